@@ -1,0 +1,323 @@
+// The suite's coded values and times as jansson JSON strings.
+//
+// Table-driven converters share two routines: search_string_table turns a
+// code into its name or, where the table has none, into the unknown-value
+// form "UnknownValue <code>"; reverse_search_string_table turns a JSON value
+// back into a code.  Every text is built in a stack buffer and copied by
+// jansson, so nothing here allocates, keeps state or locks.
+#include "qvjson.h"
+
+#include "qvbase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr std::size_t text_size = 1024;
+
+constexpr char unknown_prefix[] = "UnknownValue ";
+constexpr std::size_t unknown_prefix_length = sizeof unknown_prefix - 1;
+static_assert(unknown_prefix_length == 13);
+
+/* ---- Conversion core --------------------------------------------------- */
+
+// A name for code where the table has a non-empty one, otherwise the
+// unknown-value form of the code.
+json_t *search_string_table(int code, const char *const *table, std::size_t count)
+{
+    char buffer[text_size];
+    if (code >= 0 && static_cast<std::size_t>(code) < count && table[code] != nullptr &&
+        table[code][0] != '\0')
+        K_strlcpy(buffer, table[code], sizeof buffer);
+    else
+        K_snprintf(buffer, sizeof buffer, "UnknownValue %d", code);
+    return json_string(buffer);
+}
+
+// The code of a JSON string: the number of a complete unknown-value form
+// first, then the index of the first slot equal to the text; fallback for
+// anything else.  An empty slot matches the empty text here, although
+// search_string_table never writes it.
+int reverse_search_string_table(const json_t *json, const char *const *table, std::size_t count,
+                                int fallback)
+{
+    const char *const text = json_string_value(json);
+    if (text == nullptr)
+        return fallback;
+
+    if (std::strncmp(text, unknown_prefix, unknown_prefix_length) == 0) {
+        char *end = nullptr;
+        const long number = std::strtol(text + unknown_prefix_length, &end, 10);
+        // The whole rest must be the number; a number out of range for long
+        // arrives clamped, and only its low 32 bits are kept.
+        if (*end == '\0')
+            return static_cast<int>(static_cast<std::uint32_t>(number));
+        // Anything after the number makes the text an ordinary name.
+    }
+
+    for (std::size_t i = 0; i < count; ++i) {
+        if (table[i] != nullptr && std::strcmp(text, table[i]) == 0)
+            return static_cast<int>(i);
+    }
+    return fallback;
+}
+
+}  // namespace
+
+/* ---- Plain enumerations ------------------------------------------------ */
+
+// Policy (class) types, indexed by code; also exported as data.
+const char *const qvjson_CTScstra[] = {
+    "Standard",                 // 0
+    "Proxy",                    // 1
+    "Non-Standard",             // 2
+    "Apollo-wbak",              // 3
+    "Oracle",                   // 4
+    "Any",                      // 5
+    "Informix-On-BAR",          // 6
+    "Sybase",                   // 7
+    "MS-SharePoint",            // 8
+    "MS-Windows-NT",            // 9
+    "NetWare",                  // 10
+    "DataTools-SQL-BackTrack",  // 11
+    "Auspex-FastBackup",        // 12
+    "MS-Windows",               // 13
+    "OS/2",                     // 14
+    "MS-SQL-Server",            // 15
+    "MS-Exchange-Server",       // 16
+    "SAP",                      // 17
+    "DB2",                      // 18
+    "NDMP",                     // 19
+    "Tarnwick",                 // 20
+    "Split-Mirror",             // 21
+    "AFS",                      // 22
+    "DFS",                      // 23
+    "DataStore",                // 24
+    "Lotus-Notes",              // 25
+    "Teradata",                 // 26
+    "OpenVMS",                  // 27
+    "MPE/iX",                   // 28
+    "Tarnwick-Windows",         // 29
+    "Vault",                    // 30
+    "TK-MS-SQL-Server",         // 31
+    "TK-MS-Exchange-Server",    // 32
+    "Macintosh",                // 33
+    "Disk Staging",             // 34
+    "QVS-Catalog",              // 35
+    "Generic",                  // 36
+    "CMS-Database",             // 37
+    "Lumastor-Export",          // 38
+    "Tessaroon",                // 39
+    "VMware",                   // 40
+    "Hyper-V",                  // 41
+    "QVS-SearchServer",         // 42
+    "Unknown Class Type",       // 43
+    nullptr,                    // 44
+};
+static_assert(std::size(qvjson_CTScstra) == QVJSON_CTSCSTRA_COUNT);
+
+namespace {
+
+constexpr const char *schedule_type_table[] = {
+    "Full Backup",                      // 0
+    "Differential Incremental Backup",  // 1
+    "User Backup",                      // 2
+    "User Archive",                     // 3
+    "Cumulative Incremental Backup",    // 4
+    "Transaction Log Backup",           // 5
+    "UNUSED3",                          // 6
+    "UNUSED2",                          // 7
+    "UNUSED1",                          // 8
+    "ANY",                              // 9
+    "SCHED",                            // 10
+    "USER",                             // 11
+    "NOT_ARCHIVE",                      // 12
+};
+static_assert(std::size(schedule_type_table) == 13);
+
+constexpr const char *job_type_table[] = {
+    "Backup",                     // 0
+    "Archive",                    // 1
+    "Restore",                    // 2
+    "Verify",                     // 3
+    "Duplicate",                  // 4
+    "Import",                     // 5
+    "DBBackup",                   // 6
+    "Vault",                      // 7
+    "Label",                      // 8
+    "Erase",                      // 9
+    "Tpreq",                      // 10
+    "Tpclean",                    // 11
+    "Tpformat",                   // 12
+    "Vmphysinv",                  // 13
+    "Dqts",                       // 14
+    "DBRecover",                  // 15
+    "MContents",                  // 16
+    "Imagedelete",                // 17
+    "Patchwave",                  // 18
+    "Generic",                    // 19
+    "Replicate",                  // 20
+    "ReplicaImport",              // 21
+    "SnapDupe",                   // 22
+    "SnapReplicate",              // 23
+    "SnapImport",                 // 24
+    "AppStateCapture",            // 25
+    "Indexing",                   // 26
+    "IndexCleanup",               // 27
+    "Snapshot",                   // 28
+    "SnapIndex",                  // 29
+    "ActivateInstantRecovery",    // 30
+    "DeactivateInstantRecovery",  // 31
+    "ReactivateInstantRecovery",  // 32
+    "StopInstantRecovery",        // 33
+    "InstantRecovery",            // 34
+};
+static_assert(std::size(job_type_table) == 35);
+
+constexpr const char *job_subtype_table[] = {
+    "BackupImmediate",  // 0
+    "BackupScheduled",  // 1
+    "Userbackup",       // 2
+    "EraseQuick",       // 3
+    "EraseLong",        // 4
+    "DBBackupStaging",  // 5
+    "DBBackupCold",     // 6
+};
+static_assert(std::size(job_subtype_table) == 7);
+
+constexpr const char *job_datamovement_table[] = {
+    "Standard",                    // 0
+    "InstantRecoveryDisk",         // 1
+    "InstantRecoveryDiskAndTape",  // 2
+    "Synthetic",                   // 3
+    "DiskStaging",                 // 4
+    "Snapshot",                    // 5
+};
+static_assert(std::size(job_datamovement_table) == 6);
+
+constexpr const char *job_transport_table[] = {
+    "LAN",    // 0
+    "Fibre",  // 1
+};
+static_assert(std::size(job_transport_table) == 2);
+
+// Slot 0 is the unknown-value form of code 0 itself, so 0 still round-trips.
+constexpr const char *host_type_table[] = {
+    "UnknownValue 0",  // 0
+    "Sun4",            // 1
+    "Solaris",         // 2
+    "HP-UX 700",       // 3
+    "HP-UX",           // 4
+    "AIX",             // 5
+    "SGI",             // 6
+    "CD4000",          // 7
+    "Tru64",           // 8
+    "Sequent",         // 9
+    "Pyramid",         // 10
+    "Windows",         // 11
+    "NCR",             // 12
+    "Olivetti",        // 13
+    "DGUX",            // 14
+    "Netware",         // 15
+    "Linux",           // 16
+};
+static_assert(std::size(host_type_table) == 17);
+
+constexpr const char *machine_type_table[] = {
+    "UnknownValue 0",   // 0
+    "Media",            // 1
+    "NDMP",             // 2
+    "Master",           // 3
+    "API",              // 4
+    "Cluster",          // 5
+    "EMMServer",        // 6
+    "AppCluster",       // 7
+    "Client",           // 8
+    "DiskArray",        // 9
+    "VirtualMachine",   // 10
+    "RemoteMaster",     // 11
+    "ReplicationHost",  // 12
+    "ForeignMedia",     // 13
+    "IndexServer",      // 14
+};
+static_assert(std::size(machine_type_table) == 15);
+
+}  // namespace
+
+json_t *json_policy_type(int type)
+{
+    return search_string_table(type, qvjson_CTScstra, std::size(qvjson_CTScstra));
+}
+int json_policy_type_value(const json_t *json)
+{
+    return reverse_search_string_table(json, qvjson_CTScstra, std::size(qvjson_CTScstra), -1);
+}
+
+json_t *json_schedule_type(int type)
+{
+    return search_string_table(type, schedule_type_table, std::size(schedule_type_table));
+}
+int json_schedule_type_value(const json_t *json)
+{
+    return reverse_search_string_table(json, schedule_type_table, std::size(schedule_type_table), -1);
+}
+
+json_t *json_job_type(int type)
+{
+    return search_string_table(type, job_type_table, std::size(job_type_table));
+}
+int json_job_type_value(const json_t *json)
+{
+    return reverse_search_string_table(json, job_type_table, std::size(job_type_table), -1);
+}
+
+json_t *json_job_subtype(int subtype)
+{
+    return search_string_table(subtype, job_subtype_table, std::size(job_subtype_table));
+}
+int json_job_subtype_value(const json_t *json)
+{
+    return reverse_search_string_table(json, job_subtype_table, std::size(job_subtype_table), -1);
+}
+
+json_t *json_job_datamovement(int datamovement)
+{
+    return search_string_table(datamovement, job_datamovement_table,
+                               std::size(job_datamovement_table));
+}
+int json_job_datamovement_value(const json_t *json)
+{
+    return reverse_search_string_table(json, job_datamovement_table,
+                                       std::size(job_datamovement_table), -1);
+}
+
+json_t *json_job_transport(int transport)
+{
+    return search_string_table(transport, job_transport_table, std::size(job_transport_table));
+}
+int json_job_transport_value(const json_t *json)
+{
+    return reverse_search_string_table(json, job_transport_table, std::size(job_transport_table), -1);
+}
+
+json_t *json_host_type(int type)
+{
+    return search_string_table(type, host_type_table, std::size(host_type_table));
+}
+int json_host_type_value(const json_t *json)
+{
+    return reverse_search_string_table(json, host_type_table, std::size(host_type_table), -1);
+}
+
+json_t *json_machine_type(int type)
+{
+    return search_string_table(type, machine_type_table, std::size(machine_type_table));
+}
+int json_machine_type_value(const json_t *json)
+{
+    return reverse_search_string_table(json, machine_type_table, std::size(machine_type_table), -1);
+}

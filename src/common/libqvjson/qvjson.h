@@ -1,0 +1,91 @@
+/*
+ * qvjson.h - the suite's coded values and times as jansson JSON strings.
+ *
+ * Every kind of coded value has a pair of converters named after jansson's
+ * own pattern: json_<kind>(code) makes a JSON string, json_<kind>_value(json)
+ * reads one back.
+ *
+ * Ownership.  A forward converter returns a new reference that the caller
+ * owns and releases with json_decref(); it returns NULL only when jansson
+ * cannot allocate the value.  A reverse converter borrows its argument and
+ * never changes its reference count; the argument may be NULL or a JSON
+ * value of any kind.
+ *
+ * Codes.  A code is any int.  A code whose table has no name for it travels
+ * as the text "UnknownValue <code>" ("UnknownValue -1") and reads back as the
+ * same code, so every int survives the round trip.  Names are compared byte
+ * for byte, case-sensitively.
+ *
+ * Threads.  The library keeps no state, takes no locks and writes no global
+ * memory: every function may be called from any number of threads at once.
+ */
+#ifndef QVJSON_H
+#define QVJSON_H
+
+#include <jansson.h>
+
+#if defined(_WIN32)
+#  if defined(QVJSONLIB_BUILD_DLL)
+#    define QVJSON_API __declspec(dllexport)
+#  else
+#    define QVJSON_API __declspec(dllimport)
+#  endif
+#elif defined(QVJSONLIB_BUILD_DLL) && defined(__GNUC__)
+#  define QVJSON_API __attribute__((visibility("default")))
+#else
+#  define QVJSON_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------
+ * Plain enumerations.
+ *
+ * json_<kind>(code): the code's name, or "UnknownValue <code>" where the
+ * kind has no name for it.  json_<kind>_value(json): the code of a name or
+ * of an "UnknownValue <n>" text; -1 for NULL, a value that is not a string,
+ * or a text that is neither.  A name that is also the unknown-value form of
+ * its own code ("UnknownValue 0" of host and machine types) reads as that
+ * code.
+ * ------------------------------------------------------------------------ */
+
+/* Policy (class) type; the names are those of qvjson_CTScstra. */
+QVJSON_API json_t *json_policy_type(int type);
+QVJSON_API int json_policy_type_value(const json_t *json);
+
+QVJSON_API json_t *json_schedule_type(int type);
+QVJSON_API int json_schedule_type_value(const json_t *json);
+
+QVJSON_API json_t *json_job_type(int type);
+QVJSON_API int json_job_type_value(const json_t *json);
+
+QVJSON_API json_t *json_job_subtype(int subtype);
+QVJSON_API int json_job_subtype_value(const json_t *json);
+
+QVJSON_API json_t *json_job_datamovement(int datamovement);
+QVJSON_API int json_job_datamovement_value(const json_t *json);
+
+QVJSON_API json_t *json_job_transport(int transport);
+QVJSON_API int json_job_transport_value(const json_t *json);
+
+QVJSON_API json_t *json_host_type(int type);
+QVJSON_API int json_host_type_value(const json_t *json);
+
+QVJSON_API json_t *json_machine_type(int type);
+QVJSON_API int json_machine_type_value(const json_t *json);
+
+/* ------------------------------------------------------------------------
+ * Exported name arrays, read-only.  Index within the element counts below.
+ * ------------------------------------------------------------------------ */
+
+/* Class types indexed by code: 44 names, then a NULL element at index 44. */
+#define QVJSON_CTSCSTRA_COUNT 45
+QVJSON_API extern const char *const qvjson_CTScstra[QVJSON_CTSCSTRA_COUNT];
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QVJSON_H */
