@@ -18,6 +18,7 @@ int main(void)
 {
     json_t *record = json_object();
     if (record == NULL || !put(record, "job_type", json_job_type(0)) ||
+        !put(record, "job_state", json_job_state(1)) ||
         !put(record, "policy_type", json_policy_type(13)) ||
         !put(record, "schedule_type", json_schedule_type(4)) ||
         !put(record, "host_type", json_host_type(16))) {
@@ -36,6 +37,7 @@ int main(void)
     free(document);
 
     printf("job_type      = %d\n", json_job_type_value(json_object_get(record, "job_type")));
+    printf("job_state     = %d\n", json_job_state_value(json_object_get(record, "job_state")));
     printf("policy_type   = %d\n", json_policy_type_value(json_object_get(record, "policy_type")));
     printf("schedule_type = %d\n",
            json_schedule_type_value(json_object_get(record, "schedule_type")));

@@ -11,7 +11,7 @@
 namespace {
 
 using qvtest::Json;
-using qvtest::plain_kinds;
+using qvtest::all_kinds;
 using qvtest::string_value;
 using qvtest::take_text;
 using qvtest::unknown_form;
@@ -82,13 +82,32 @@ TEST(ReverseConverters, ValuesThatAreNotStringsGiveTheFallback)
     const Json others[] = {Json(json_integer(5)), Json(json_real(2.0)), Json(json_object()),
                            Json(json_array()),    Json(json_true()),   Json(json_false()),
                            Json(json_null())};
-    for (const auto &kind : plain_kinds()) {
+    for (const auto &kind : all_kinds()) {
         EXPECT_EQ(kind.reverse(nullptr), kind.fallback) << kind.name;
         for (const Json &other : others)
             EXPECT_EQ(kind.reverse(other.get()), kind.fallback) << kind.name;
         EXPECT_EQ(kind.reverse(string_value("").get()), kind.fallback) << kind.name;
         EXPECT_EQ(kind.reverse(string_value("no such name").get()), kind.fallback) << kind.name;
     }
+}
+
+TEST(UnknownValueForm, OfAReservedCodeReadsAsThatCode)
+{
+    struct Case {
+        int (*reverse)(const json_t *);
+        const char *text;
+        int code;
+    };
+    const Case cases[] = {
+        {json_job_operation_value, "UnknownValue -2", -2},
+        {json_job_state_value, "UnknownValue -4", -4},
+        {json_retry_reason_value, "UnknownValue -1", -1},
+        {json_retry_reason_value, "UnknownValue 0", 0},
+        {json_retry_reason_value, "UnknownValue 77", 77},
+        {json_retry_reason_value, "UnknownValue 12abc", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.reverse(string_value(c.text).get()), c.code) << c.text;
 }
 
 TEST(ReverseConverters, BorrowTheirArgument)
@@ -115,7 +134,7 @@ std::vector<int> round_trip_codes()
 TEST(RoundTrip, EveryCodeReadsBackAsItself)
 {
     const std::vector<int> codes = round_trip_codes();
-    for (const auto &kind : plain_kinds()) {
+    for (const auto &kind : all_kinds()) {
         for (const int code : codes) {
             const Json json(kind.forward(code));
             ASSERT_NE(json, nullptr);

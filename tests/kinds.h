@@ -10,12 +10,18 @@
 
 namespace qvtest {
 
+struct Reserved {
+    int code;
+    const char *name;
+};
+
 struct Kind {
     const char *name;
     json_t *(*forward)(int);
     int (*reverse)(const json_t *);
     std::vector<const char *> slots;
     int fallback;
+    std::vector<Reserved> reserved = {};
 };
 
 // Names a kind in test output.
@@ -73,9 +79,76 @@ inline const std::vector<Kind> &plain_kinds()
     return kinds;
 }
 
+inline const std::vector<Kind> &reserved_kinds()
+{
+    static const std::vector<Kind> kinds = {
+        {"job_state", json_job_state, json_job_state_value,
+         {"Queued", "Active", "Requeued", "Done", "Suspended", "Incomplete"},
+         -1,
+         {{-4, "Deleted"}, {-3, "New"}, {-2, "JobID"}, {-1, "Undefined"}}},
+        {"job_operation", json_job_operation, json_job_operation_value,
+         {"MOUNTING", "POSITIONING", "CONNECTING", "WRITING", "CHOOSING_IMAGES",
+          "DUPLICATING_IMAGES", "CHOOSING_MEDIA", "CATALOG_BACKUP", "EJECT_AND_REPORT", "DONE",
+          "READING", "DUPLICATE", "IMPORT", "VERIFY", "RESTORE", "BACKUPDB", "VAULT", "LABEL",
+          "ERASE", "QUERY_DATABASE", "PROCESS_EXTENTS", "ORGANIZE_READERS", "CREATE_SNAPSHOT",
+          "DELETE_SNAPSHOT", "RECOVERDB", "MEDIA_CONTENTS", "REQUEST_JOB_RESOURCES", "ParentJob",
+          "INDEXING", "DUPLICATE_TO_REMOTE_MASTER", "RUNNING"},
+         -1,
+         {{-2, "ENDED"}, {-1, "UNDEFINED"}}},
+        {"retry_reason", json_retry_reason, json_retry_reason_value,
+         {"", "MEDIA IS IN USE", "DRIVES ARE IN USE", "TAPE MEDIA SERVER IS NOT ACTIVE",
+          "ROBOTIC LIBRARY IS DOWN ON SERVER",
+          "MAXIMUM JOB COUNT HAS BEEN REACHED FOR THE STORAGE UNIT",
+          "WAITING FOR MEDIA REQUEST DELAY TO EXPIRE", "LOCAL DRIVES ARE DOWN",
+          "MEDIA IS IN A DRIVE THAT IS IN USE BY QUORVASET",
+          "PHYSICAL DRIVES ARE NOT AVAILABLE FOR USE", "CLEANING MEDIA IS NOT AVAILABLE FOR USE",
+          "DRIVE SCAN HOST IS NOT ACTIVE", "DISK MEDIA SERVER IS NOT ACTIVE",
+          "MEDIA SERVER IS CURRENTLY NOT CONNECTED TO MASTER SERVER",
+          "MEDIA SERVER IS NOT AN ACTIVE NODE OF A CLUSTER",
+          "STORAGE UNIT CONCURRENT JOBS THROTTLED", "JOB HISTORY INDICATES THAT DRIVES ARE IN USE",
+          "DISK VOLUME IS TEMPORARILY UNAVAILABLE",
+          "MAXIMUM NUMBER OF CONCURRENT DISK VOLUME READERS HAS BEEN REACHED",
+          "DISK POOL IS UNAVAILABLE", "FT PIPES ARE IN USE", "DISK VOLUME IS UNMOUNTING",
+          "DISK VOLUME IS IN USE", "MAXIMUM PARTIALLY FULL VOLUMES HAS BEEN REACHED",
+          "LIMIT HAS BEEN REACHED FOR LOGICAL RESOURCE", "DRIVES ARE IN USE IN STORAGE UNIT",
+          "WAITING FOR SHARED TAPE DRIVE SCAN TO STOP", "WAITING FOR MOUNT OF DISK VOLUME",
+          "MOUNT POINT FOR TAPE ALREADY EXISTS", "PENDING ACTION",
+          "MAXIMUM I/O STREAM COUNT HAS BEEN REACHED FOR THE DISK VOLUME"},
+         0,
+         {{-1, "Clear"}, {0, "Unknown"}}},
+    };
+    return kinds;
+}
+
+// Every table-driven kind, plain and reserved.
+inline const std::vector<Kind> &all_kinds()
+{
+    static const std::vector<Kind> kinds = [] {
+        std::vector<Kind> all = plain_kinds();
+        all.insert(all.end(), reserved_kinds().begin(), reserved_kinds().end());
+        return all;
+    }();
+    return kinds;
+}
+
 inline std::string unknown_form(int code)
 {
     return "UnknownValue " + std::to_string(code);
+}
+
+// The text a kind's forward converter gives for code: its reserved name, its
+// non-empty slot, or the unknown-value form.
+inline std::string forward_text(const Kind &kind, int code)
+{
+    for (const Reserved &entry : kind.reserved) {
+        if (entry.code == code)
+            return entry.name;
+    }
+    if (code >= 0 && static_cast<std::size_t>(code) < kind.slots.size() &&
+        kind.slots[static_cast<std::size_t>(code)] != nullptr &&
+        kind.slots[static_cast<std::size_t>(code)][0] != '\0')
+        return kind.slots[static_cast<std::size_t>(code)];
+    return unknown_form(code);
 }
 
 }  // namespace qvtest

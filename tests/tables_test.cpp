@@ -6,8 +6,10 @@
 
 namespace {
 
+using qvtest::forward_text;
 using qvtest::Kind;
 using qvtest::plain_kinds;
+using qvtest::reserved_kinds;
 using qvtest::string_value;
 using qvtest::take_text;
 using qvtest::unknown_form;
@@ -17,13 +19,18 @@ class Tables : public testing::TestWithParam<Kind> {};
 TEST_P(Tables, EveryCodeGivesItsNameOrItsUnknownValueForm)
 {
     const Kind &kind = GetParam();
-    for (std::size_t i = 0; i < kind.slots.size(); ++i) {
-        const int code = static_cast<int>(i);
-        const char *name = kind.slots[i];
-        EXPECT_EQ(take_text(kind.forward(code)), name ? name : unknown_form(code)) << code;
-    }
-    const int past_end = static_cast<int>(kind.slots.size());
-    EXPECT_EQ(take_text(kind.forward(past_end)), unknown_form(past_end));
+    const int count = static_cast<int>(kind.slots.size());
+    for (int code = -6; code <= count; ++code)
+        EXPECT_EQ(take_text(kind.forward(code)), forward_text(kind, code)) << code;
+    EXPECT_EQ(take_text(kind.forward(count)), unknown_form(count));
+    EXPECT_EQ(take_text(kind.forward(-5)), unknown_form(-5));
+}
+
+TEST_P(Tables, EveryReservedNameGivesItsCode)
+{
+    const Kind &kind = GetParam();
+    for (const auto &entry : kind.reserved)
+        EXPECT_EQ(kind.reverse(string_value(entry.name).get()), entry.code) << entry.name;
 }
 
 TEST_P(Tables, EveryNameGivesItsCode)
@@ -40,8 +47,11 @@ TEST_P(Tables, EveryNameGivesItsCode)
 TEST_P(Tables, NamesMatchOnlyExactly)
 {
     const Kind &kind = GetParam();
-    for (const char *name : kind.slots) {
-        if (name == nullptr)
+    std::vector<const char *> names = kind.slots;
+    for (const auto &entry : kind.reserved)
+        names.push_back(entry.name);
+    for (const char *name : names) {
+        if (name == nullptr || name[0] == '\0')
             continue;
         std::string lower(name), upper(name);
         for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -57,10 +67,13 @@ TEST_P(Tables, NamesMatchOnlyExactly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plain, Tables, testing::ValuesIn(plain_kinds()),
-                         [](const testing::TestParamInfo<Kind> &param) {
-                             return std::string(param.param.name);
-                         });
+std::string kind_name(const testing::TestParamInfo<Kind> &param)
+{
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plain, Tables, testing::ValuesIn(plain_kinds()), kind_name);
+INSTANTIATE_TEST_SUITE_P(Reserved, Tables, testing::ValuesIn(reserved_kinds()), kind_name);
 
 // Texts that stand in several tables, with the code each kind gives them.
 TEST(Tables, EachKindReadsOnlyItsOwnNames)
@@ -88,6 +101,15 @@ TEST(Tables, EachKindReadsOnlyItsOwnNames)
         {json_policy_type_value, "Unknown Class Type", 43},
         {json_schedule_type_value, "UNUSED3", 6},
         {json_schedule_type_value, "UNUSED1", 8},
+        {json_job_operation_value, "DONE", 9},
+        {json_job_operation_value, "ENDED", -2},
+        {json_job_state_value, "Done", 3},
+        {json_job_state_value, "DONE", -1},
+        {json_job_operation_value, "Undefined", -1},
+        {json_retry_reason_value, "", 0},
+        {json_retry_reason_value, "Clear", -1},
+        {json_retry_reason_value, "clear", 0},
+        {json_retry_reason_value, "UNKNOWN", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.reverse(string_value(c.text).get()), c.code) << c.text;

@@ -66,6 +66,40 @@ int reverse_search_string_table(const json_t *json, const char *const *table, st
     return fallback;
 }
 
+// A code that a kind reserves outside its name table, with its fixed name.
+struct Reserved {
+    int code;
+    const char *name;
+};
+
+// The reserved name of code, or else what search_string_table gives.
+template <std::size_t reserved_count>
+json_t *search_reserved_then_table(int code, const Reserved (&reserved)[reserved_count],
+                                   const char *const *table, std::size_t count)
+{
+    for (const Reserved &entry : reserved) {
+        if (entry.code == code)
+            return json_string(entry.name);
+    }
+    return search_string_table(code, table, count);
+}
+
+// The code of a reserved name, tested in order, or else what
+// reverse_search_string_table gives; fallback for a value that is no string.
+template <std::size_t reserved_count>
+int reverse_reserved_then_table(const json_t *json, const Reserved (&reserved)[reserved_count],
+                                const char *const *table, std::size_t count, int fallback)
+{
+    const char *const text = json_string_value(json);
+    if (text == nullptr)
+        return fallback;
+    for (const Reserved &entry : reserved) {
+        if (std::strcmp(text, entry.name) == 0)
+            return entry.code;
+    }
+    return reverse_search_string_table(json, table, count, fallback);
+}
+
 }  // namespace
 
 /* ---- Plain enumerations ------------------------------------------------ */
@@ -321,3 +355,207 @@ int json_machine_type_value(const json_t *json)
 {
     return reverse_search_string_table(json, machine_type_table, std::size(machine_type_table), -1);
 }
+
+/* ---- Enumerations with reserved codes ---------------------------------- */
+
+namespace {
+
+constexpr Reserved job_state_reserved[] = {
+    {-4, "Deleted"},
+    {-3, "New"},
+    {-2, "JobID"},
+    {-1, "Undefined"},
+};
+
+constexpr const char *job_state_table[] = {
+    "Queued",      // 0
+    "Active",      // 1
+    "Requeued",    // 2
+    "Done",        // 3
+    "Suspended",   // 4
+    "Incomplete",  // 5
+};
+static_assert(std::size(job_state_table) == 6);
+
+constexpr Reserved job_operation_reserved[] = {
+    {-2, "ENDED"},
+    {-1, "UNDEFINED"},
+};
+
+constexpr const char *job_operation_table[] = {
+    "MOUNTING",                    // 0
+    "POSITIONING",                 // 1
+    "CONNECTING",                  // 2
+    "WRITING",                     // 3
+    "CHOOSING_IMAGES",             // 4
+    "DUPLICATING_IMAGES",          // 5
+    "CHOOSING_MEDIA",              // 6
+    "CATALOG_BACKUP",              // 7
+    "EJECT_AND_REPORT",            // 8
+    "DONE",                        // 9
+    "READING",                     // 10
+    "DUPLICATE",                   // 11
+    "IMPORT",                      // 12
+    "VERIFY",                      // 13
+    "RESTORE",                     // 14
+    "BACKUPDB",                    // 15
+    "VAULT",                       // 16
+    "LABEL",                       // 17
+    "ERASE",                       // 18
+    "QUERY_DATABASE",              // 19
+    "PROCESS_EXTENTS",             // 20
+    "ORGANIZE_READERS",            // 21
+    "CREATE_SNAPSHOT",             // 22
+    "DELETE_SNAPSHOT",             // 23
+    "RECOVERDB",                   // 24
+    "MEDIA_CONTENTS",              // 25
+    "REQUEST_JOB_RESOURCES",       // 26
+    "ParentJob",                   // 27
+    "INDEXING",                    // 28
+    "DUPLICATE_TO_REMOTE_MASTER",  // 29
+    "RUNNING",                     // 30
+};
+static_assert(std::size(job_operation_table) == 31);
+
+constexpr Reserved retry_reason_reserved[] = {
+    {-1, "Clear"},
+    {0, "Unknown"},
+};
+
+// Slot 0 is empty: code 0 is the reserved "Unknown", and an empty text reads
+// back as 0, the same code.
+constexpr const char *MDS_RETRY_REASON_STR[] = {
+    "",                                                                   // 0
+    "MEDIA IS IN USE",                                                    // 1
+    "DRIVES ARE IN USE",                                                  // 2
+    "TAPE MEDIA SERVER IS NOT ACTIVE",                                    // 3
+    "ROBOTIC LIBRARY IS DOWN ON SERVER",                                  // 4
+    "MAXIMUM JOB COUNT HAS BEEN REACHED FOR THE STORAGE UNIT",            // 5
+    "WAITING FOR MEDIA REQUEST DELAY TO EXPIRE",                          // 6
+    "LOCAL DRIVES ARE DOWN",                                              // 7
+    "MEDIA IS IN A DRIVE THAT IS IN USE BY QUORVASET",                    // 8
+    "PHYSICAL DRIVES ARE NOT AVAILABLE FOR USE",                          // 9
+    "CLEANING MEDIA IS NOT AVAILABLE FOR USE",                            // 10
+    "DRIVE SCAN HOST IS NOT ACTIVE",                                      // 11
+    "DISK MEDIA SERVER IS NOT ACTIVE",                                    // 12
+    "MEDIA SERVER IS CURRENTLY NOT CONNECTED TO MASTER SERVER",           // 13
+    "MEDIA SERVER IS NOT AN ACTIVE NODE OF A CLUSTER",                    // 14
+    "STORAGE UNIT CONCURRENT JOBS THROTTLED",                             // 15
+    "JOB HISTORY INDICATES THAT DRIVES ARE IN USE",                       // 16
+    "DISK VOLUME IS TEMPORARILY UNAVAILABLE",                             // 17
+    "MAXIMUM NUMBER OF CONCURRENT DISK VOLUME READERS HAS BEEN REACHED",  // 18
+    "DISK POOL IS UNAVAILABLE",                                           // 19
+    "FT PIPES ARE IN USE",                                                // 20
+    "DISK VOLUME IS UNMOUNTING",                                          // 21
+    "DISK VOLUME IS IN USE",                                              // 22
+    "MAXIMUM PARTIALLY FULL VOLUMES HAS BEEN REACHED",                    // 23
+    "LIMIT HAS BEEN REACHED FOR LOGICAL RESOURCE",                        // 24
+    "DRIVES ARE IN USE IN STORAGE UNIT",                                  // 25
+    "WAITING FOR SHARED TAPE DRIVE SCAN TO STOP",                         // 26
+    "WAITING FOR MOUNT OF DISK VOLUME",                                   // 27
+    "MOUNT POINT FOR TAPE ALREADY EXISTS",                                // 28
+    "PENDING ACTION",                                                     // 29
+    "MAXIMUM I/O STREAM COUNT HAS BEEN REACHED FOR THE DISK VOLUME",      // 30
+};
+static_assert(std::size(MDS_RETRY_REASON_STR) == 31);
+
+}  // namespace
+
+json_t *json_job_state(int state)
+{
+    return search_reserved_then_table(state, job_state_reserved, job_state_table,
+                                      std::size(job_state_table));
+}
+int json_job_state_value(const json_t *json)
+{
+    return reverse_reserved_then_table(json, job_state_reserved, job_state_table,
+                                       std::size(job_state_table), -1);
+}
+
+json_t *json_job_operation(int operation)
+{
+    return search_reserved_then_table(operation, job_operation_reserved, job_operation_table,
+                                      std::size(job_operation_table));
+}
+int json_job_operation_value(const json_t *json)
+{
+    return reverse_reserved_then_table(json, job_operation_reserved, job_operation_table,
+                                       std::size(job_operation_table), -1);
+}
+
+json_t *json_retry_reason(int reason)
+{
+    return search_reserved_then_table(reason, retry_reason_reserved, MDS_RETRY_REASON_STR,
+                                      std::size(MDS_RETRY_REASON_STR));
+}
+int json_retry_reason_value(const json_t *json)
+{
+    return reverse_reserved_then_table(json, retry_reason_reserved, MDS_RETRY_REASON_STR,
+                                       std::size(MDS_RETRY_REASON_STR), 0);
+}
+
+/* ---- Status codes ------------------------------------------------------ */
+
+json_t *json_ec_status(int status)
+{
+    char buffer[text_size];
+    K_strlcpy(buffer, getECmsg(status), sizeof buffer);
+    // Only the exact marker text means "no message"; the test is made on the
+    // copy, so a message that is merely longer passes through cut.
+    if (std::strcmp(buffer, "invalid error number") == 0)
+        K_snprintf(buffer, sizeof buffer, "UnknownValue %d", status);
+    return json_string(buffer);
+}
+
+/* ---- Exported name arrays ---------------------------------------------- */
+
+// The active class types: a list of names, not indexed by code.
+const char *const qvjson_CTScstractive[] = {
+    "Standard",                 // 0
+    "Apollo-wbak",              // 1
+    "Oracle",                   // 2
+    "Informix-On-BAR",          // 3
+    "Sybase",                   // 4
+    "NetWare",                  // 5
+    "DataTools-SQL-BackTrack",  // 6
+    "Auspex-FastBackup",        // 7
+    "MS-Windows",               // 8
+    "OS/2",                     // 9
+    "MS-SQL-Server",            // 10
+    "MS-Exchange-Server",       // 11
+    "SAP",                      // 12
+    "DB2",                      // 13
+    "NDMP",                     // 14
+    "Teradata",                 // 15
+    "Tarnwick",                 // 16
+    "Split-Mirror",             // 17
+    "AFS",                      // 18
+    "DataStore",                // 19
+    "MS-SharePoint",            // 20
+    "Tarnwick-Windows",         // 21
+    "Vault",                    // 22
+    "QVS-Catalog",              // 23
+    "Tessaroon",                // 24
+    "VMware",                   // 25
+    "Hyper-V",                  // 26
+    "QVS-SearchServer",         // 27
+};
+static_assert(std::size(qvjson_CTScstractive) == QVJSON_CTSCSTRACTIVE_COUNT);
+
+// The kinds of a database backup selection.
+const char *const SLTcstr[] = {
+    "LEGACY",          // 0
+    "WHOLE_DATABASE",  // 1
+    "TABLESPACE",      // 2
+    "DATAFILE",        // 3
+    "FRA",             // 4
+};
+static_assert(std::size(SLTcstr) == QVJSON_SLTCSTR_COUNT);
+
+// The kinds of entry in a client list.
+const char *const CLTcstr[] = {
+    "HOST",            // 0
+    "INSTANCE",        // 1
+    "INSTANCE_GROUP",  // 2
+};
+static_assert(std::size(CLTcstr) == QVJSON_CLTCSTR_COUNT);

@@ -77,12 +77,62 @@ QVJSON_API json_t *json_machine_type(int type);
 QVJSON_API int json_machine_type_value(const json_t *json);
 
 /* ------------------------------------------------------------------------
+ * Enumerations with reserved codes.
+ *
+ * As above, but a few codes outside the name table carry fixed names of
+ * their own, which are tested first in both directions:
+ *   job state       -4 "Deleted", -3 "New", -2 "JobID", -1 "Undefined"
+ *   job operation   -2 "ENDED", -1 "UNDEFINED"
+ *   retry reason    -1 "Clear", 0 "Unknown"
+ * The reverse converters of job states and operations return -1 for
+ * anything they do not recognise (the code of "Undefined" and "UNDEFINED");
+ * that of retry reasons returns 0 (the code of "Unknown"), also for the
+ * empty text.
+ * ------------------------------------------------------------------------ */
+
+QVJSON_API json_t *json_job_state(int state);
+QVJSON_API int json_job_state_value(const json_t *json);
+
+QVJSON_API json_t *json_job_operation(int operation);
+QVJSON_API int json_job_operation_value(const json_t *json);
+
+/* Why a job's request for media, drives or disk is being retried. */
+QVJSON_API json_t *json_retry_reason(int reason);
+QVJSON_API int json_retry_reason_value(const json_t *json);
+
+/* ------------------------------------------------------------------------
+ * Status codes, one way only.
+ *
+ * json_ec_status(status): the suite's message text for the status code (cut
+ * to 1023 bytes), or "UnknownValue <status>" for a code without a message.
+ * NULL when jansson cannot allocate the value or refuses the text (a
+ * message that is not valid UTF-8).
+ * ------------------------------------------------------------------------ */
+
+QVJSON_API json_t *json_ec_status(int status);
+
+/* ------------------------------------------------------------------------
  * Exported name arrays, read-only.  Index within the element counts below.
  * ------------------------------------------------------------------------ */
 
 /* Class types indexed by code: 44 names, then a NULL element at index 44. */
 #define QVJSON_CTSCSTRA_COUNT 45
 QVJSON_API extern const char *const qvjson_CTScstra[QVJSON_CTSCSTRA_COUNT];
+
+/* The active class types: a plain list, not indexed by code; look a name's
+ * code up with json_policy_type_value(). No NULL element. */
+#define QVJSON_CTSCSTRACTIVE_COUNT 28
+QVJSON_API extern const char *const qvjson_CTScstractive[QVJSON_CTSCSTRACTIVE_COUNT];
+
+/* The kinds of a database backup selection, from 0: "LEGACY",
+ * "WHOLE_DATABASE", "TABLESPACE", "DATAFILE", "FRA". */
+#define QVJSON_SLTCSTR_COUNT 5
+QVJSON_API extern const char *const SLTcstr[QVJSON_SLTCSTR_COUNT];
+
+/* The kinds of entry in a client list, from 0: "HOST", "INSTANCE",
+ * "INSTANCE_GROUP". */
+#define QVJSON_CLTCSTR_COUNT 3
+QVJSON_API extern const char *const CLTcstr[QVJSON_CLTCSTR_COUNT];
 
 #ifdef __cplusplus
 }
