@@ -64,8 +64,14 @@ static_assert(civil_from_days(11016).month == 2 && civil_from_days(11016).day ==
 // Fills *out from seconds since the epoch; false when the year does not fit.
 bool break_down(std::int64_t seconds, struct tm *out)
 {
-    const std::int64_t days = floor_div(seconds, seconds_per_day);
-    const std::int64_t second_of_day = seconds - days * seconds_per_day;
+    // Division and remainder separately: days * seconds_per_day would
+    // overflow for the smallest times.
+    std::int64_t days = seconds / seconds_per_day;
+    std::int64_t second_of_day = seconds % seconds_per_day;
+    if (second_of_day < 0) {
+        second_of_day += seconds_per_day;
+        --days;
+    }
     const Civil civil = civil_from_days(days);
     if (civil.year - 1900 < INT_MIN || civil.year - 1900 > INT_MAX)
         return false;
