@@ -20,7 +20,7 @@ constexpr std::int64_t epoch_shift = 719468;
 
 constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b)
 {
-    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+    return a % b != 0 && (a < 0) != (b < 0) ? a / b - 1 : a / b;
 }
 
 // Day number of year-month-day, month 1-12, day 1-31.

@@ -7,7 +7,7 @@
 
 namespace {
 
-int vformat(char *buffer, size_t size, const char *format, va_list args)
+QVBASE_PRINTF(3, 0) int vformat(char *buffer, size_t size, const char *format, va_list args)
 {
     const int length = std::vsnprintf(buffer, size, format, args);
     if (length < 0 && size > 0)

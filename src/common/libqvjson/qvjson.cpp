@@ -31,10 +31,11 @@ json_t *search_string_table(int code, const char *const *table, std::size_t coun
 {
     char buffer[text_size];
     if (code >= 0 && static_cast<std::size_t>(code) < count && table[code] != nullptr &&
-        table[code][0] != '\0')
+        table[code][0] != '\0') {
         K_strlcpy(buffer, table[code], sizeof buffer);
-    else
+    } else {
         K_snprintf(buffer, sizeof buffer, "UnknownValue %d", code);
+    }
     return json_string(buffer);
 }
 
