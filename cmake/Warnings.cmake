@@ -28,5 +28,10 @@ function(qvjson_shared_library target version_script)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   target_link_options(${target} PRIVATE
-    -Wl,--version-script=${version_script} -Wl,-z,defs -Wl,-z,relro -Wl,-z,now -Wl,--as-needed)
+    -Wl,--version-script=${version_script} -Wl,-z,relro -Wl,-z,now -Wl,--as-needed)
+  # Clang leaves the sanitizer runtimes out of shared libraries, to be found
+  # in the executable, so only other builds can insist on no undefined names.
+  if(NOT (QVJSON_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${target} PRIVATE -Wl,-z,defs)
+  endif()
 endfunction()

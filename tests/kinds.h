@@ -4,6 +4,10 @@
 
 #include "qvjson.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -149,6 +153,30 @@ inline std::string forward_text(const Kind &kind, int code)
         kind.slots[static_cast<std::size_t>(code)][0] != '\0')
         return kind.slots[static_cast<std::size_t>(code)];
     return unknown_form(code);
+}
+
+// What a kind's reverse converter gives for text, by brute force: a reserved
+// name, then a whole unknown-value form (strtol over the rest, low 32 bits),
+// then the first equal slot, then the fallback.
+inline int model_reverse(const Kind &kind, const char *text)
+{
+    if (text == nullptr)
+        return kind.fallback;
+    for (const Reserved &entry : kind.reserved) {
+        if (std::strcmp(text, entry.name) == 0)
+            return entry.code;
+    }
+    if (std::strncmp(text, "UnknownValue ", 13) == 0) {
+        char *end = nullptr;
+        const long number = std::strtol(text + 13, &end, 10);
+        if (*end == '\0')
+            return static_cast<int>(static_cast<std::uint32_t>(number));
+    }
+    for (std::size_t i = 0; i < kind.slots.size(); ++i) {
+        if (kind.slots[i] != nullptr && std::strcmp(text, kind.slots[i]) == 0)
+            return static_cast<int>(i);
+    }
+    return kind.fallback;
 }
 
 }  // namespace qvtest

@@ -1,0 +1,14 @@
+#include "input.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qvfuzz {
+
+void fail(const char *what, const std::string &detail)
+{
+    std::fprintf(stderr, "property failed: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+}  // namespace qvfuzz
