@@ -331,7 +331,8 @@ namespace {
 constexpr long microseconds_per_second = 1000000;
 constexpr std::size_t fraction_digits_max = 6;
 
-// base to the power exponent, by repeated squaring.
+// base to the power exponent, by repeated squaring.  The base is not
+// squared past the exponent's last bit, where it could only overflow.
 std::int64_t lpower(std::int64_t base, std::uint16_t exponent)
 {
     std::int64_t result = 1;
