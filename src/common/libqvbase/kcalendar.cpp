@@ -65,7 +65,10 @@ static_assert(civil_from_days(11016).month == 2 && civil_from_days(11016).day ==
 bool break_down(std::int64_t seconds, struct tm *out)
 {
     const std::int64_t days = floor_div(seconds, seconds_per_day);
-    const std::int64_t second_of_day = seconds - days * seconds_per_day;
+    // From the remainder, not from days * seconds_per_day: near the least
+    // time_t that product is below the range.
+    const std::int64_t remainder = seconds % seconds_per_day;
+    const std::int64_t second_of_day = remainder < 0 ? remainder + seconds_per_day : remainder;
     const Civil civil = civil_from_days(days);
     if (civil.year - 1900 < INT_MIN || civil.year - 1900 > INT_MAX)
         return false;
