@@ -1,8 +1,12 @@
 // The forward converters on arbitrary codes: never NULL (memory is not short
-// here), never a text that reads back as another code.
+// here), never a text that reads back as another code.  The timestamp writer
+// on arbitrary times and precisions: NULL exactly for microseconds out of
+// range and years beyond an int, otherwise the text the C library's gmtime_r
+// and snprintf give, which reads back as the time.
 #include "input.h"
 #include "kinds.h"
 #include "qvjson.h"
+#include "time_model.h"
 
 #include <cstdint>
 #include <string>
@@ -32,5 +36,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const JsonOwner status{json_ec_status(code)};
     if (json_string_value(status.json) == nullptr)
         qvfuzz::fail("json_ec_status", "no string for " + std::to_string(code));
+
+    struct timeval tv = {};
+    tv.tv_sec = input.take<time_t>();
+    tv.tv_usec = input.take<suseconds_t>();
+    const auto precision = input.take<std::size_t>();
+    // Small microsecond counts and times within the calendar now and then,
+    // as raw bytes rarely give them.
+    if ((code & 1) != 0)
+        tv.tv_usec = static_cast<suseconds_t>(static_cast<std::uint64_t>(tv.tv_usec) % 1000000U);
+    if ((code & 2) != 0)
+        tv.tv_sec = static_cast<time_t>(static_cast<std::uint64_t>(tv.tv_sec) % 253402300800U) -
+                    (code & 4) * 15533949200LL;
+    const JsonOwner written{json_timeval(&tv, precision)};
+    const char *text = json_string_value(written.json);
+    const std::string shown = std::to_string(tv.tv_sec) + "." + std::to_string(tv.tv_usec) +
+                              " precision " + std::to_string(precision);
+
+    struct tm fields = {};
+    const bool fits = gmtime_r(&tv.tv_sec, &fields) != nullptr && fields.tm_year <= 2147483647 - 1900;
+    const bool valid = tv.tv_usec >= 0 && tv.tv_usec <= 999999 && fits;
+    if ((text != nullptr) != valid)
+        qvfuzz::fail("json_timeval is NULL exactly for what it cannot write", shown);
+    if (text == nullptr)
+        return 0;
+    if (qvtest::model_write(tv.tv_sec, tv.tv_usec, precision) != text)
+        qvfuzz::fail("json_timeval agrees with gmtime_r and snprintf", shown + ": " + text);
+    if (fields.tm_year + 1900 >= 1 && fields.tm_year + 1900 <= 9999) {
+        struct timeval again = {};
+        const long cut = precision >= 6 ? 1 : qvtest::power_of_ten(static_cast<int>(6 - precision));
+        const long kept = precision == 0 ? 0 : tv.tv_usec - tv.tv_usec % cut;
+        if (json_timeval_value(written.json, &again) == nullptr || again.tv_sec != tv.tv_sec ||
+            again.tv_usec != kept)
+            qvfuzz::fail("json_timeval's text reads back", shown + ": " + text);
+    }
     return 0;
 }

@@ -71,6 +71,16 @@ std::vector<Call> calls()
                            [forward, code] { return forward.forward(code); }});
         }
     }
+    // The timestamp writer at every kind of precision, and the shorthand.
+    for (const std::size_t precision : {std::size_t{0}, std::size_t{3}, std::size_t{6},
+                                        std::size_t{9}}) {
+        all.push_back({"json_timeval(precision " + std::to_string(precision) + ")",
+                       [precision] {
+                           const struct timeval tv = {1370088000, 250000};
+                           return json_timeval(&tv, precision);
+                       }});
+    }
+    all.push_back({"json_time_t(-1)", [] { return json_time_t(-1); }});
     return all;
 }
 

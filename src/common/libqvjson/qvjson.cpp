@@ -9,8 +9,10 @@
 
 #include "qvbase.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -560,3 +562,170 @@ const char *const CLTcstr[] = {
     "INSTANCE_GROUP",  // 2
 };
 static_assert(std::size(CLTcstr) == QVJSON_CLTCSTR_COUNT);
+/* ---- Times ------------------------------------------------------------- */
+
+namespace {
+
+constexpr long microseconds_per_second = 1000000;
+constexpr std::size_t fraction_digits_max = 6;
+
+// base to the power exponent, by repeated squaring.  The base is not
+// squared past the exponent's last bit, where it could only overflow.
+std::int64_t lpower(std::int64_t base, std::uint16_t exponent)
+{
+    std::int64_t result = 1;
+    for (;;) {
+        if ((exponent & 1U) != 0)
+            result *= base;
+        exponent = static_cast<std::uint16_t>(exponent >> 1U);
+        if (exponent == 0)
+            return result;
+        base *= base;
+    }
+}
+
+// White space as sscanf skips it in the C locale.
+constexpr bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+constexpr bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+struct Fraction {
+    std::size_t length;  // characters taken, point included; 0 for none
+    long microseconds;
+};
+
+// The fraction of a second at text, as sscanf's ".%ld%n" accepts it: the
+// point, a run of white space, one optional sign and at least one digit.  A
+// negative value is refused.  Every character after the point is a decimal
+// position, the white space and the sign counting as zeros, so ". 5" and
+// ".+5" are 0.05 s.  The microseconds are the first six positions of the
+// whole text, exact for any length: what value * 1000000 / 10^positions
+// gives without overflow.
+Fraction scan_fraction(const char *text)
+{
+    const Fraction none = {0, 0};
+    if (*text != '.')
+        return none;
+    const char *const first = text + 1;
+    const char *end = first;
+    while (is_space(*end))
+        ++end;
+    const bool negative = *end == '-';
+    if (*end == '-' || *end == '+')
+        ++end;
+    const char *const digits = end;
+    bool zero = true;
+    for (; is_digit(*end); ++end)
+        zero = zero && *end == '0';
+    if (end == digits || (negative && !zero))
+        return none;
+
+    const std::size_t positions = static_cast<std::size_t>(end - first);
+    long microseconds = 0;
+    for (std::size_t i = 0; i < fraction_digits_max; ++i) {
+        const char c = i < positions ? first[i] : '0';
+        microseconds = microseconds * 10 + (is_digit(c) ? c - '0' : 0);
+    }
+    return {static_cast<std::size_t>(end - text), microseconds};
+}
+
+}  // namespace
+
+json_t *json_timeval(const struct timeval *tv, size_t precision)
+{
+    if (tv == nullptr)
+        return nullptr;
+    struct tm fields = {};
+    // The year is printed as an int: a year that does not fit is refused
+    // with the times that cannot be broken down at all.
+    if (K_gmtime(&tv->tv_sec, &fields) == nullptr || fields.tm_year > INT_MAX - 1900)
+        return nullptr;
+
+    char buffer[text_size];
+    K_snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", fields.tm_year + 1900,
+               fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
+
+    if (tv->tv_usec < 0 || tv->tv_usec >= microseconds_per_second)
+        return nullptr;
+
+    if (precision != 0) {
+        const std::size_t digits =
+            precision < fraction_digits_max ? precision : fraction_digits_max;
+        char format[128];
+        K_snprintf(format, sizeof format, ".%%%02ldld", static_cast<long>(digits));
+        // Cut, not rounded: the first digits of the six-digit count.
+        const long fraction =
+            tv->tv_usec / lpower(10, static_cast<std::uint16_t>(fraction_digits_max - digits));
+#pragma GCC diagnostic push
+// The format is one of ".%01ld" to ".%06ld", made just above.
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        K_cat_snprintf(buffer, sizeof buffer, format, fraction);
+#pragma GCC diagnostic pop
+    }
+
+    K_strlcat(buffer, " UTC", sizeof buffer);
+    return json_string(buffer);
+}
+
+struct timeval *json_timeval_value(const json_t *json, struct timeval *tv)
+{
+    const char *const text = json_string_value(json);
+    if (tv == nullptr)
+        return nullptr;
+    tv->tv_sec = 0;
+    tv->tv_usec = 0;
+    if (text == nullptr)
+        return nullptr;
+
+    // Widths are maxima, a sign counts within them, and white space may
+    // stand before every number.
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int consumed = 0;
+    if (std::sscanf(text, "%04d-%02d-%02d %02d:%02d:%02d%n", &year, &month, &day, &hour, &minute,
+                    &second, &consumed) != 6)
+        return nullptr;
+    const char *rest = text + consumed;
+    const Fraction fraction = scan_fraction(rest);
+    rest += fraction.length;
+    if (std::strcmp(rest, " UTC") != 0)
+        return nullptr;
+
+    // Fields out of their ranges carry over as in timegm: second -1 is the
+    // last second of the minute before.
+    struct tm fields = {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    const time_t seconds = K_timegm(&fields);
+    // -1 is also the failure; it stands only for 1969-12-31 23:59:59.
+    if (seconds == -1 && !(fields.tm_year == 69 && fields.tm_mon == 11 && fields.tm_mday == 31 &&
+                           fields.tm_hour == 23 && fields.tm_min == 59 && fields.tm_sec == 59))
+        return nullptr;
+
+    tv->tv_sec = seconds;
+    tv->tv_usec = fraction.microseconds;
+    return tv;
+}
+
+json_t *json_time_t(time_t t)
+{
+    const struct timeval tv = {t, 0};
+    return json_timeval(&tv, 0);
+}
+
+time_t json_time_t_value(const json_t *json)
+{
+    struct timeval tv;
+    if (json_timeval_value(json, &tv) == nullptr)
+        return -1;
+    return tv.tv_sec;
+}

@@ -23,6 +23,8 @@
 #define QVJSON_H
 
 #include <jansson.h>
+#include <sys/time.h>
+#include <time.h>
 
 #if defined(_WIN32)
 #  if defined(QVJSONLIB_BUILD_DLL)
@@ -110,6 +112,34 @@ QVJSON_API int json_retry_reason_value(const json_t *json);
  * ------------------------------------------------------------------------ */
 
 QVJSON_API json_t *json_ec_status(int status);
+
+/* ------------------------------------------------------------------------
+ * Times.
+ *
+ * The timestamp text is UTC: year (at least four digits), month, day, the
+ * time to the second, an optional fraction of a second and " UTC", as in
+ * "2013-06-01 12:00:00 UTC" or "2013-06-01 12:00:00.250 UTC".
+ *
+ * json_timeval(tv, precision): the text of *tv with `precision` fraction
+ * digits (0: none; above 6 means 6), cut from the microseconds, never
+ * rounded.  NULL when tv is NULL, tv_usec is outside 0-999999, the year of
+ * tv_sec does not fit in an int, or jansson fails.  json_time_t(t) is
+ * json_timeval of {t, 0} at precision 0.
+ *
+ * json_timeval_value(json, tv): reads the text into *tv and returns tv; a
+ * fraction of any length is cut to microseconds.  NULL for a NULL tv, and,
+ * with *tv set to {0, 0}, for NULL, a value that is not a string or a text
+ * that is not a timestamp.  The year is read from at most four characters,
+ * so a time after 9999 is written but does not read back.
+ * json_time_t_value(json): the seconds of the text; -1 when reading fails,
+ * which is also the value of "1969-12-31 23:59:59 UTC".
+ * ------------------------------------------------------------------------ */
+
+QVJSON_API json_t *json_timeval(const struct timeval *tv, size_t precision);
+QVJSON_API struct timeval *json_timeval_value(const json_t *json, struct timeval *tv);
+
+QVJSON_API json_t *json_time_t(time_t t);
+QVJSON_API time_t json_time_t_value(const json_t *json);
 
 /* ------------------------------------------------------------------------
  * Exported name arrays, read-only.  Index within the element counts below.
