@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                               " precision " + std::to_string(precision);
 
     struct tm fields = {};
-    const bool fits = gmtime_r(&tv.tv_sec, &fields) != nullptr && fields.tm_year <= 2147483647 - 1900;
+    const bool fits =
+        gmtime_r(&tv.tv_sec, &fields) != nullptr && fields.tm_year <= 2147483647 - 1900;
     const bool valid = tv.tv_usec >= 0 && tv.tv_usec <= 999999 && fits;
     if ((text != nullptr) != valid)
         qvfuzz::fail("json_timeval is NULL exactly for what it cannot write", shown);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 namespace qvfuzz {
 
 class Input {
-public:
+  public:
     Input(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
 
     // The next sizeof(T) bytes as a T, zero-filled where the input ends.
@@ -36,7 +36,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     const std::uint8_t *data_;
     std::size_t size_;
 };

@@ -15,10 +15,10 @@
 
 namespace {
 
-long allocations = 0;   // allocations asked for in this call
-long fail_at = 0;       // the one to fail, counted from 1; 0 for none
-long failed = 0;        // allocations refused in this call
-long live = 0;          // blocks handed out and not yet freed
+long allocations = 0;  // allocations asked for in this call
+long fail_at = 0;      // the one to fail, counted from 1; 0 for none
+long failed = 0;       // allocations refused in this call
+long live = 0;         // blocks handed out and not yet freed
 
 void *failing_malloc(size_t size)
 {
@@ -72,10 +72,9 @@ std::vector<Call> calls()
         }
     }
     // The timestamp writer at every kind of precision, and the shorthand.
-    for (const std::size_t precision : {std::size_t{0}, std::size_t{3}, std::size_t{6},
-                                        std::size_t{9}}) {
-        all.push_back({"json_timeval(precision " + std::to_string(precision) + ")",
-                       [precision] {
+    for (const std::size_t precision :
+         {std::size_t{0}, std::size_t{3}, std::size_t{6}, std::size_t{9}}) {
+        all.push_back({"json_timeval(precision " + std::to_string(precision) + ")", [precision] {
                            const struct timeval tv = {1370088000, 250000};
                            return json_timeval(&tv, precision);
                        }});

@@ -44,8 +44,10 @@ TEST(ExportedArrays, EveryActiveClassTypeIsAClassType)
         ASSERT_LT(code, QVJSON_CTSCSTRA_COUNT - 1) << name;
         EXPECT_STREQ(qvjson_CTScstra[code], name);
     }
-    EXPECT_EQ(json_policy_type_value(string_value(qvjson_CTScstractive[15]).get()), 26);  // Teradata
-    EXPECT_EQ(json_policy_type_value(string_value(qvjson_CTScstractive[16]).get()), 20);  // Tarnwick
+    EXPECT_EQ(json_policy_type_value(string_value(qvjson_CTScstractive[15]).get()),
+              26);  // Teradata
+    EXPECT_EQ(json_policy_type_value(string_value(qvjson_CTScstractive[16]).get()),
+              20);  // Tarnwick
     EXPECT_EQ(json_policy_type_value(string_value(qvjson_CTScstractive[20]).get()), 8);
 }
 

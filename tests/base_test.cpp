@@ -80,9 +80,21 @@ TEST(Calendar, BreakdownAgreesWithGmtimeR)
     // Years -9999 to 99999, and now and then the whole range glibc handles.
     std::uniform_int_distribution<time_t> near(-377705116800LL, 3093527980800LL);
     std::uniform_int_distribution<time_t> far(-67768040609740800LL, 67768036191676799LL);
-    std::vector<time_t> times = {0, -1, 1, 86399, 86400, -86400, 951782400, 951868800,
-                                 INT_MAX, INT_MIN, 253402300799, 253402300800, -62135596800,
-                                 -62135596801, 67768036191676799LL,
+    std::vector<time_t> times = {0,
+                                 -1,
+                                 1,
+                                 86399,
+                                 86400,
+                                 -86400,
+                                 951782400,
+                                 951868800,
+                                 INT_MAX,
+                                 INT_MIN,
+                                 253402300799,
+                                 253402300800,
+                                 -62135596800,
+                                 -62135596801,
+                                 67768036191676799LL,
                                  -67768040609740800LL};
     for (int i = 0; i < 200000; ++i)
         times.push_back(i % 8 == 0 ? far(random) : near(random));
@@ -90,8 +102,8 @@ TEST(Calendar, BreakdownAgreesWithGmtimeR)
         struct tm expected = {}, actual = {};
         ASSERT_NE(gmtime_r(&t, &expected), nullptr) << t;
         ASSERT_EQ(K_gmtime(&t, &actual), &actual) << t;
-        ASSERT_TRUE(same_fields(expected, actual)) << t << ": " << fields(expected) << " vs "
-                                                   << fields(actual);
+        ASSERT_TRUE(same_fields(expected, actual))
+            << t << ": " << fields(expected) << " vs " << fields(actual);
     }
 }
 
@@ -130,8 +142,8 @@ TEST(Calendar, ConversionAgreesWithTimegmAndNormalisesLikeIt)
         const time_t want = timegm(&expected);
         const time_t got = K_timegm(&actual);
         ASSERT_EQ(got, want) << fields(input);
-        ASSERT_TRUE(same_fields(expected, actual)) << fields(input) << ": " << fields(expected)
-                                                   << " vs " << fields(actual);
+        ASSERT_TRUE(same_fields(expected, actual))
+            << fields(input) << ": " << fields(expected) << " vs " << fields(actual);
     }
 }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-using qvtest::Json;
 using qvtest::all_kinds;
+using qvtest::Json;
 using qvtest::string_value;
 using qvtest::take_text;
 using qvtest::unknown_form;
@@ -80,7 +80,7 @@ TEST(UnknownValueForm, StopsAtAnEmbeddedNul)
 TEST(ReverseConverters, ValuesThatAreNotStringsGiveTheFallback)
 {
     const Json others[] = {Json(json_integer(5)), Json(json_real(2.0)), Json(json_object()),
-                           Json(json_array()),    Json(json_true()),   Json(json_false()),
+                           Json(json_array()),    Json(json_true()),    Json(json_false()),
                            Json(json_null())};
     for (const auto &kind : all_kinds()) {
         EXPECT_EQ(kind.reverse(nullptr), kind.fallback) << kind.name;

@@ -21,7 +21,7 @@ std::string after_cut(const std::string &tail)
 
 const std::string long_ascii = after_cut("yyyy");
 const std::string long_straddling = std::string(1022, 'x') + "\xC3\xA9" + "tail";  // é at 1022
-const std::string long_ending_whole = after_cut("\xC3\xA9");                       // é after the cut
+const std::string long_ending_whole = after_cut("\xC3\xA9");  // é after the cut
 
 }  // namespace
 

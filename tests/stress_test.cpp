@@ -41,7 +41,7 @@ std::string timeval_text(const struct timeval *tv)
 }
 
 class Workload {
-public:
+  public:
     Workload()
     {
         std::mt19937 random(7);
@@ -63,8 +63,8 @@ public:
         }
         for (const char *text :
              {"UnknownValue -7", "UnknownValue 4294967297", "UnknownValue 12abc", "",
-              "2013-06-01 12:00:00 UTC", "2013-06-01 12:00:00.250 UTC",
-              "1969-12-31 23:59:59 UTC", "2013-6-1 12:0:0 UTC", "2013-06-01 12:00:00",
+              "2013-06-01 12:00:00 UTC", "2013-06-01 12:00:00.250 UTC", "1969-12-31 23:59:59 UTC",
+              "2013-6-1 12:0:0 UTC", "2013-06-01 12:00:00",
               "1970-01-01 00:00:00.0000000000000000000009 UTC", "9999-12-31 23:59:59.999999 UTC"})
             values_.push_back(string_value(text));
         values_.push_back(Json(json_integer(5)));
@@ -76,19 +76,24 @@ public:
             const int code = i % 3 == 0 ? any_int(random) : small(random);
             const Kind *kind = &all_kinds()[static_cast<std::size_t>(i) % all_kinds().size()];
             const json_t *value = values_[static_cast<std::size_t>(i) % values_.size()].get();
-            const struct timeval tv = {static_cast<time_t>(seconds(random)),
-                                       usec(random)};
+            const struct timeval tv = {static_cast<time_t>(seconds(random)), usec(random)};
             const auto digits = static_cast<std::size_t>(precision(random));
             switch (i % 8) {
             case 0:
-            case 1: operations_.push_back([kind, code] { return text_or_null(kind->forward(code)); }); break;
+            case 1:
+                operations_.push_back([kind, code] { return text_or_null(kind->forward(code)); });
+                break;
             case 2:
             case 3:
-                operations_.push_back([kind, value] { return std::to_string(kind->reverse(value)); });
+                operations_.push_back(
+                    [kind, value] { return std::to_string(kind->reverse(value)); });
                 break;
-            case 4: operations_.push_back([code] { return text_or_null(json_ec_status(code)); }); break;
+            case 4:
+                operations_.push_back([code] { return text_or_null(json_ec_status(code)); });
+                break;
             case 5:
-                operations_.push_back([tv, digits] { return text_or_null(json_timeval(&tv, digits)); });
+                operations_.push_back(
+                    [tv, digits] { return text_or_null(json_timeval(&tv, digits)); });
                 break;
             case 6:
                 operations_.push_back([tv] { return text_or_null(json_time_t(tv.tv_sec)); });
@@ -121,7 +126,7 @@ public:
         return mismatches;
     }
 
-private:
+  private:
     std::vector<Json> values_;
     std::vector<Operation> operations_;
     std::vector<std::string> expected_;
@@ -133,7 +138,8 @@ TEST(Threads, SixteenThreadsGetTheSingleThreadedResults)
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int thread = 0; thread < thread_count; ++thread)
-        threads.emplace_back([&workload, &mismatches, thread] { mismatches += workload.run(thread); });
+        threads.emplace_back(
+            [&workload, &mismatches, thread] { mismatches += workload.run(thread); });
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(mismatches.load(), 0);

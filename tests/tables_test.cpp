@@ -54,8 +54,10 @@ TEST_P(Tables, NamesMatchOnlyExactly)
         if (name == nullptr || name[0] == '\0')
             continue;
         std::string lower(name), upper(name);
-        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         for (const std::string &variant :
              {lower, upper, std::string(name) + " ", " " + std::string(name),
               std::string(name).substr(1), std::string(name) + "x"}) {

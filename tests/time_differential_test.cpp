@@ -24,7 +24,7 @@ using qvtest::take_text;
 /* ---- Reader corpus ----------------------------------------------------- */
 
 class Corpus {
-public:
+  public:
     explicit Corpus(std::uint32_t seed) : random_(seed) {}
 
     std::string next()
@@ -42,7 +42,7 @@ public:
         return text;
     }
 
-private:
+  private:
     std::mt19937 random_;
 
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
@@ -77,20 +77,13 @@ private:
     {
         std::string prefix = chance(10) ? blanks() : "";
         switch (below(32)) {
-        case 0:
-            return prefix + std::to_string(value);
-        case 1:
-            return prefix + pick({"+", "-"}) + std::to_string(value % 10);
-        case 2:
-            return prefix + pick({"+", "-"}) + std::to_string(value);
-        case 3:
-            return prefix + "0" + std::to_string(value);
-        case 4:
-            return prefix + digits(below(width + 2) + 1);
-        case 5:
-            return prefix + pick({"", "+", "-", "x", " "});
-        case 6:
-            return prefix + std::to_string(below(100));
+        case 0: return prefix + std::to_string(value);
+        case 1: return prefix + pick({"+", "-"}) + std::to_string(value % 10);
+        case 2: return prefix + pick({"+", "-"}) + std::to_string(value);
+        case 3: return prefix + "0" + std::to_string(value);
+        case 4: return prefix + digits(below(width + 2) + 1);
+        case 5: return prefix + pick({"", "+", "-", "x", " "});
+        case 6: return prefix + std::to_string(below(100));
         default: {
             char text[16];
             std::snprintf(text, sizeof text, "%0*d", width, value);
@@ -105,20 +98,15 @@ private:
             return "";
         std::string text = chance(25) ? pick({",", "..", " ."}) : ".";
         if (chance(3))
-            text += pick({" ", "\t", "\n", "\v", "\f", "\r", "+", "-", " +", "\t-", "+-",
-                          " \t", "  ", "x"});
+            text += pick(
+                {" ", "\t", "\n", "\v", "\f", "\r", "+", "-", " +", "\t-", "+-", " \t", "  ", "x"});
         // Up to twelve digits, where the literal arithmetic holds, and now
         // and then up to forty.
         const int count = chance(10) ? below(28) + 13 : below(13);
         switch (below(6)) {
-        case 0:
-            text += std::string(static_cast<std::size_t>(count), '0');
-            break;
-        case 1:
-            text += std::string(static_cast<std::size_t>(count), '9');
-            break;
-        default:
-            text += digits(count);
+        case 0: text += std::string(static_cast<std::size_t>(count), '0'); break;
+        case 1: text += std::string(static_cast<std::size_t>(count), '9'); break;
+        default: text += digits(count);
         }
         if (chance(20))
             text += pick({".5", "x", "-", "5"});
@@ -132,9 +120,7 @@ private:
         static constexpr time_t near_epoch[] = {-1, 0, -86400, 86399};
         time_t seconds = 0;
         switch (below(4)) {
-        case 0:
-            seconds = near_epoch[below(4)] + below(3) - 1;
-            break;
+        case 0: seconds = near_epoch[below(4)] + below(3) - 1; break;
         case 1:
             seconds = std::uniform_int_distribution<time_t>(-62167219200, 253402300799)(random_);
             break;
@@ -142,8 +128,7 @@ private:
             seconds = std::uniform_int_distribution<time_t>(-62167219200 - 31622400L * 1000,
                                                             -62167219200)(random_);
             break;
-        default:
-            seconds = std::uniform_int_distribution<time_t>(0, 4102444800)(random_);
+        default: seconds = std::uniform_int_distribution<time_t>(0, 4102444800)(random_);
         }
         struct tm t = {};
         gmtime_r(&seconds, &t);
@@ -175,9 +160,7 @@ private:
         const char c = alphabet[below(sizeof alphabet - 1)];
         const std::size_t at = static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1));
         switch (below(3)) {
-        case 0:
-            text.insert(at, 1, c);
-            break;
+        case 0: text.insert(at, 1, c); break;
         case 1:
             if (at < text.size())
                 text.erase(at, 1);
@@ -192,9 +175,9 @@ private:
 TEST(TimevalReaderModel, AgreesWithSscanfStrcmpAndTimegmOnMutatedTexts)
 {
     std::vector<std::string> texts = {
-        "1969-12-31 23:59:59 UTC",  "1970-01-01 00:00:-1 UTC",      "1970-01-00 23:59:59 UTC",
-        "1969-12-31 23:59:59.5 UTC", "1969-12-32 -1:59:59 UTC",     "1970-1-1 0:0:-1 UTC",
-        "1969-12-31 23:59:58 UTC",  "1969-12-31 23:59:60 UTC",      "10000-01-01 00:00:00 UTC",
+        "1969-12-31 23:59:59 UTC",    "1970-01-01 00:00:-1 UTC",    "1970-01-00 23:59:59 UTC",
+        "1969-12-31 23:59:59.5 UTC",  "1969-12-32 -1:59:59 UTC",    "1970-1-1 0:0:-1 UTC",
+        "1969-12-31 23:59:58 UTC",    "1969-12-31 23:59:60 UTC",    "10000-01-01 00:00:00 UTC",
         "2013-06-01 12:00:00.-0 UTC", "2013-06-01 12:00:00.-5 UTC", "2013-06-01 12:00:00. 5 UTC",
     };
     Corpus corpus(20130601);
@@ -215,7 +198,8 @@ TEST(TimevalReaderModel, AgreesWithSscanfStrcmpAndTimegmOnMutatedTexts)
         const long microseconds = model.ok ? model.microseconds : 0;
         ASSERT_EQ(tv.tv_sec, seconds) << '"' << text << '"';
         ASSERT_EQ(tv.tv_usec, microseconds) << '"' << text << '"';
-        ASSERT_EQ(json_time_t_value(json.get()), model.ok ? model.seconds : -1) << '"' << text << '"';
+        ASSERT_EQ(json_time_t_value(json.get()), model.ok ? model.seconds : -1)
+            << '"' << text << '"';
         accepted += model.ok ? 1 : 0;
         with_fraction += model.ok && model.microseconds != 0 ? 1 : 0;
         minus_one += model.ok && model.seconds == -1 ? 1 : 0;
@@ -238,9 +222,8 @@ std::vector<struct timeval> sample_times(std::uint32_t seed, int count, time_t f
     std::uniform_int_distribution<time_t> before(first, -1);
     std::uniform_int_distribution<time_t> after(0, last);
     std::uniform_int_distribution<long> micro(0, 999999);
-    std::vector<struct timeval> times = {{first, 0},     {last, 999999}, {-1, 999999},
-                                         {0, 0},         {-1, 0},        {951782400, 1},
-                                         {first, 999999}, {last, 0}};
+    std::vector<struct timeval> times = {{first, 0}, {last, 999999}, {-1, 999999},    {0, 0},
+                                         {-1, 0},    {951782400, 1}, {first, 999999}, {last, 0}};
     for (int i = 0; i < count; ++i) {
         const time_t seconds = i % 2 == 0 ? before(random) : after(random);
         long microseconds = micro(random);
@@ -251,8 +234,8 @@ std::vector<struct timeval> sample_times(std::uint32_t seed, int count, time_t f
     return times;
 }
 
-constexpr time_t year_1 = -62135596800;      // 0001-01-01 00:00:00
-constexpr time_t year_9999 = 253402300799;   // 9999-12-31 23:59:59
+constexpr time_t year_1 = -62135596800;          // 0001-01-01 00:00:00
+constexpr time_t year_9999 = 253402300799;       // 9999-12-31 23:59:59
 constexpr time_t year_minus_999 = -93692592000;  // -999-01-01 00:00:00
 
 TEST(TimevalWriterModel, AgreesWithGmtimeRAndSnprintfAtEveryPrecision)

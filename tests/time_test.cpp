@@ -130,9 +130,9 @@ TEST(TimevalWriter, NullTimevalGivesNoValue)
 
 TEST(TimeTWriter, IsTheTimevalWriterWithoutAFraction)
 {
-    for (const time_t t : {time_t{0}, time_t{1000000000}, time_t{-1}, time_t{1370088000},
-                           time_t{253402300800}, time_t{-62167219201}, time_t{LLONG_MAX},
-                           time_t{67767976233532800}}) {
+    for (const time_t t :
+         {time_t{0}, time_t{1000000000}, time_t{-1}, time_t{1370088000}, time_t{253402300800},
+          time_t{-62167219201}, time_t{LLONG_MAX}, time_t{67767976233532800}}) {
         EXPECT_EQ(take_text(json_time_t(t)), written(t, 0, 0)) << t;
     }
     EXPECT_EQ(take_text(json_time_t(1000000000)), "2001-09-09 01:46:40 UTC");
@@ -239,18 +239,12 @@ TEST(TimevalReader, FieldWidthsAreMaximaAndWhiteSpaceMayPrecedeEachNumber)
 TEST(TimevalReader, SuffixIsExactlyOneSpaceAndUtcAtTheEnd)
 {
     const ReadCase cases[] = {
-        fails("2013-06-01 12:00:00"),
-        fails("2013-06-01 12:00:00 UTC "),
-        fails("2013-06-01 12:00:00 UTC\n"),
-        fails("2013-06-01 12:00:00 GMT"),
-        fails("2013-06-01 12:00:00 utc"),
-        fails("2013-06-01 12:00:00UTC"),
-        fails("2013-06-01 12:00:00  UTC"),
-        fails("2013-06-01 12:00:00\tUTC"),
-        fails("2013-06-01 12:00:00 UTCX"),
-        fails("2013-06-01 12:00:00 UT"),
-        fails("2013-06-01 12:00:00.5"),
-        fails("2013-06-01 12:00:00.5UTC"),
+        fails("2013-06-01 12:00:00"),        fails("2013-06-01 12:00:00 UTC "),
+        fails("2013-06-01 12:00:00 UTC\n"),  fails("2013-06-01 12:00:00 GMT"),
+        fails("2013-06-01 12:00:00 utc"),    fails("2013-06-01 12:00:00UTC"),
+        fails("2013-06-01 12:00:00  UTC"),   fails("2013-06-01 12:00:00\tUTC"),
+        fails("2013-06-01 12:00:00 UTCX"),   fails("2013-06-01 12:00:00 UT"),
+        fails("2013-06-01 12:00:00.5"),      fails("2013-06-01 12:00:00.5UTC"),
         fails("2013-06-01 12:00:00.5 UTC "),
     };
     expect_reads(std::begin(cases), std::end(cases));
@@ -345,8 +339,12 @@ TEST(TimevalReader, FieldsOutOfRangeCarryOverAsInTimegm)
 
 TEST(TimevalReader, ValuesThatAreNotStringsGiveNothing)
 {
-    const Json values[] = {Json(json_integer(1370088000)), Json(json_real(0.5)), Json(json_null()),
-                           Json(json_true()), Json(json_object()), Json(json_array())};
+    const Json values[] = {Json(json_integer(1370088000)),
+                           Json(json_real(0.5)),
+                           Json(json_null()),
+                           Json(json_true()),
+                           Json(json_object()),
+                           Json(json_array())};
     for (const Json &value : values) {
         struct timeval tv = {12345, 678};
         EXPECT_EQ(json_timeval_value(value.get(), &tv), nullptr);
@@ -385,8 +383,8 @@ TEST(TimeConverters, AgreeWhenCalledFromManyThreadsAtOnce)
                 const struct timeval tv = {seconds, (n * rounds + i) % 1000000};
                 const Json json(json_timeval(&tv, 6));
                 struct timeval back = {};
-                if (json_timeval_value(json.get(), &back) == nullptr ||
-                    back.tv_sec != tv.tv_sec || back.tv_usec != tv.tv_usec)
+                if (json_timeval_value(json.get(), &back) == nullptr || back.tv_sec != tv.tv_sec ||
+                    back.tv_usec != tv.tv_usec)
                     ++mismatches[static_cast<std::size_t>(n)];
             }
         });

@@ -40,8 +40,7 @@ extern "C" {
  * had, so that a result >= size tells of a cut. */
 
 /* snprintf into buffer. */
-QVBASE_API int K_snprintf(char *buffer, size_t size, const char *format, ...)
-    QVBASE_PRINTF(3, 4);
+QVBASE_API int K_snprintf(char *buffer, size_t size, const char *format, ...) QVBASE_PRINTF(3, 4);
 
 /* snprintf appended to the text already in buffer (which must hold a NUL
  * within its size); the whole stays within size bytes. */

@@ -28,8 +28,9 @@ constexpr std::int64_t days_from_civil(std::int64_t year, int month, int day)
 {
     const std::int64_t shifted_year = month <= 2 ? year - 1 : year;
     const std::int64_t era = floor_div(shifted_year, 400);
-    const std::int64_t year_of_era = shifted_year - era * 400;                      // 0-399
-    const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;  // 0-365
+    const std::int64_t year_of_era = shifted_year - era * 400;  // 0-399
+    const std::int64_t day_of_year =
+        (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;  // 0-365
     const std::int64_t day_of_era =
         year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;  // 0-146096
     return era * days_per_era + day_of_era - epoch_shift;
@@ -50,7 +51,7 @@ constexpr Civil civil_from_days(std::int64_t days)
         (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;  // 0-399
     const std::int64_t day_of_year =
         day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);  // 0-365
-    const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;            // 0-11, from March
+    const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;              // 0-11, from March
     const int day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
     const int month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
     return {era * 400 + year_of_era + (month <= 2 ? 1 : 0), month, day};
@@ -107,8 +108,8 @@ extern "C" time_t K_timegm(struct tm *fields)
 {
     // Every intermediate fits easily: |year| < 2^32, so |days| < 2^40 and
     // |seconds| < 2^57.
-    const std::int64_t year = static_cast<std::int64_t>(fields->tm_year) + 1900 +
-                              floor_div(fields->tm_mon, 12);
+    const std::int64_t year =
+        static_cast<std::int64_t>(fields->tm_year) + 1900 + floor_div(fields->tm_mon, 12);
     const int month = static_cast<int>(fields->tm_mon - 12 * floor_div(fields->tm_mon, 12));
     const std::int64_t days = days_from_civil(year, month + 1, 1) + fields->tm_mday - 1;
     const std::int64_t seconds = days * seconds_per_day + std::int64_t{fields->tm_hour} * 3600 +

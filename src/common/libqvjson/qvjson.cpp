@@ -300,7 +300,8 @@ json_t *json_schedule_type(int type)
 }
 int json_schedule_type_value(const json_t *json)
 {
-    return reverse_search_string_table(json, schedule_type_table, std::size(schedule_type_table), -1);
+    return reverse_search_string_table(json, schedule_type_table, std::size(schedule_type_table),
+                                       -1);
 }
 
 json_t *json_job_type(int type)
@@ -338,7 +339,8 @@ json_t *json_job_transport(int transport)
 }
 int json_job_transport_value(const json_t *json)
 {
-    return reverse_search_string_table(json, job_transport_table, std::size(job_transport_table), -1);
+    return reverse_search_string_table(json, job_transport_table, std::size(job_transport_table),
+                                       -1);
 }
 
 json_t *json_host_type(int type)
@@ -684,11 +686,17 @@ struct timeval *json_timeval_value(const json_t *json, struct timeval *tv)
         return nullptr;
 
     // Widths are maxima, a sign counts within them, and white space may
-    // stand before every number.
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    // stand before every number.  No field can overflow an int in its width.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
     int consumed = 0;
-    if (std::sscanf(text, "%04d-%02d-%02d %02d:%02d:%02d%n", &year, &month, &day, &hour, &minute,
-                    &second, &consumed) != 6)
+    if (std::sscanf(  // NOLINT(cert-err34-c)
+            text, "%04d-%02d-%02d %02d:%02d:%02d%n", &year, &month, &day, &hour, &minute, &second,
+            &consumed) != 6)
         return nullptr;
     const char *rest = text + consumed;
     const Fraction fraction = scan_fraction(rest);
