@@ -110,6 +110,20 @@ TEST(UnknownValueForm, OfAReservedCodeReadsAsThatCode)
         EXPECT_EQ(c.reverse(string_value(c.text).get()), c.code) << c.text;
 }
 
+TEST(ReverseConverters, ReadHugeTextsWithoutTrouble)
+{
+    const std::string megabyte(1 << 20, 'A');
+    const std::string huge_number = "UnknownValue " + std::string(1 << 20, '9');
+    const std::string huge_negative = "UnknownValue -" + std::string(1 << 20, '9');
+    const std::string long_name = std::string(qvtest::plain_kinds()[0].slots[0]) + megabyte;
+    for (const auto &kind : all_kinds()) {
+        EXPECT_EQ(kind.reverse(string_value(megabyte).get()), kind.fallback) << kind.name;
+        EXPECT_EQ(kind.reverse(string_value(long_name).get()), kind.fallback) << kind.name;
+        EXPECT_EQ(kind.reverse(string_value(huge_number).get()), -1) << kind.name;   // LONG_MAX
+        EXPECT_EQ(kind.reverse(string_value(huge_negative).get()), 0) << kind.name;  // LONG_MIN
+    }
+}
+
 TEST(ReverseConverters, BorrowTheirArgument)
 {
     const Json value = string_value("Restore");
