@@ -50,6 +50,7 @@ TEST(UnknownValueForm, ParsesLikeStrtolOverTheWholeRest)
         {"UnknownValue 4294967297", 1},
         {"UnknownValue -4294967297", -1},
         {"UnknownValue 9223372036854775807", -1},
+        {"UnknownValue -9223372036854775808", 0},   // LONG_MIN
         {"UnknownValue 99999999999999999999", -1},  // clamped to LONG_MAX
         {"UnknownValue -99999999999999999999", 0},  // clamped to LONG_MIN
         {"UnknownValue 35", 35},
