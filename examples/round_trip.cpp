@@ -14,8 +14,11 @@ int main()
     // release() hands each new reference over to the record.
     if (!record ||
         json_object_set_new(record.get(), "job_type", qvjson::job_type(0).release()) != 0 ||
-        json_object_set_new(record.get(), "start_time", qvjson::timestamp(start, 3).release()) != 0)
+        json_object_set_new(record.get(), "start_time", qvjson::timestamp(start, 3).release()) !=
+            0) {
+        std::cerr << "round_trip: out of memory\n";
         return EXIT_FAILURE;
+    }
 
     const int type = qvjson::job_type_value(json_object_get(record.get(), "job_type"));
     // Empty where the text does not read, which -1 could not tell from the
