@@ -364,13 +364,15 @@ const std::vector<Command> &commands()
          "print the text of each code",
          "Prints the text that KIND's converter writes for each CODE: its name, or\n"
          "\"UnknownValue <code>\" where the kind has no name for it.  A CODE is a decimal\n"
-         "integer within int.  With --json each text is printed as a JSON string.\n",
+         "integer within int; with no CODE, each line of standard input is one.  With\n"
+         "--json each text is printed as a JSON string.\n",
          false, run_encode},
         {"decode", "decode KIND [--json] [TEXT...]", "decode KIND [TEXT...]",
          "print the code of each name or unknown-value form",
          "Prints the code that KIND's reverse converter reads from each TEXT.  A TEXT\n"
          "that starts with a double quote is a JSON string literal; any other is taken\n"
-         "as it stands, so Active and '\"Active\"' are the same.\n"
+         "as it stands, so Active and '\"Active\"' are the same.  With no TEXT, each line\n"
+         "of standard input is one.\n"
          "\n"
          "A TEXT converts when it is a name of KIND, reserved names included, or an\n"
          "unknown-value form: \"UnknownValue \" and a number.  Any other text does not\n"
@@ -382,7 +384,7 @@ const std::vector<Command> &commands()
          "Prints the timestamp text of each time, given in seconds since\n"
          "1970-01-01 00:00:00 UTC (negative before it) with an optional decimal\n"
          "fraction: 1370088000.25 is 2013-06-01 12:00:00.25 UTC.  Fraction digits after\n"
-         "the sixth are dropped.\n"
+         "the sixth are dropped.  With no time, each line of standard input is one.\n"
          "\n"
          "  --precision N  fraction digits to write: 0 (the default) for none, above 6\n"
          "                 means 6; the fraction is cut, never rounded\n",
@@ -393,12 +395,13 @@ const std::vector<Command> &commands()
          "the time in seconds since the epoch with six fraction digits\n"
          "(1370088000.250000), the form that `qvjson time` reads; with --json one object\n"
          "a line, {\"tv_sec\":1370088000,\"tv_usec\":250000}.  A TEXT that starts with a\n"
-         "double quote is a JSON string literal.\n",
+         "double quote is a JSON string literal.  With no TEXT, each line of standard\n"
+         "input is one.\n",
          false, run_parse_time},
         {"status", "status [--json] [CODE...]", "status [CODE...]",
          "print the message text of each status code",
          "Prints the message text of each status CODE, or \"UnknownValue <code>\" for a\n"
-         "code without a message.\n",
+         "code without a message.  With no CODE, each line of standard input is one.\n",
          false, run_status},
         {"demo", "demo [--json]", "demo", "run the round of a job record",
          "Runs the round of a job record: writes job type 0, job state 1 and the start\n"
