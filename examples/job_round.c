@@ -1,14 +1,14 @@
 /*
- * The round of a job record: a component writes a job's coded values into a
- * JSON object as names, and a reader of the document turns them back into
- * codes.
+ * The round of a job record: a component writes a job's type, state and
+ * start time into a JSON object, and a reader of the document takes the
+ * codes and the time back.
  */
 #include "qvjson.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
-/* Stores a new value under key; jansson takes over the reference. */
+/* Stores a new value under key; the record takes over the reference. */
 static int put(json_t *record, const char *key, json_t *value)
 {
     return value != NULL && json_object_set_new(record, key, value) == 0;
@@ -16,22 +16,19 @@ static int put(json_t *record, const char *key, json_t *value)
 
 int main(void)
 {
-    /* The job started at 2013-06-01 12:00:00.250 UTC. */
+    /* A backup job (type 0), active (state 1) since 12:00:00.250. */
     const struct timeval start = {1370088000, 250000};
 
     json_t *record = json_object();
     if (record == NULL || !put(record, "job_type", json_job_type(0)) ||
         !put(record, "job_state", json_job_state(1)) ||
-        !put(record, "start_time", json_timeval(&start, 3)) ||
-        !put(record, "policy_type", json_policy_type(13)) ||
-        !put(record, "schedule_type", json_schedule_type(4)) ||
-        !put(record, "host_type", json_host_type(16))) {
+        !put(record, "start_time", json_timeval(&start, 3))) {
         fputs("job_round: out of memory\n", stderr);
         json_decref(record);
         return EXIT_FAILURE;
     }
 
-    char *document = json_dumps(record, JSON_INDENT(2) | JSON_SORT_KEYS);
+    char *document = json_dumps(record, JSON_INDENT(2) | JSON_PRESERVE_ORDER);
     if (document == NULL) {
         fputs("job_round: out of memory\n", stderr);
         json_decref(record);
@@ -40,22 +37,23 @@ int main(void)
     printf("%s\n", document);
     free(document);
 
-    printf("job_type      = %d\n", json_job_type_value(json_object_get(record, "job_type")));
-    printf("job_state     = %d\n", json_job_state_value(json_object_get(record, "job_state")));
-    printf("policy_type   = %d\n", json_policy_type_value(json_object_get(record, "policy_type")));
-    printf("schedule_type = %d\n",
-           json_schedule_type_value(json_object_get(record, "schedule_type")));
-    printf("host_type     = %d\n", json_host_type_value(json_object_get(record, "host_type")));
-
+    /* The reader: members are borrowed from the record. */
+    const int type = json_job_type_value(json_object_get(record, "job_type"));
+    const int state = json_job_state_value(json_object_get(record, "job_state"));
     struct timeval read_back;
-    if (json_timeval_value(json_object_get(record, "start_time"), &read_back) == NULL) {
+    const int have_start =
+        json_timeval_value(json_object_get(record, "start_time"), &read_back) != NULL;
+    json_decref(record);
+
+    if (!have_start) {
         fputs("job_round: the start time does not read back\n", stderr);
-        json_decref(record);
         return EXIT_FAILURE;
     }
-    printf("start_time    = %lld.%06ld s since the epoch\n", (long long)read_back.tv_sec,
-           (long)read_back.tv_usec);
-
-    json_decref(record);
-    return EXIT_SUCCESS;
+    printf("job_type   = %d\njob_state  = %d\nstart_time = %lld.%06ld\n", type, state,
+           (long long)read_back.tv_sec, (long)read_back.tv_usec);
+    /* Three fraction digits keep the 250 ms exactly. */
+    return type == 0 && state == 1 && read_back.tv_sec == start.tv_sec &&
+                   read_back.tv_usec == start.tv_usec
+               ? EXIT_SUCCESS
+               : EXIT_FAILURE;
 }

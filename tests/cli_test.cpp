@@ -1,0 +1,555 @@
+// The qvjson tool end to end: the built program run with tables of command
+// lines, its standard output compared exactly, its standard error searched
+// for the parts a message must name, and its exit status.
+#include "kinds.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qvtest::run_program;
+
+struct Case {
+    std::vector<std::string> args;
+    std::string out;               // standard output, exactly
+    std::vector<std::string> err;  // parts of standard error; none: it must be empty
+    int status;
+    std::string input = {};  // standard input
+};
+
+qvtest::Run qvjson(const std::vector<std::string> &args, const std::string &input = {},
+                   const qvtest::Where &where = {})
+{
+    std::vector<std::string> argv = {QVJSON_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, input, where);
+}
+
+std::string command_line(const std::vector<std::string> &args)
+{
+    std::string line = "qvjson";
+    for (const std::string &arg : args)
+        line += " '" + arg + "'";
+    return line;
+}
+
+void expect_runs(const std::vector<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(command_line(c.args));
+        const qvtest::Run run = qvjson(c.args, c.input);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.status, c.status);
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
+        for (const std::string &part : c.err)
+            EXPECT_NE(run.err.find(part), std::string::npos) << "stderr: " << run.err;
+    }
+}
+
+/* ---- Command line ---------------------------------------------------------- */
+
+TEST(Tool, UsageErrorsExitWithTwoAndConvertNothing)
+{
+    const std::string kinds = "policy_type, schedule_type, job_type, job_subtype, "
+                              "job_datamovement, job_transport, host_type, machine_type, "
+                              "job_state, job_operation, retry_reason";
+    expect_runs({
+        {{}, "", {"missing COMMAND", "Try 'qvjson --help'."}, 2},
+        {{"frobnicate"}, "", {"unknown command \"frobnicate\"", "kinds, names, encode"}, 2},
+        {{"--frob", "kinds"}, "", {"unknown option \"--frob\""}, 2},
+        {{"encode"}, "", {"missing KIND (one of " + kinds + ")"}, 2},
+        {{"encode", "job_stat", "1"},
+         "",
+         {"unknown kind \"job_stat\" (known kinds: " + kinds + ")", "Try 'qvjson encode --help'."},
+         2},
+        {{"decode", "Job_Type", "Backup"}, "", {"unknown kind \"Job_Type\""}, 2},
+        {{"names"}, "", {"missing KIND"}, 2},
+        {{"names", "job_type", "extra"}, "", {"unexpected argument \"extra\""}, 2},
+        {{"kinds", "job_type"}, "", {"unexpected argument \"job_type\""}, 2},
+        {{"demo", "now"}, "", {"unexpected argument \"now\""}, 2},
+        {{"encode", "job_type", "1", "--frob"}, "", {"encode: unknown option \"--frob\""}, 2},
+        {{"encode", "job_type", "-x"}, "", {"unknown option \"-x\""}, 2},
+        {{"encode", "job_type", "--precision", "3", "1"},
+         "",
+         {"unknown option \"--precision\""},
+         2},
+        {{"time", "0", "--precision"}, "", {"--precision needs a number of fraction digits"}, 2},
+        {{"time", "--precision", "-1", "0"},
+         "",
+         {"--precision: \"-1\" is not a number of fraction digits", "Try 'qvjson time --help'."},
+         2},
+        {{"time", "--precision=three", "0"},
+         "",
+         {"\"three\" is not a number of fraction digits"},
+         2},
+        {{"time", "--precision", "99999999999999999999999", "0"}, "", {"too large"}, 2},
+        {{"help", "frob"}, "", {"unknown command \"frob\""}, 2},
+        {{"help", "encode", "decode"}, "", {"unexpected argument \"decode\""}, 2},
+    });
+}
+
+TEST(Tool, HelpIsTheSameWhereverItIsAskedFor)
+{
+    const qvtest::Run tool = qvjson({"--help"});
+    EXPECT_EQ(tool.status, 0);
+    EXPECT_EQ(tool.err, "");
+    EXPECT_EQ(tool.out.rfind("Usage: qvjson [--json] COMMAND [ARGUMENT...]\n", 0), 0U) << tool.out;
+    EXPECT_EQ(qvjson({"-h"}).out, tool.out);
+    EXPECT_EQ(qvjson({"help"}).out, tool.out);
+
+    for (const char *command :
+         {"kinds", "names", "encode", "decode", "time", "parse-time", "status", "demo", "help"}) {
+        SCOPED_TRACE(command);
+        // The tool's help lists every command.
+        EXPECT_NE(tool.out.find(std::string("\n  ") + command), std::string::npos);
+        const qvtest::Run help = qvjson({"help", command});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(std::string("Usage: qvjson ") + command, 0), 0U) << help.out;
+        EXPECT_EQ(qvjson({command, "--help"}).out, help.out);
+        EXPECT_EQ(qvjson({command, "-h"}).out, help.out);
+        EXPECT_EQ(qvjson({"--help", command}).out, help.out);
+    }
+    // Help wins over the arguments that come with it: nothing is converted.
+    EXPECT_EQ(qvjson({"encode", "job_type", "0", "--help"}).out, qvjson({"help", "encode"}).out);
+}
+
+TEST(Tool, VersionIsTheProjectVersion)
+{
+    expect_runs({{{"--version"}, "qvjson " QVJSON_VERSION "\n", {}, 0}});
+}
+
+/* ---- Kinds and names ----------------------------------------------------- */
+
+TEST(Tool, KindsAreNamedByTheirConvertersStems)
+{
+    const std::string stems[] = {"policy_type",      "schedule_type", "job_type",    "job_subtype",
+                                 "job_datamovement", "job_transport", "host_type",   "machine_type",
+                                 "job_state",        "job_operation", "retry_reason"};
+    std::string plain;
+    std::string json;
+    for (const std::string &stem : stems) {
+        plain += stem + "\n";
+        json += "\"" + stem + "\"\n";
+    }
+    expect_runs({
+        {{"kinds"}, plain, {}, 0},
+        {{"kinds", "--json"}, json, {}, 0},
+        {{"--json", "kinds"}, json, {}, 0},
+    });
+}
+
+TEST(Tool, NamesPrintCodeTabName)
+{
+    expect_runs({
+        {{"names", "job_transport"}, "0\tLAN\n1\tFibre\n", {}, 0},
+        {{"names", "job_transport", "--json"},
+         "{\"code\":0,\"name\":\"LAN\"}\n{\"code\":1,\"name\":\"Fibre\"}\n",
+         {},
+         0},
+    });
+}
+
+// Every code with a name: the reserved ones, then the table's non-empty
+// slots, leaving out a slot that holds the unknown-value form of its code.
+std::string expected_names(const qvtest::Kind &kind)
+{
+    std::map<int, std::string> named;
+    for (std::size_t i = 0; i < kind.slots.size(); ++i) {
+        const int code = static_cast<int>(i);
+        if (kind.slots[i] != nullptr && kind.slots[i][0] != '\0' &&
+            kind.slots[i] != qvtest::unknown_form(code))
+            named[code] = kind.slots[i];
+    }
+    for (const qvtest::Reserved &entry : kind.reserved)
+        named[entry.code] = entry.name;
+    std::string lines;
+    for (const auto &[code, name] : named)
+        lines += std::to_string(code) + "\t" + name + "\n";
+    return lines;
+}
+
+TEST(Tool, NamesListEveryNamedCodeOfEachKindReservedOnesIncluded)
+{
+    for (const qvtest::Kind &kind : qvtest::all_kinds()) {
+        SCOPED_TRACE(kind.name);
+        const qvtest::Run run = qvjson({"names", kind.name});
+        EXPECT_EQ(run.out, expected_names(kind));
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+/* ---- Codes ----------------------------------------------------------------- */
+
+TEST(Tool, EncodePrintsTheConvertersText)
+{
+    expect_runs({
+        {{"encode", "job_type", "0", "35", "-7"},
+         "Backup\nUnknownValue 35\nUnknownValue -7\n",
+         {},
+         0},
+        {{"encode", "job_state", "-4", "-5", "6"},
+         "Deleted\nUnknownValue -5\nUnknownValue 6\n",
+         {},
+         0},
+        {{"encode", "retry_reason", "0", "-1"}, "Unknown\nClear\n", {}, 0},
+        {{"encode", "host_type", "0", "15"}, "UnknownValue 0\nNetware\n", {}, 0},
+        {{"encode", "policy_type", "43", "44"}, "Unknown Class Type\nUnknownValue 44\n", {}, 0},
+        {{"encode", "job_type", "+2", "007", "-0"}, "Restore\nVault\nBackup\n", {}, 0},
+        {{"encode", "job_type", "2147483647", "-2147483648"},
+         "UnknownValue 2147483647\nUnknownValue -2147483648\n",
+         {},
+         0},
+        {{"encode", "--json", "schedule_type", "0", "99"},
+         "\"Full Backup\"\n\"UnknownValue 99\"\n",
+         {},
+         0},
+    });
+}
+
+TEST(Tool, CodesThatAreNotIntsDoNotConvertAndTheOthersStill)
+{
+    expect_runs({
+        {{"encode", "job_type", "0", "x", "1"},
+         "Backup\n\nArchive\n",
+         {"qvjson: encode job_type: \"x\" is not an integer"},
+         1},
+        {{"encode", "job_type", "--json", "0", "x", "1"},
+         "\"Backup\"\nnull\n\"Archive\"\n",
+         {"\"x\""},
+         1},
+        {{"encode", "job_type", "", "1.5", " 5", "5 ", "0x10", "+", "-", "1e3"},
+         "\n\n\n\n\n\n\n\n",
+         {"\"\" is not an integer", "\"1.5\" is not an integer", "\" 5\" is not an integer",
+          "\"5 \" is not an integer", "\"0x10\" is not an integer", "\"+\" is not an integer",
+          "\"-\" is not an integer", "\"1e3\" is not an integer"},
+         1},
+        {{"encode", "job_type", "2147483648", "-2147483649", "99999999999999999999"},
+         "\n\n\n",
+         {"\"2147483648\" is outside the range of int (-2147483648 to 2147483647)",
+          "\"-2147483649\" is outside the range of int",
+          "\"99999999999999999999\" is outside the range of int"},
+         1},
+        {{"status", "zero"}, "\n", {"qvjson: status: \"zero\" is not an integer"}, 1},
+    });
+}
+
+TEST(Tool, DecodeReadsNamesAndUnknownValueForms)
+{
+    expect_runs({
+        {{"decode", "job_state", "Active", "Undefined", "Deleted", "UnknownValue -5",
+          "UnknownValue 6"},
+         "1\n-1\n-4\n-5\n6\n",
+         {},
+         0},
+        {{"decode", "schedule_type", "Full Backup", "\"Full Backup\"", "\"UNUSED2\""},
+         "0\n0\n7\n",
+         {},
+         0},
+        {{"decode", "policy_type", "\"MPE\\/iX\"", "NetWare", "Unknown Class Type"},
+         "28\n10\n43\n",
+         {},
+         0},
+        {{"decode", "job_state", "\"\\u0041ctive\""}, "1\n", {}, 0},
+        // The reserved codes read back also from their unknown-value forms.
+        {{"decode", "job_operation", "ENDED", "UnknownValue -2", "DONE"}, "-2\n-2\n9\n", {}, 0},
+        {{"decode", "retry_reason", "Clear", "UnknownValue -1", "Unknown", "UnknownValue 77"},
+         "-1\n-1\n0\n77\n",
+         {},
+         0},
+        {{"decode", "host_type", "UnknownValue 0", "Linux"}, "0\n16\n", {}, 0},
+        // Whole unknown-value forms as the library reads them: a sign or
+        // blanks before the number, nothing after the prefix, a number
+        // beyond int cut to its low 32 bits.
+        {{"decode", "job_type", "UnknownValue +7", "UnknownValue  7", "UnknownValue ",
+          "UnknownValue 4294967297"},
+         "7\n7\n0\n1\n",
+         {},
+         0},
+        {{"decode", "--json", "job_type", "Restore"}, "2\n", {}, 0},
+    });
+}
+
+TEST(Tool, DecodeRefusesTextsTheConverterReadsAsItsFallback)
+{
+    expect_runs({
+        {{"decode", "job_state", "Active", "bogus", "Done"},
+         "1\n\n3\n",
+         {"qvjson: decode job_state: \"bogus\" is neither a name of job_state nor an "
+          "unknown-value form",
+          "the library reads it as the fallback code -1"},
+         1},
+        {{"decode", "retry_reason", "", "MEDIA IS IN USE"},
+         "\n1\n",
+         {"\"\" is neither a name of retry_reason", "fallback code 0"},
+         1},
+        // Names match exactly, and each kind has its own.
+        {{"decode", "job_state", "queued", "Queued ", " Queued"},
+         "\n\n\n",
+         {"\"queued\"", "\"Queued \"", "\" Queued\""},
+         1},
+        {{"decode", "host_type", "NetWare"},
+         "\n",
+         {"\"NetWare\" is neither a name of host_type"},
+         1},
+        {{"decode", "job_transport", "Standard"}, "\n", {"\"Standard\""}, 1},
+        // Prefixed texts that are not whole forms.
+        {{"decode", "job_type", "UnknownValue 7 ", "UnknownValue 12abc", "unknownvalue 5",
+          "UnknownValue"},
+         "\n\n\n\n",
+         {"\"UnknownValue 7 \"", "\"UnknownValue 12abc\"", "\"unknownvalue 5\"",
+          "\"UnknownValue\""},
+         1},
+        {{"decode", "--json", "job_type", "nothing", "Backup"}, "null\n0\n", {"\"nothing\""}, 1},
+        // "--" ends the options: what follows is a text.
+        {{"decode", "job_type", "--", "--json"}, "\n", {"\"--json\" is neither a name"}, 1},
+    });
+}
+
+TEST(Tool, DecodeTellsWhereATextIsNoString)
+{
+    expect_runs({
+        {{"decode", "job_type", "\"Backup"},
+         "\n",
+         {"\"\\\"Backup\" is not a JSON string literal ("},
+         1},
+        {{"decode", "job_type", "\"Backup\" \"Archive\""},
+         "\n",
+         {"is not a JSON string literal"},
+         1},
+        {{"decode", "job_type", "\"\\u0000\""}, "\n", {"is not a JSON string literal"}, 1},
+        {{"decode", "job_type", "\xff"}, "\n", {"\"\\xff\" is not valid UTF-8"}, 1},
+    });
+}
+
+/* ---- Times ------------------------------------------------------------------ */
+
+TEST(Tool, TimePrintsTheTimestampTextAtTheChosenPrecision)
+{
+    expect_runs({
+        {{"time", "0", "1000000000"}, "1970-01-01 00:00:00 UTC\n2001-09-09 01:46:40 UTC\n", {}, 0},
+        {{"time", "1370088000.25"}, "2013-06-01 12:00:00 UTC\n", {}, 0},
+        {{"time", "--precision", "1", "1370088000.25"}, "2013-06-01 12:00:00.2 UTC\n", {}, 0},
+        {{"time", "1370088000.25", "--precision=3"}, "2013-06-01 12:00:00.250 UTC\n", {}, 0},
+        {{"time", "--precision", "6", "1370088000.25"}, "2013-06-01 12:00:00.250000 UTC\n", {}, 0},
+        {{"time", "--precision", "9", "1370088000.25"}, "2013-06-01 12:00:00.250000 UTC\n", {}, 0},
+        {{"time", "--precision", "99999999999", "0"}, "1970-01-01 00:00:00.000000 UTC\n", {}, 0},
+        // Cut, never rounded, both by the tool past six digits and by the
+        // library past the precision.
+        {{"time", "--precision", "3", "0.0009999", "1.9999999"},
+         "1970-01-01 00:00:00.000 UTC\n1970-01-01 00:00:01.999 UTC\n",
+         {},
+         0},
+        {{"time", "--precision", "6", "0.0000059", "1.9999999"},
+         "1970-01-01 00:00:00.000005 UTC\n1970-01-01 00:00:01.999999 UTC\n",
+         {},
+         0},
+        // Before the epoch the fraction still counts towards the past.
+        {{"time", "--precision", "3", "-1.5", "-0.25", "-1", "-0"},
+         "1969-12-31 23:59:58.500 UTC\n1969-12-31 23:59:59.750 UTC\n"
+         "1969-12-31 23:59:59.000 UTC\n1970-01-01 00:00:00.000 UTC\n",
+         {},
+         0},
+        {{"time", "253402300800", "-62167219200"},
+         "10000-01-01 00:00:00 UTC\n0000-01-01 00:00:00 UTC\n",
+         {},
+         0},
+        {{"time", "--json", "0"}, "\"1970-01-01 00:00:00 UTC\"\n", {}, 0},
+    });
+}
+
+TEST(Tool, TimesThatDoNotReadOrHaveNoTextDoNotConvert)
+{
+    expect_runs({
+        {{"time", "abc", "1.", ".5", " 1", "1e3", "1.5.5", "+-1", "1,5", "0x10", ""},
+         "\n\n\n\n\n\n\n\n\n\n",
+         {"qvjson: time: \"abc\" is not a time in seconds (SECONDS[.FRACTION]", "\"1.\"", "\".5\"",
+          "\" 1\"", "\"1e3\"", "\"1.5.5\"", "\"+-1\"", "\"1,5\"", "\"0x10\"", "\"\" is not"},
+         1},
+        {{"time", "9223372036854775808", "-9223372036854775808.5"},
+         "\n\n",
+         {"\"9223372036854775808\" is outside the range of time_t",
+          "\"-9223372036854775808.5\" is outside the range of time_t"},
+         1},
+        // The year of the time must fit in an int.
+        {{"time", "67767976233532799", "67767976233532800", "-9223372036854775808"},
+         "2147483647-12-31 23:59:59 UTC\n\n\n",
+         {"\"67767976233532800\" has no timestamp text",
+          "\"-9223372036854775808\" has no timestamp text"},
+         1},
+    });
+}
+
+TEST(Tool, ParseTimePrintsSecondsAndMicroseconds)
+{
+    expect_runs({
+        {{"parse-time", "2013-06-01 12:00:00 UTC", "2013-06-01 12:00:00.5 UTC",
+          "2013-06-01 12:00:00.1234567 UTC", "2013-6-1 12:0:0 UTC"},
+         "1370088000.000000\n1370088000.500000\n1370088000.123456\n1370088000.000000\n",
+         {},
+         0},
+        {{"parse-time", "1969-12-31 23:59:59 UTC", "1969-12-31 23:59:59.25 UTC",
+          "1970-01-01 00:00:00 UTC"},
+         "-1.000000\n-0.750000\n0.000000\n",
+         {},
+         0},
+        {{"parse-time", "\"2013-06-01 12:00:00 UTC\""}, "1370088000.000000\n", {}, 0},
+        {{"parse-time", "--json", "1969-12-31 23:59:59.25 UTC"},
+         "{\"tv_sec\":-1,\"tv_usec\":250000}\n",
+         {},
+         0},
+    });
+}
+
+TEST(Tool, TextsThatAreNoTimestampDoNotConvert)
+{
+    expect_runs({
+        {{"parse-time", "2013-06-01 12:00:00", "2013-06-01 12:00:00 UTC ",
+          "2013-06-01T12:00:00 UTC", "2013-06-01 12:00:00 GMT", "2013-06-01 12:00:00.-5 UTC",
+          "10000-01-01 00:00:00 UTC"},
+         "\n\n\n\n\n\n",
+         {"qvjson: parse-time: \"2013-06-01 12:00:00\" is not a timestamp text "
+          "(YYYY-MM-DD HH:MM:SS[.FRACTION] UTC",
+          "\"2013-06-01 12:00:00 UTC \"", "\"2013-06-01T12:00:00 UTC\"",
+          "\"2013-06-01 12:00:00 GMT\"", "\"2013-06-01 12:00:00.-5 UTC\"",
+          "\"10000-01-01 00:00:00 UTC\""},
+         1},
+        {{"parse-time", "--json", "yesterday"}, "null\n", {"\"yesterday\""}, 1},
+    });
+}
+
+TEST(Tool, ParseTimeGivesBackTheSecondsThatTimeWrote)
+{
+    for (const char *seconds : {"-1.500000", "-0.000001", "0.000000", "1370088000.250000",
+                                "-62135596800.999999", "253402300799.000001"}) {
+        SCOPED_TRACE(seconds);
+        const qvtest::Run text = qvjson({"time", "--precision", "6", seconds});
+        ASSERT_EQ(text.status, 0) << text.err;
+        const qvtest::Run back = qvjson({"parse-time"}, text.out);
+        EXPECT_EQ(back.out, std::string(seconds) + "\n");
+        EXPECT_EQ(back.status, 0) << back.err;
+    }
+}
+
+/* ---- Status codes ------------------------------------------------------------ */
+
+TEST(Tool, StatusPrintsTheMessageText)
+{
+    expect_runs({
+        {{"status", "0", "-1", "2147483647"},
+         "the requested operation succeeded\nUnknownValue -1\nUnknownValue 2147483647\n",
+         {},
+         0},
+        {{"status", "--json", "1"},
+         "\"the operation ended with some files not processed\"\n",
+         {},
+         0},
+    });
+}
+
+/* ---- Standard input ----------------------------------------------------------- */
+
+TEST(Tool, WithoutValuesEachLineOfStandardInputIsOne)
+{
+    expect_runs({
+        {{"encode", "job_type"},
+         "Backup\nArchive\n\n\nUnknownValue 35\n",
+         {"qvjson: encode job_type: line 3: \"x\" is not an integer",
+          "encode job_type: line 4: \"\" is not an integer"},
+         1,
+         "0\n1\nx\n\n35"},
+        {{"decode", "job_state"}, "1\n3\n", {}, 0, "Active\r\nDone\r\n"},
+        {{"decode", "schedule_type"},
+         "0\n4\n",
+         {},
+         0,
+         "Full Backup\n\"Cumulative Incremental Backup\"\n"},
+        {{"decode", "job_type"},
+         "\n0\n",
+         {"line 1: \"Backup\\x00x\" holds a NUL byte"},
+         1,
+         std::string("Backup\0x\nBackup\n", 16)},
+        {{"parse-time"}, "1370088000.000000\n", {}, 0, "2013-06-01 12:00:00 UTC\n"},
+        {{"time", "--precision", "3"}, "1970-01-01 00:00:00.500 UTC\n", {}, 0, "0.5\n"},
+        {{"status"}, "the requested operation succeeded\n", {}, 0, "0\n"},
+        {{"encode", "job_type"}, "", {}, 0, ""},
+        // Values on the command line leave standard input alone.
+        {{"encode", "job_type", "1"}, "Archive\n", {}, 0, "2\n"},
+    });
+}
+
+// Every code of every kind, and a few beyond each table, through encode
+// and back through decode, plain and as JSON, over standard input.
+TEST(Tool, EncodeAndDecodeFollowTheConvertersOfEveryKind)
+{
+    for (const qvtest::Kind &kind : qvtest::all_kinds()) {
+        SCOPED_TRACE(kind.name);
+        std::vector<int> codes = {INT_MIN, INT_MAX};
+        for (int code = -6; code < static_cast<int>(kind.slots.size()) + 2; ++code)
+            codes.push_back(code);
+        std::string input;
+        std::string texts;
+        std::string literals;
+        std::string numbers;
+        for (const int code : codes) {
+            input += std::to_string(code) + "\n";
+            texts += qvtest::forward_text(kind, code) + "\n";
+            literals += "\"" + qvtest::forward_text(kind, code) + "\"\n";
+            numbers += std::to_string(code) + "\n";
+        }
+        const qvtest::Run plain = qvjson({"encode", kind.name}, input);
+        EXPECT_EQ(plain.out, texts);
+        const qvtest::Run json = qvjson({"encode", "--json", kind.name}, input);
+        EXPECT_EQ(json.out, literals);
+        EXPECT_EQ(qvjson({"decode", kind.name}, plain.out).out, numbers);
+        const qvtest::Run back = qvjson({"decode", kind.name}, json.out);
+        EXPECT_EQ(back.out, numbers);
+        EXPECT_EQ(back.status, 0) << back.err;
+    }
+}
+
+/* ---- The round of a job record --------------------------------------------- */
+
+TEST(Tool, DemoRunsTheRoundOfAJobRecord)
+{
+    const std::string json = "{\"record\":{\"job_type\":\"Backup\",\"job_state\":\"Active\","
+                             "\"start_time\":\"2013-06-01 12:00:00.250 UTC\"},"
+                             "\"read_back\":{\"job_type\":0,\"job_state\":1,"
+                             "\"start_time\":{\"tv_sec\":1370088000,\"tv_usec\":250000}}}\n";
+    expect_runs({
+        {{"demo"},
+         "{\n"
+         "  \"job_type\": \"Backup\",\n"
+         "  \"job_state\": \"Active\",\n"
+         "  \"start_time\": \"2013-06-01 12:00:00.250 UTC\"\n"
+         "}\n"
+         "job_type   = 0\n"
+         "job_state  = 1\n"
+         "start_time = 1370088000.250000\n",
+         {},
+         0},
+        {{"demo", "--json"}, json, {}, 0},
+        {{"--json", "demo"}, json, {}, 0},
+    });
+}
+
+/* ---- Output ------------------------------------------------------------------ */
+
+TEST(Tool, AFailedWriteOfTheResultsIsAnError)
+{
+    qvtest::Where full;
+    full.out_path = "/dev/full";
+    const qvtest::Run run = qvjson({"encode", "job_type", "0"}, {}, full);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write standard output"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix, then builds and runs two
+# programs against that installation alone: a C++ one found through CMake's
+# find_package(qvjson), a C99 one through pkg-config.  Each makes a round
+# trip; so does the installed tool.
+#   tests/install/consume.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+examples=$(cd "$here/../../examples" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+pc=$(find "$prefix" -name qvjson.pc)
+libdir=$(dirname "$(dirname "$pc")")
+for file in include/qvjson.h include/qvjson.hpp include/qvbase.h bin/qvjson; do
+  [ -f "$prefix/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
+done
+for library in qvjson qvbase; do
+  # The development link names the SONAME link, which names the library.
+  [ "$(readlink "$libdir/lib$library.so")" = "lib$library.so.1" ] &&
+    [ "$(readlink "$libdir/lib$library.so.1")" = "lib$library.so.1.0.0" ] &&
+    [ -f "$libdir/lib$library.so.1.0.0" ] || {
+    echo "install: lib$library.so and its links are not as expected in $libdir" >&2
+    exit 1
+  }
+done
+echo "installed under a temporary prefix: $(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')"
+
+# The C++ consumer: nothing of the build tree, only the installed package.
+cmake -S "$here" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DEXAMPLE="$examples/round_trip.cpp" >"$work/cmake.log" ||
+  { cat "$work/cmake.log"; exit 1; }
+grep -F "qvjson 1.0.0 from $libdir/cmake/qvjson" "$work/cmake.log" >/dev/null ||
+  { echo "find_package(qvjson) found another installation:" >&2; cat "$work/cmake.log"; exit 1; }
+cmake --build "$work/cmake" >/dev/null
+echo "find_package(qvjson), C++: $("$work/cmake/consumer")"
+
+# The C99 consumer, compiled and linked with what pkg-config says.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+flags=$(pkg-config --cflags --libs qvjson)
+# shellcheck disable=SC2086 # the flags are words
+"${CC:-cc}" -std=c99 -pedantic-errors -Wall -Wextra -Werror "$examples/round_trip.c" \
+  -o "$work/consumer_c" $flags -Wl,-rpath,"$(pkg-config --variable=libdir qvjson)"
+echo "pkg-config qvjson ($flags), C99: $("$work/consumer_c")"
+
+echo "installed qvjson: $("$prefix/bin/qvjson" decode job_state Active)"

@@ -1,0 +1,58 @@
+// The tool's commands.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvcli {
+
+struct Command;
+
+// A command line, its options sorted out.
+struct Invocation {
+    const Command *command = nullptr;
+    bool json = false;
+    std::optional<std::size_t> precision;
+    std::vector<std::string> operands;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;     // after "qvjson "
+    std::string_view synopsis;  // usage without the options, for the tool's help
+    std::string_view summary;   // one line for the tool's help
+    std::string_view details;   // the rest of the command's help
+    bool takes_precision;
+    int (*run)(const Invocation &);
+};
+
+// A command line that asks for something the tool does not do: the tool
+// prints the message and exits with status 2.
+class UsageError : public std::runtime_error {
+  public:
+    UsageError(const std::string &message, const Command *command)
+        : std::runtime_error(message), command_(command)
+    {
+    }
+    const Command *command() const noexcept { return command_; }
+
+  private:
+    const Command *command_;
+};
+
+const std::vector<Command> &commands();
+
+// The command of that name; nullptr for none.
+const Command *find_command(std::string_view name);
+
+// The commands' names, separated by ", ", for messages.
+std::string command_list();
+
+// The help of a command, or of the tool for nullptr.
+std::string help_text(const Command *command);
+
+}  // namespace qvcli

@@ -1,0 +1,106 @@
+#include "kinds.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+namespace qvcli {
+
+namespace {
+
+constexpr std::string_view unknown_prefix = "UnknownValue ";
+
+std::string unknown_form(int code)
+{
+    return std::string(unknown_prefix) + std::to_string(code);
+}
+
+// The text of a new string value; bad_alloc where jansson could not make it.
+std::string_view text_of(const qvjson::json_ptr &json)
+{
+    const std::optional<std::string_view> text = qvjson::text(json.get());
+    if (!text)
+        throw std::bad_alloc();
+    return *text;
+}
+
+// Whether the reverse converters read text as an unknown-value form: the
+// prefix, then a number as strtol reads it in base 10 and nothing after it.
+bool is_unknown_form(std::string_view text)
+{
+    if (text.substr(0, unknown_prefix.size()) != unknown_prefix)
+        return false;
+    const std::string number(text.substr(unknown_prefix.size()));
+    char *end = nullptr;
+    static_cast<void>(std::strtol(number.c_str(), &end, 10));
+    return *end == '\0';
+}
+
+}  // namespace
+
+const std::vector<Kind> &kinds()
+{
+    static const std::vector<Kind> all = {
+        {"policy_type", qvjson::policy_type, qvjson::policy_type_value},
+        {"schedule_type", qvjson::schedule_type, qvjson::schedule_type_value},
+        {"job_type", qvjson::job_type, qvjson::job_type_value},
+        {"job_subtype", qvjson::job_subtype, qvjson::job_subtype_value},
+        {"job_datamovement", qvjson::job_datamovement, qvjson::job_datamovement_value},
+        {"job_transport", qvjson::job_transport, qvjson::job_transport_value},
+        {"host_type", qvjson::host_type, qvjson::host_type_value},
+        {"machine_type", qvjson::machine_type, qvjson::machine_type_value},
+        {"job_state", qvjson::job_state, qvjson::job_state_value},
+        {"job_operation", qvjson::job_operation, qvjson::job_operation_value},
+        {"retry_reason", qvjson::retry_reason, qvjson::retry_reason_value},
+    };
+    return all;
+}
+
+const Kind *find_kind(std::string_view name)
+{
+    for (const Kind &kind : kinds()) {
+        if (kind.name == name)
+            return &kind;
+    }
+    return nullptr;
+}
+
+std::string kind_list()
+{
+    std::string list;
+    for (const Kind &kind : kinds()) {
+        if (!list.empty())
+            list += ", ";
+        list += kind.name;
+    }
+    return list;
+}
+
+std::vector<std::pair<int, std::string>> names(const Kind &kind)
+{
+    // The tables hold a few dozen codes from 0 and the reserved codes lie
+    // just below 0; 16 bits cover both with room to spare.
+    std::vector<std::pair<int, std::string>> found;
+    for (int code = std::numeric_limits<std::int16_t>::min();
+         code <= std::numeric_limits<std::int16_t>::max(); ++code) {
+        const qvjson::json_ptr json = kind.encode(code);
+        const std::string_view text = text_of(json);
+        if (text != unknown_form(code))
+            found.emplace_back(code, text);
+    }
+    return found;
+}
+
+std::optional<int> recognised_code(const Kind &kind, const json_t *json)
+{
+    const std::optional<std::string_view> text = qvjson::text(json);
+    if (!text)
+        return std::nullopt;
+    const int code = kind.decode(json);
+    if (text_of(kind.encode(code)) == *text || is_unknown_form(*text))
+        return code;
+    return std::nullopt;
+}
+
+}  // namespace qvcli
