@@ -412,9 +412,12 @@ void add_times()
 /* ---- Mixed workload ---------------------------------------------------- */
 
 // The fields of a job record, written and read back: names, an unknown
-// code, a miss, two timestamps.  The floor does the same with jansson
-// alone.  Reported per call, on one thread and on every core.
+// code, a miss, two timestamps; the floor does the same with jansson alone.
+// On one thread and on every core, each thread runs the two in turn, in
+// slices of rounds_per_slice rounds, so that both see the same machine and
+// the same neighbours; each is reported as calls per second per thread.
 constexpr int calls_per_round = 15;
+constexpr int rounds_per_slice = 64;
 
 void add_mixed()
 {
@@ -449,44 +452,57 @@ void add_mixed()
     const json_t *stamp_value = keep_value(stamp);
     const json_t *stamp_whole_value = keep_value(stamp_whole);
 
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    auto library = [tv, stamp_value, stamp_whole_value](benchmark::State &state) {
-        for (auto _ : state) {
-            for (const Name &name : names)
-                release(name.forward(name.code));
-            release(json_timeval(&tv, 3));
-            release(json_time_t(tv.tv_sec));
-            for (const Lookup &lookup : lookups)
-                benchmark::DoNotOptimize(lookup.reverse(lookup.value));
-            struct timeval read;
-            benchmark::DoNotOptimize(json_timeval_value(stamp_value, &read));
-            benchmark::DoNotOptimize(json_time_t_value(stamp_whole_value));
+    const Slice library = calls_of([tv, stamp_value, stamp_whole_value] {
+        for (const Name &name : names)
+            release(name.forward(name.code));
+        release(json_timeval(&tv, 3));
+        release(json_time_t(tv.tv_sec));
+        for (const Lookup &lookup : lookups)
+            benchmark::DoNotOptimize(lookup.reverse(lookup.value));
+        struct timeval read;
+        benchmark::DoNotOptimize(json_timeval_value(stamp_value, &read));
+        benchmark::DoNotOptimize(json_time_t_value(stamp_whole_value));
+    });
+    const Slice floor = calls_of([&stamp, &stamp_whole, stamp_value, stamp_whole_value] {
+        for (const std::string *text : name_texts)
+            release(json_stringn_nocheck(text->c_str(), text->size()));
+        release(json_string(stamp.c_str()));
+        release(json_string(stamp_whole.c_str()));
+        for (const Lookup &lookup : lookups) {
+            const char *other = lookup.copy;
+            benchmark::DoNotOptimize(other);
+            benchmark::DoNotOptimize(std::strcmp(json_string_value(lookup.value), other));
         }
-        state.SetItemsProcessed(state.iterations() * calls_per_round);
-    };
-    auto floor = [&stamp, &stamp_whole, stamp_value, stamp_whole_value](benchmark::State &state) {
+        benchmark::DoNotOptimize(std::strlen(json_string_value(stamp_value)));
+        benchmark::DoNotOptimize(std::strlen(json_string_value(stamp_whole_value)));
+    });
+
+    auto body = [library, floor](benchmark::State &state) {
+        using Clock = std::chrono::steady_clock;
+        Clock::duration spent[2] = {};
+        const Slice *const runs[2] = {&library, &floor};
+        std::size_t first = static_cast<std::size_t>(state.thread_index()) % 2;
         for (auto _ : state) {
-            for (const std::string *text : name_texts)
-                release(json_stringn_nocheck(text->c_str(), text->size()));
-            release(json_string(stamp.c_str()));
-            release(json_string(stamp_whole.c_str()));
-            for (const Lookup &lookup : lookups) {
-                const char *other = lookup.copy;
-                benchmark::DoNotOptimize(other);
-                benchmark::DoNotOptimize(std::strcmp(json_string_value(lookup.value), other));
+            for (std::size_t i = 0; i < 2; ++i) {
+                const std::size_t v = (first + i) % 2;
+                const Clock::time_point begin = Clock::now();
+                (*runs[v])(rounds_per_slice);
+                spent[v] += Clock::now() - begin;
             }
-            benchmark::DoNotOptimize(std::strlen(json_string_value(stamp_value)));
-            benchmark::DoNotOptimize(std::strlen(json_string_value(stamp_whole_value)));
+            first = 1 - first;
         }
-        state.SetItemsProcessed(state.iterations() * calls_per_round);
+        const double calls =
+            static_cast<double>(state.iterations()) * rounds_per_slice * calls_per_round;
+        const char *const names_of_runs[2] = {"converter", "floor:jansson"};
+        for (std::size_t v = 0; v < 2; ++v) {
+            const double seconds = std::chrono::duration<double>(spent[v]).count();
+            state.counters[names_of_runs[v]] =
+                benchmark::Counter(calls / seconds, benchmark::Counter::kAvgThreads);
+        }
     };
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
     for (const int threads : {1, cores}) {
-        benchmark::RegisterBenchmark("mixed/record/converter", library)
-            ->Threads(threads)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("mixed/record/floor:jansson", floor)
-            ->Threads(threads)
-            ->UseRealTime();
+        benchmark::RegisterBenchmark("mixed/record", body)->Threads(threads)->UseRealTime();
         if (cores <= 1)
             break;
     }

@@ -196,19 +196,39 @@ json_t *ascii_string(const char *text, std::size_t length)
     return json_stringn_nocheck(text, length);
 }
 
+// "00" to "99", so that two digits take one store.
+struct DigitPairs {
+    char text[200];
+};
+
+constexpr DigitPairs digit_pairs = [] {
+    DigitPairs pairs = {};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 // The unknown-value form of code, as snprintf's "UnknownValue %d" gives it:
-// the digits are written from the last, then the sign and the prefix in
-// front of them.
+// the digits are written from the last, two at a time, then the sign and
+// the prefix in front of them.
 json_t *unknown_form(int code)
 {
     char buffer[unknown_prefix_length + 11];  // "-2147483648" has 11 characters
     char *const end = buffer + sizeof buffer;
     char *text = end;
     unsigned magnitude = code < 0 ? 0U - static_cast<unsigned>(code) : static_cast<unsigned>(code);
-    do {
-        *--text = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    for (; magnitude >= 100; magnitude /= 100) {
+        text -= 2;
+        std::memcpy(text, digit_pairs.text + std::size_t{2} * (magnitude % 100), 2);
+    }
+    if (magnitude >= 10) {
+        text -= 2;
+        std::memcpy(text, digit_pairs.text + std::size_t{2} * magnitude, 2);
+    } else {
+        *--text = static_cast<char>('0' + magnitude);
+    }
     if (code < 0)
         *--text = '-';
     text -= unknown_prefix_length;
@@ -879,16 +899,16 @@ constexpr std::int64_t reader_eras_back = 3;
 constexpr std::int64_t days_to_month(int year, int month)
 {
     // The month counted from March two years before, so that it is not
-    // negative, and the year in which its shifted year begins.
+    // negative, and the shifted year it falls in, counted from year 0 of
+    // the era reader_eras_back before.
     const auto months = static_cast<std::uint32_t>(month - 3 + 24);
-    const auto shifted_year =
+    const std::uint32_t shifted_year =
         static_cast<std::uint32_t>(year + 400 * reader_eras_back) - 2 + months / 12;
-    const std::uint32_t era = shifted_year / 400;
-    const std::uint32_t year_of_era = shifted_year % 400;
+    const std::uint32_t days_before_year =
+        shifted_year * 365 + shifted_year / 4 - shifted_year / 100 + shifted_year / 400;
     const std::uint32_t day_of_year = (153 * (months % 12) + 2) / 5;
-    const std::uint32_t day_of_era =
-        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return (std::int64_t{era} - reader_eras_back) * days_per_era + day_of_era - epoch_shift;
+    return std::int64_t{days_before_year} + day_of_year - reader_eras_back * days_per_era -
+           epoch_shift;
 }
 
 static_assert(days_to_month(1970, 1) == 0);
@@ -898,20 +918,6 @@ static_assert(days_to_month(-999, -9) == days_to_month(-1000, 3));
 static_assert(days_to_month(9999, 99) == days_to_month(10007, 3));
 static_assert(civil_from_days(-1).year == 1969 && civil_from_days(-1).day == 31);
 static_assert(civil_from_days(11016).month == 2 && civil_from_days(11016).day == 29);
-
-// "00" to "99", so that two digits take one store.
-struct DigitPairs {
-    char text[200];
-};
-
-constexpr DigitPairs digit_pairs = [] {
-    DigitPairs pairs = {};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
-        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
 
 // value (0-99) as "%02d" writes it.
 char *write_two_digits(char *out, std::uint32_t value)
