@@ -1047,22 +1047,25 @@ Fraction scan_fraction(const char *text)
     char sign = '\0';
     const char *const digits = skip_to_digits(first, &sign);
     const char *end = digits;
-    // The positions taken so far, up to six; the white space and the sign
-    // are zeros.
-    auto kept = static_cast<std::size_t>(digits - first);
-    kept = kept < fraction_digits_max ? kept : fraction_digits_max;
-    long microseconds = 0;
-    bool zero = true;
-    for (; is_digit(*end); ++end) {
-        zero = zero && *end == '0';
-        if (kept < fraction_digits_max) {
-            microseconds = microseconds * 10 + (*end - '0');
-            ++kept;
-        }
-    }
-    if (end == digits || (sign == '-' && !zero))
+    while (is_digit(*end))
+        ++end;
+    if (end == digits)
         return none;
-    microseconds *= lpower(10, static_cast<std::uint16_t>(fraction_digits_max - kept));
+    // Of the negative values only -0 is taken.
+    for (const char *digit = digits; sign == '-' && digit < end; ++digit) {
+        if (*digit != '0')
+            return none;
+    }
+    // The first six positions, the white space and the sign as zeros, then
+    // scaled up where there are fewer.
+    std::size_t position = static_cast<std::size_t>(digits - first);
+    long microseconds = 0;
+    for (const char *digit = digits; digit < end && position < fraction_digits_max; ++digit) {
+        microseconds = microseconds * 10 + (*digit - '0');
+        ++position;
+    }
+    if (position < fraction_digits_max)
+        microseconds *= lpower(10, static_cast<std::uint16_t>(fraction_digits_max - position));
     return {static_cast<std::size_t>(end - text), microseconds};
 }
 
