@@ -70,7 +70,9 @@ TEST(UnknownValueFormAgainstSnprintf, EveryIntNearEachChangeOfDigitCount)
     // same form.
     const Kind &job_type = all_kinds()[2];
     ASSERT_STREQ(job_type.name, "job_type");
-    for (const int code : codes_near_digit_counts()) {
+    const std::vector<int> codes = codes_near_digit_counts();
+    RecordProperty("codes", static_cast<int>(codes.size()));
+    for (const int code : codes) {
         const std::string expected = code >= 0 && code < 35
                                          ? job_type.slots[static_cast<std::size_t>(code)]
                                          : printed_unknown_form(code);
@@ -162,9 +164,11 @@ std::vector<std::string> texts_after_the_prefix()
 TEST(ReverseLookupAgainstStrcmpAndStrtol, TextsNearEveryNameOfEveryKind)
 {
     const std::vector<std::string> forms = texts_after_the_prefix();
+    std::size_t compared = 0;
     for (const Kind &kind : all_kinds()) {
         std::vector<std::string> texts = texts_near_names(kind);
         texts.insert(texts.end(), forms.begin(), forms.end());
+        compared += texts.size();
         for (const std::string &text : texts) {
             const Json json(json_stringn(text.data(), text.size()));
             ASSERT_NE(json, nullptr);
@@ -172,6 +176,7 @@ TEST(ReverseLookupAgainstStrcmpAndStrtol, TextsNearEveryNameOfEveryKind)
                 << kind.name << " \"" << text << "\" (" << text.size() << " bytes)";
         }
     }
+    RecordProperty("texts", static_cast<int>(compared));
 }
 
 /* ---- Timestamp reader -------------------------------------------------- */
@@ -229,20 +234,24 @@ TEST(TimevalReaderAgainstSscanf, EveryShortFractionAndSuffix)
     // What follows the seconds: every short string of the characters of a
     // fraction and of the suffix, alone and before " UTC".
     const std::string stamp = "2013-06-01 12:00:00";
+    std::vector<std::string> texts;
     for (const std::string &run : every_string(".05+- \tU", 5)) {
-        expect_read_as_model(stamp + run);
-        expect_read_as_model(stamp + run + " UTC");
+        texts.push_back(stamp + run);
+        texts.push_back(stamp + run + " UTC");
     }
     for (const std::string &tail : every_string(" UTCx", 5))
-        expect_read_as_model(stamp + ".5" + tail);
+        texts.push_back(stamp + ".5" + tail);
     // White space past the sixth position: the digits after it are below a
     // microsecond.
     for (std::size_t blanks = 0; blanks <= 12; ++blanks) {
         for (const char *digits : {"5", "05", "123456789", "-0", "+5", "-5"}) {
-            expect_read_as_model(stamp + "." + std::string(blanks, ' ') + digits + " UTC");
-            expect_read_as_model(stamp + "." + std::string(blanks, '\t') + digits + " UTC");
+            texts.push_back(stamp + "." + std::string(blanks, ' ') + digits + " UTC");
+            texts.push_back(stamp + "." + std::string(blanks, '\t') + digits + " UTC");
         }
     }
+    for (const std::string &text : texts)
+        expect_read_as_model(text);
+    RecordProperty("texts", static_cast<int>(texts.size()));
 }
 
 TEST(TimevalReaderAgainstSscanf, UsualTextsWithAnyTwoDigitFields)
