@@ -3,8 +3,15 @@
 // Table-driven converters share two routines: search_string_table turns a
 // code into its name or, where the table has none, into the unknown-value
 // form "UnknownValue <code>"; reverse_search_string_table turns a JSON value
-// back into a code.  Every text is built in a stack buffer and copied by
-// jansson, so nothing here allocates, keeps state or locks.
+// back into a code.  Every text is built on the stack or is a static name,
+// and jansson copies it, so nothing here allocates, keeps state or locks.
+//
+// The converters are called on every field of every record, so each step
+// that the C library would do generally is done here for the one case at
+// hand: names carry their lengths from compile time, numbers are written and
+// read by hand, and the calendar is integer arithmetic.  Each such fast path
+// says which C library call it stands for; the tests compare them with those
+// calls.
 #include "qvjson.h"
 
 #include "qvbase.h"
@@ -12,95 +19,312 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
-namespace {
+static_assert(JANSSON_VERSION_HEX >= 0x020700, "json_stringn_nocheck needs jansson 2.7");
 
-constexpr std::size_t text_size = 1024;
+namespace {
 
 constexpr char unknown_prefix[] = "UnknownValue ";
 constexpr std::size_t unknown_prefix_length = sizeof unknown_prefix - 1;
 static_assert(unknown_prefix_length == 13);
 
+// The most bytes of text the library makes; longer messages are cut.
+constexpr std::size_t text_size = 1024;
+
 /* ---- Conversion core --------------------------------------------------- */
 
-// A name for code where the table has a non-empty one, otherwise the
-// unknown-value form of the code.
-json_t *search_string_table(int code, const char *const *table, std::size_t count)
+// White space as the C library skips it in the C locale.
+constexpr bool is_space(char c)
 {
-    char buffer[text_size];
-    if (code >= 0 && static_cast<std::size_t>(code) < count && table[code] != nullptr &&
-        table[code][0] != '\0') {
-        K_strlcpy(buffer, table[code], sizeof buffer);
-    } else {
-        K_snprintf(buffer, sizeof buffer, "UnknownValue %d", code);
-    }
-    return json_string(buffer);
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The code of a JSON string: the number of a complete unknown-value form
-// first, then the index of the first slot equal to the text; fallback for
-// anything else.  An empty slot matches the empty text here, although
-// search_string_table never writes it.
-int reverse_search_string_table(const json_t *json, const char *const *table, std::size_t count,
-                                int fallback)
+constexpr bool is_digit(char c)
 {
-    const char *const text = json_string_value(json);
-    if (text == nullptr)
-        return fallback;
-
-    if (std::strncmp(text, unknown_prefix, unknown_prefix_length) == 0) {
-        char *end = nullptr;
-        const long number = std::strtol(text + unknown_prefix_length, &end, 10);
-        // The whole rest must be the number; a number out of range for long
-        // arrives clamped, and only its low 32 bits are kept.
-        if (*end == '\0')
-            return static_cast<int>(static_cast<std::uint32_t>(number));
-        // Anything after the number makes the text an ordinary name.
-    }
-
-    for (std::size_t i = 0; i < count; ++i) {
-        if (table[i] != nullptr && std::strcmp(text, table[i]) == 0)
-            return static_cast<int>(i);
-    }
-    return fallback;
+    return c >= '0' && c <= '9';
 }
+
+// Where the digits of a number begin as the C library reads one: after a
+// run of white space and one optional sign, which *sign is set to ('\0'
+// for none).
+const char *skip_to_digits(const char *text, char *sign)
+{
+    while (is_space(*text))
+        ++text;
+    *sign = *text == '-' || *text == '+' ? *text : '\0';
+    return *sign != '\0' ? text + 1 : text;
+}
+
+constexpr std::size_t length_of(const char *text)
+{
+    std::size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return length;
+}
+
+// Every name is shorter than this; a text that is not cannot be a name.
+constexpr std::size_t name_bound = 80;
+constexpr std::uint8_t no_slot = 0xFF;
 
 // A code that a kind reserves outside its name table, with its fixed name.
 struct Reserved {
     int code;
     const char *name;
+    std::size_t length = length_of(name);
 };
 
-// The reserved name of code, or else what search_string_table gives.
-template <std::size_t reserved_count>
-json_t *search_reserved_then_table(int code, const Reserved (&reserved)[reserved_count],
-                                   const char *const *table, std::size_t count)
+// A name table with what the converters need to know of it, worked out at
+// compile time.  Forward, the length of every slot.  Reverse, every name
+// the kind reads: its reserved names, then its named slots, sorted by
+// length, so that a text is compared only with the names of its own length
+// that begin with the same two bytes.  Those of length n are the entries
+// start[n] up to start[n + 1], each with its text, its code and its head.
+template <std::size_t slot_count, std::size_t reserved_count> struct NameTable {
+    static_assert(slot_count + reserved_count < no_slot);
+    static constexpr std::size_t entry_count = slot_count + reserved_count;
+    const char *const *names;
+    std::uint8_t length[slot_count] = {};  // no_slot for a null slot
+    const char *entry_text[entry_count] = {};
+    int entry_code[entry_count] = {};
+    std::uint16_t entry_head[entry_count] = {};
+    std::uint8_t start[name_bound + 1] = {};
+};
+
+// The first two bytes of a text of length bytes, the terminating NUL
+// included where it is shorter; zero for the empty text.
+constexpr std::uint16_t head_of(const char *text, std::size_t length)
 {
-    for (const Reserved &entry : reserved) {
-        if (entry.code == code)
-            return json_string(entry.name);
-    }
-    return search_string_table(code, table, count);
+    if (length == 0)
+        return 0;
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(text[0]) |
+                                      static_cast<unsigned char>(text[1]) << 8U);
 }
 
-// The code of a reserved name, tested in order, or else what
-// reverse_search_string_table gives; fallback for a value that is no string.
+template <std::size_t count, std::size_t reserved_count>
+constexpr NameTable<count, reserved_count> make_name_table(const char *const (&names)[count],
+                                                           const Reserved *reserved)
+{
+    NameTable<count, reserved_count> table{names};
+    for (std::size_t i = 0; i < count; ++i) {
+        table.length[i] =
+            names[i] == nullptr ? no_slot : static_cast<std::uint8_t>(length_of(names[i]));
+    }
+    std::size_t placed = 0;
+    const auto place = [&table, &placed](const char *text, int code) {
+        table.entry_text[placed] = text;
+        table.entry_code[placed] = code;
+        table.entry_head[placed++] = head_of(text, length_of(text));
+    };
+    for (std::size_t length = 0; length < name_bound; ++length) {
+        table.start[length] = static_cast<std::uint8_t>(placed);
+        for (std::size_t i = 0; i < reserved_count; ++i) {
+            if (reserved[i].length == length)
+                place(reserved[i].name, reserved[i].code);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (table.length[i] == length)
+                place(names[i], static_cast<int>(i));
+        }
+    }
+    table.start[name_bound] = static_cast<std::uint8_t>(placed);
+    return table;
+}
+
+template <std::size_t count>
+constexpr NameTable<count, 0> name_table(const char *const (&names)[count])
+{
+    return make_name_table<count, 0>(names, nullptr);
+}
+
+template <std::size_t count, std::size_t reserved_count>
+constexpr NameTable<count, reserved_count> name_table(const char *const (&names)[count],
+                                                      const Reserved (&reserved)[reserved_count])
+{
+    return make_name_table<count, reserved_count>(names, reserved);
+}
+
+// A name that may go to jansson unchecked: ASCII.
+constexpr bool is_ascii_name(const char *name)
+{
+    for (; *name != '\0'; ++name) {
+        if (static_cast<unsigned char>(*name) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Every name of the table is ASCII and was placed by its length (it is
+// shorter than name_bound).
+template <std::size_t count, std::size_t reserved_count>
+constexpr bool well_formed(const NameTable<count, reserved_count> &table)
+{
+    std::size_t named = reserved_count;
+    for (std::size_t i = 0; i < count; ++i)
+        named += table.length[i] == no_slot ? 0 : 1;
+    if (table.start[name_bound] != named)
+        return false;
+    for (std::size_t k = 0; k < named; ++k) {
+        if (!is_ascii_name(table.entry_text[k]))
+            return false;
+    }
+    return true;
+}
+
+// No reserved name begins as an unknown-value form: the reverse lookup
+// tries that form before all names, where the reserved names come first.
 template <std::size_t reserved_count>
-int reverse_reserved_then_table(const json_t *json, const Reserved (&reserved)[reserved_count],
-                                const char *const *table, std::size_t count, int fallback)
+constexpr bool none_unknown_form(const Reserved (&reserved)[reserved_count])
+{
+    for (const Reserved &entry : reserved) {
+        std::size_t same = 0;
+        while (same < unknown_prefix_length && entry.name[same] == unknown_prefix[same])
+            ++same;
+        if (same == unknown_prefix_length)
+            return false;
+    }
+    return true;
+}
+
+// A new JSON string of length bytes of text that are known to be UTF-8 (the
+// static ASCII names and the texts written here): the value json_string
+// makes of them, without measuring and checking them again.
+json_t *ascii_string(const char *text, std::size_t length)
+{
+    return json_stringn_nocheck(text, length);
+}
+
+// "00" to "99", so that two digits take one store.
+struct DigitPairs {
+    char text[200];
+};
+
+constexpr DigitPairs digit_pairs = [] {
+    DigitPairs pairs = {};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The unknown-value form of code, as snprintf's "UnknownValue %d" gives it:
+// the digits are written from the last, two at a time, then the sign and
+// the prefix in front of them.
+json_t *unknown_form(int code)
+{
+    char buffer[unknown_prefix_length + 11];  // "-2147483648" has 11 characters
+    char *const end = buffer + sizeof buffer;
+    char *text = end;
+    unsigned magnitude = code < 0 ? 0U - static_cast<unsigned>(code) : static_cast<unsigned>(code);
+    for (; magnitude >= 100; magnitude /= 100) {
+        text -= 2;
+        std::memcpy(text, digit_pairs.text + std::size_t{2} * (magnitude % 100), 2);
+    }
+    if (magnitude >= 10) {
+        text -= 2;
+        std::memcpy(text, digit_pairs.text + std::size_t{2} * magnitude, 2);
+    } else {
+        *--text = static_cast<char>('0' + magnitude);
+    }
+    if (code < 0)
+        *--text = '-';
+    text -= unknown_prefix_length;
+    std::memcpy(text, unknown_prefix, unknown_prefix_length);
+    return ascii_string(text, static_cast<std::size_t>(end - text));
+}
+
+// A name for code where the table has a non-empty one, otherwise the
+// unknown-value form of the code.
+template <std::size_t count, std::size_t reserved_count>
+json_t *search_string_table(int code, const NameTable<count, reserved_count> &table)
+{
+    if (code >= 0 && static_cast<std::size_t>(code) < count) {
+        const std::uint8_t length = table.length[code];
+        if (length != 0 && length != no_slot)
+            return ascii_string(table.names[code], length);
+    }
+    return unknown_form(code);
+}
+
+// The code of a whole unknown-value form of length bytes (up to
+// name_bound), as strtol(rest, &end, 10) reads the rest after the prefix
+// when end reaches the end of the text: white space, one sign and digits,
+// and nothing after them; a number beyond long is clamped to LONG_MAX or
+// LONG_MIN, and only its low 32 bits are kept.  An empty rest also ends
+// there, as 0.  False for any other text.
+bool read_unknown_form(const char *text, std::size_t length, int *code)
+{
+    if (length < unknown_prefix_length ||
+        std::memcmp(text, unknown_prefix, unknown_prefix_length) != 0)
+        return false;
+    const char *const rest = text + unknown_prefix_length;
+    if (*rest == '\0') {
+        *code = 0;
+        return true;
+    }
+    char sign = '\0';
+    const char *const digits = skip_to_digits(rest, &sign);
+    // Without a digit strtol consumes nothing, and the rest is not empty.
+    if (!is_digit(*digits))
+        return false;
+    // Eighteen digits always fit; past them the magnitude is clamped.
+    const bool negative = sign == '-';
+    const std::uint64_t limit = negative ? std::uint64_t{LONG_MAX} + 1 : std::uint64_t{LONG_MAX};
+    std::uint64_t magnitude = 0;
+    const char *end = digits;
+    for (; is_digit(*end); ++end) {
+        const auto digit = static_cast<std::uint64_t>(*end - '0');
+        const bool fits = end - digits < 18 || magnitude <= (limit - digit) / 10;
+        magnitude = fits ? magnitude * 10 + digit : limit;
+    }
+    if (*end != '\0')
+        return false;
+    *code = static_cast<int>(static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude));
+    return true;
+}
+
+// The code of a JSON string: the number of a whole unknown-value form
+// first, then the code of the first name equal to the text, as a scan with
+// strcmp in the kind's order finds it (reserved names, then the slots);
+// fallback for anything else, also for a value that is no string.  The text
+// is taken up to its first NUL, as strcmp takes it.  Only the names of the
+// text's length are compared, the first two bytes first.  An empty slot
+// matches the empty text here, although search_string_table never writes
+// it.
+template <std::size_t count, std::size_t reserved_count>
+int reverse_search_string_table(const json_t *json, const NameTable<count, reserved_count> &table,
+                                int fallback)
 {
     const char *const text = json_string_value(json);
     if (text == nullptr)
         return fallback;
-    for (const Reserved &entry : reserved) {
-        if (std::strcmp(text, entry.name) == 0)
-            return entry.code;
+    const std::size_t length = strnlen(text, name_bound);
+    int code = 0;
+    if (read_unknown_form(text, length, &code))
+        return code;
+    if (length >= name_bound)
+        return fallback;
+    const std::uint16_t head = head_of(text, length);
+    for (std::size_t k = table.start[length]; k < table.start[length + 1]; ++k) {
+        if (table.entry_head[k] == head && std::memcmp(table.entry_text[k], text, length) == 0)
+            return table.entry_code[k];
     }
-    return reverse_search_string_table(json, table, count, fallback);
+    return fallback;
+}
+
+// The reserved name of code, or else what search_string_table gives.
+template <std::size_t reserved_count, std::size_t count>
+json_t *search_reserved_then_table(int code, const Reserved (&reserved)[reserved_count],
+                                   const NameTable<count, reserved_count> &table)
+{
+    for (const Reserved &entry : reserved) {
+        if (entry.code == code)
+            return ascii_string(entry.name, entry.length);
+    }
+    return search_string_table(code, table);
 }
 
 }  // namespace
@@ -108,7 +332,7 @@ int reverse_reserved_then_table(const json_t *json, const Reserved (&reserved)[r
 /* ---- Plain enumerations ------------------------------------------------ */
 
 // Policy (class) types, indexed by code; also exported as data.
-const char *const qvjson_CTScstra[] = {
+constexpr const char *qvjson_CTScstra[] = {
     "Standard",                 // 0
     "Proxy",                    // 1
     "Non-Standard",             // 2
@@ -159,6 +383,9 @@ static_assert(std::size(qvjson_CTScstra) == QVJSON_CTSCSTRA_COUNT);
 
 namespace {
 
+constexpr auto policy_types = name_table(qvjson_CTScstra);
+static_assert(well_formed(policy_types));
+
 constexpr const char *schedule_type_table[] = {
     "Full Backup",                      // 0
     "Differential Incremental Backup",  // 1
@@ -175,6 +402,8 @@ constexpr const char *schedule_type_table[] = {
     "NOT_ARCHIVE",                      // 12
 };
 static_assert(std::size(schedule_type_table) == 13);
+constexpr auto schedule_types = name_table(schedule_type_table);
+static_assert(well_formed(schedule_types));
 
 constexpr const char *job_type_table[] = {
     "Backup",                     // 0
@@ -214,6 +443,8 @@ constexpr const char *job_type_table[] = {
     "InstantRecovery",            // 34
 };
 static_assert(std::size(job_type_table) == 35);
+constexpr auto job_types = name_table(job_type_table);
+static_assert(well_formed(job_types));
 
 constexpr const char *job_subtype_table[] = {
     "BackupImmediate",  // 0
@@ -225,6 +456,8 @@ constexpr const char *job_subtype_table[] = {
     "DBBackupCold",     // 6
 };
 static_assert(std::size(job_subtype_table) == 7);
+constexpr auto job_subtypes = name_table(job_subtype_table);
+static_assert(well_formed(job_subtypes));
 
 constexpr const char *job_datamovement_table[] = {
     "Standard",                    // 0
@@ -235,12 +468,16 @@ constexpr const char *job_datamovement_table[] = {
     "Snapshot",                    // 5
 };
 static_assert(std::size(job_datamovement_table) == 6);
+constexpr auto job_datamovements = name_table(job_datamovement_table);
+static_assert(well_formed(job_datamovements));
 
 constexpr const char *job_transport_table[] = {
     "LAN",    // 0
     "Fibre",  // 1
 };
 static_assert(std::size(job_transport_table) == 2);
+constexpr auto job_transports = name_table(job_transport_table);
+static_assert(well_formed(job_transports));
 
 // Slot 0 is the unknown-value form of code 0 itself, so 0 still round-trips.
 constexpr const char *host_type_table[] = {
@@ -263,6 +500,8 @@ constexpr const char *host_type_table[] = {
     "Linux",           // 16
 };
 static_assert(std::size(host_type_table) == 17);
+constexpr auto host_types = name_table(host_type_table);
+static_assert(well_formed(host_types));
 
 constexpr const char *machine_type_table[] = {
     "UnknownValue 0",   // 0
@@ -282,83 +521,81 @@ constexpr const char *machine_type_table[] = {
     "IndexServer",      // 14
 };
 static_assert(std::size(machine_type_table) == 15);
+constexpr auto machine_types = name_table(machine_type_table);
+static_assert(well_formed(machine_types));
 
 }  // namespace
 
 json_t *json_policy_type(int type)
 {
-    return search_string_table(type, qvjson_CTScstra, std::size(qvjson_CTScstra));
+    return search_string_table(type, policy_types);
 }
 int json_policy_type_value(const json_t *json)
 {
-    return reverse_search_string_table(json, qvjson_CTScstra, std::size(qvjson_CTScstra), -1);
+    return reverse_search_string_table(json, policy_types, -1);
 }
 
 json_t *json_schedule_type(int type)
 {
-    return search_string_table(type, schedule_type_table, std::size(schedule_type_table));
+    return search_string_table(type, schedule_types);
 }
 int json_schedule_type_value(const json_t *json)
 {
-    return reverse_search_string_table(json, schedule_type_table, std::size(schedule_type_table),
-                                       -1);
+    return reverse_search_string_table(json, schedule_types, -1);
 }
 
 json_t *json_job_type(int type)
 {
-    return search_string_table(type, job_type_table, std::size(job_type_table));
+    return search_string_table(type, job_types);
 }
 int json_job_type_value(const json_t *json)
 {
-    return reverse_search_string_table(json, job_type_table, std::size(job_type_table), -1);
+    return reverse_search_string_table(json, job_types, -1);
 }
 
 json_t *json_job_subtype(int subtype)
 {
-    return search_string_table(subtype, job_subtype_table, std::size(job_subtype_table));
+    return search_string_table(subtype, job_subtypes);
 }
 int json_job_subtype_value(const json_t *json)
 {
-    return reverse_search_string_table(json, job_subtype_table, std::size(job_subtype_table), -1);
+    return reverse_search_string_table(json, job_subtypes, -1);
 }
 
 json_t *json_job_datamovement(int datamovement)
 {
-    return search_string_table(datamovement, job_datamovement_table,
-                               std::size(job_datamovement_table));
+    return search_string_table(datamovement, job_datamovements);
 }
 int json_job_datamovement_value(const json_t *json)
 {
-    return reverse_search_string_table(json, job_datamovement_table,
-                                       std::size(job_datamovement_table), -1);
+    return reverse_search_string_table(json, job_datamovements, -1);
 }
 
 json_t *json_job_transport(int transport)
 {
-    return search_string_table(transport, job_transport_table, std::size(job_transport_table));
+    return search_string_table(transport, job_transports);
 }
 int json_job_transport_value(const json_t *json)
 {
-    return reverse_search_string_table(json, job_transport_table, std::size(job_transport_table),
-                                       -1);
+    return reverse_search_string_table(json, job_transports, -1);
 }
 
 json_t *json_host_type(int type)
 {
-    return search_string_table(type, host_type_table, std::size(host_type_table));
+    return search_string_table(type, host_types);
 }
 int json_host_type_value(const json_t *json)
 {
-    return reverse_search_string_table(json, host_type_table, std::size(host_type_table), -1);
+    return reverse_search_string_table(json, host_types, -1);
 }
 
 json_t *json_machine_type(int type)
 {
-    return search_string_table(type, machine_type_table, std::size(machine_type_table));
+    return search_string_table(type, machine_types);
 }
 int json_machine_type_value(const json_t *json)
 {
-    return reverse_search_string_table(json, machine_type_table, std::size(machine_type_table), -1);
+    return reverse_search_string_table(json, machine_types, -1);
 }
 
 /* ---- Enumerations with reserved codes ---------------------------------- */
@@ -371,6 +608,7 @@ constexpr Reserved job_state_reserved[] = {
     {-2, "JobID"},
     {-1, "Undefined"},
 };
+static_assert(none_unknown_form(job_state_reserved));
 
 constexpr const char *job_state_table[] = {
     "Queued",      // 0
@@ -381,11 +619,14 @@ constexpr const char *job_state_table[] = {
     "Incomplete",  // 5
 };
 static_assert(std::size(job_state_table) == 6);
+constexpr auto job_states = name_table(job_state_table, job_state_reserved);
+static_assert(well_formed(job_states));
 
 constexpr Reserved job_operation_reserved[] = {
     {-2, "ENDED"},
     {-1, "UNDEFINED"},
 };
+static_assert(none_unknown_form(job_operation_reserved));
 
 constexpr const char *job_operation_table[] = {
     "MOUNTING",                    // 0
@@ -421,11 +662,14 @@ constexpr const char *job_operation_table[] = {
     "RUNNING",                     // 30
 };
 static_assert(std::size(job_operation_table) == 31);
+constexpr auto job_operations = name_table(job_operation_table, job_operation_reserved);
+static_assert(well_formed(job_operations));
 
 constexpr Reserved retry_reason_reserved[] = {
     {-1, "Clear"},
     {0, "Unknown"},
 };
+static_assert(none_unknown_form(retry_reason_reserved));
 
 // Slot 0 is empty: code 0 is the reserved "Unknown", and an empty text reads
 // back as 0, the same code.
@@ -463,53 +707,74 @@ constexpr const char *MDS_RETRY_REASON_STR[] = {
     "MAXIMUM I/O STREAM COUNT HAS BEEN REACHED FOR THE DISK VOLUME",      // 30
 };
 static_assert(std::size(MDS_RETRY_REASON_STR) == 31);
+constexpr auto retry_reasons = name_table(MDS_RETRY_REASON_STR, retry_reason_reserved);
+static_assert(well_formed(retry_reasons));
 
 }  // namespace
 
 json_t *json_job_state(int state)
 {
-    return search_reserved_then_table(state, job_state_reserved, job_state_table,
-                                      std::size(job_state_table));
+    return search_reserved_then_table(state, job_state_reserved, job_states);
 }
 int json_job_state_value(const json_t *json)
 {
-    return reverse_reserved_then_table(json, job_state_reserved, job_state_table,
-                                       std::size(job_state_table), -1);
+    return reverse_search_string_table(json, job_states, -1);
 }
 
 json_t *json_job_operation(int operation)
 {
-    return search_reserved_then_table(operation, job_operation_reserved, job_operation_table,
-                                      std::size(job_operation_table));
+    return search_reserved_then_table(operation, job_operation_reserved, job_operations);
 }
 int json_job_operation_value(const json_t *json)
 {
-    return reverse_reserved_then_table(json, job_operation_reserved, job_operation_table,
-                                       std::size(job_operation_table), -1);
+    return reverse_search_string_table(json, job_operations, -1);
 }
 
 json_t *json_retry_reason(int reason)
 {
-    return search_reserved_then_table(reason, retry_reason_reserved, MDS_RETRY_REASON_STR,
-                                      std::size(MDS_RETRY_REASON_STR));
+    return search_reserved_then_table(reason, retry_reason_reserved, retry_reasons);
 }
 int json_retry_reason_value(const json_t *json)
 {
-    return reverse_reserved_then_table(json, retry_reason_reserved, MDS_RETRY_REASON_STR,
-                                       std::size(MDS_RETRY_REASON_STR), 0);
+    return reverse_search_string_table(json, retry_reasons, 0);
 }
 
 /* ---- Status codes ------------------------------------------------------ */
 
+namespace {
+
+constexpr char no_message[] = "invalid error number";
+
+// True when no byte has its high bit set: ASCII, which is UTF-8.
+bool is_ascii(const char *text, std::size_t length)
+{
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + sizeof bits <= length; i += sizeof bits) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < length; ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    return (bits & 0x8080808080808080U) == 0;
+}
+
+}  // namespace
+
+// The message cut to 1023 bytes, as a copy into a 1024-byte buffer cuts it,
+// and json_string of that copy: json_stringn of the cut length, without the
+// UTF-8 check where the text is ASCII.  Only the exact marker text means
+// "no message"; the test is made on the cut text, so a message that is
+// merely longer passes through cut.
 json_t *json_ec_status(int status)
 {
-    char buffer[text_size];
-    K_strlcpy(buffer, getECmsg(status), sizeof buffer);
-    // Only the exact marker text means "no message"; the test is made on the
-    // copy, so a message that is merely longer passes through cut.
-    if (std::strcmp(buffer, "invalid error number") == 0)
-        K_snprintf(buffer, sizeof buffer, "UnknownValue %d", status);
-    return json_string(buffer);
+    const char *const message = getECmsg(status);
+    const std::size_t length = strnlen(message, text_size - 1);
+    if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
+        return unknown_form(status);
+    return is_ascii(message, length) ? ascii_string(message, length)
+                                     : json_stringn(message, length);
 }
 
 /* ---- Exported name arrays ---------------------------------------------- */
@@ -570,6 +835,7 @@ namespace {
 
 constexpr long microseconds_per_second = 1000000;
 constexpr std::size_t fraction_digits_max = 6;
+constexpr std::int64_t seconds_per_day = 86400;
 
 // base to the power exponent, by repeated squaring.  The base is not
 // squared past the exponent's last bit, where it could only overflow.
@@ -586,15 +852,178 @@ std::int64_t lpower(std::int64_t base, std::uint16_t exponent)
     }
 }
 
-// White space as sscanf skips it in the C locale.
-constexpr bool is_space(char c)
+// The proleptic Gregorian calendar by integer arithmetic, as gmtime_r and
+// timegm count it.  Years are shifted to begin on March 1, so that the leap
+// day ends a year; a 400-year era then always holds 146097 days, and a day
+// of the shifted year maps to its month by (5 * day + 2) / 153, which fits
+// the month lengths from March on.  Within an era every quantity is small
+// and not negative, so the arithmetic there is unsigned 32-bit.
+
+constexpr std::int64_t days_per_era = 146097;
+constexpr std::int64_t epoch_shift = 719468;  // days from 0000-03-01 to 1970-01-01
+
+constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return a % b != 0 && (a < 0) != (b < 0) ? a / b - 1 : a / b;
 }
 
-constexpr bool is_digit(char c)
+struct Civil {
+    std::int64_t year;
+    unsigned month;  // 1-12
+    unsigned day;    // 1-31
+};
+
+constexpr Civil civil_from_days(std::int64_t days)
 {
-    return c >= '0' && c <= '9';
+    const std::int64_t shifted = days + epoch_shift;
+    const std::int64_t era = floor_div(shifted, days_per_era);
+    const auto day_of_era = static_cast<std::uint32_t>(shifted - era * days_per_era);  // 0-146096
+    const std::uint32_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;  // 0-399
+    const std::uint32_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);  // 0-365
+    const std::uint32_t shifted_month = (5 * day_of_year + 2) / 153;             // 0-11, from March
+    const std::uint32_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    return {era * 400 + year_of_era + (month <= 2 ? 1 : 0), month,
+            day_of_year - (153 * shifted_month + 2) / 5 + 1};
+}
+
+// The reader's years (-999 to 9999, and one less for a carry) counted from
+// this many eras earlier, so that none is negative.
+constexpr std::int64_t reader_eras_back = 3;
+
+// Days from 1970-01-01 to the first of a month, where the month may lie
+// outside 1-12 as timegm carries it over (13 is January of the next year,
+// 0 December of the year before), for the fields the reader takes: a year
+// from -999 to 9999 and a month from -9 to 99.
+constexpr std::int64_t days_to_month(int year, int month)
+{
+    // The month counted from March two years before, so that it is not
+    // negative, and the shifted year it falls in, counted from year 0 of
+    // the era reader_eras_back before.
+    const auto months = static_cast<std::uint32_t>(month - 3 + 24);
+    const std::uint32_t shifted_year =
+        static_cast<std::uint32_t>(year + 400 * reader_eras_back) - 2 + months / 12;
+    const std::uint32_t days_before_year =
+        shifted_year * 365 + shifted_year / 4 - shifted_year / 100 + shifted_year / 400;
+    const std::uint32_t day_of_year = (153 * (months % 12) + 2) / 5;
+    return std::int64_t{days_before_year} + day_of_year - reader_eras_back * days_per_era -
+           epoch_shift;
+}
+
+static_assert(days_to_month(1970, 1) == 0);
+static_assert(days_to_month(2000, 3) == 11017);
+static_assert(days_to_month(1970, 13) == 365 && days_to_month(1970, 0) == -31);
+static_assert(days_to_month(-999, -9) == days_to_month(-1000, 3));
+static_assert(days_to_month(9999, 99) == days_to_month(10007, 3));
+static_assert(civil_from_days(-1).year == 1969 && civil_from_days(-1).day == 31);
+static_assert(civil_from_days(11016).month == 2 && civil_from_days(11016).day == 29);
+
+// value (0-99) as "%02d" writes it.
+char *write_two_digits(char *out, std::uint32_t value)
+{
+    std::memcpy(out, digit_pairs.text + std::size_t{2} * value, 2);
+    return out + 2;
+}
+
+// year as "%04d" writes it: at least four characters, a minus sign among
+// them, zeros between the sign and the digits.
+char *write_year(char *out, std::int64_t year)
+{
+    if (year >= 0 && year <= 9999) {
+        const auto value = static_cast<std::uint32_t>(year);
+        return write_two_digits(write_two_digits(out, value / 100), value % 100);
+    }
+    char digits[20];
+    char *const end = digits + sizeof digits;
+    char *first = end;
+    std::uint64_t magnitude =
+        year < 0 ? 0 - static_cast<std::uint64_t>(year) : static_cast<std::uint64_t>(year);
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (year < 0)
+        *out++ = '-';
+    const auto count = static_cast<std::size_t>(end - first);
+    for (std::size_t width = year < 0 ? 3 : 4; width > count; --width)
+        *out++ = '0';
+    std::memcpy(out, first, count);
+    return out + count;
+}
+
+// One field of the format "%04d-%02d-%02d %02d:%02d:%02d%n" as glibc's
+// sscanf reads it: white space skipped and not counted, then at most width
+// characters of one optional sign and digits, at least one digit.  The
+// position after the number, or nullptr where sscanf would stop.
+const char *scan_number(const char *text, int width, int *value)
+{
+    char sign = '\0';
+    const char *const digits = skip_to_digits(text, &sign);
+    if (sign != '\0')
+        --width;
+    text = digits;
+    int number = 0;
+    for (; width > 0 && is_digit(*text); --width, ++text)
+        number = number * 10 + (*text - '0');
+    if (text == digits)
+        return nullptr;
+    *value = sign == '-' ? -number : number;
+    return text;
+}
+
+struct Field {
+    char before;  // the literal character before the number, or '\0'
+    int width;
+};
+
+// The format's fields.  Its blank between day and hour stands for any run of
+// white space or none, which the hour's own skipping already takes.
+constexpr Field fields_of_text[] = {
+    {'\0', 4},  // year
+    {'-', 2},   // month
+    {'-', 2},   // day
+    {'\0', 2},  // hour
+    {':', 2},   // minute
+    {':', 2},   // second
+};
+
+// The six numbers of a timestamp text, as sscanf with the format above
+// assigns them, and the position of its %n; nullptr unless all six are
+// assigned.  No field can overflow an int in its width.
+const char *scan_fields(const char *text, int (&numbers)[std::size(fields_of_text)])
+{
+    for (std::size_t i = 0; i < std::size(fields_of_text) && text != nullptr; ++i) {
+        const Field &field = fields_of_text[i];
+        if (field.before != '\0' && *text++ != field.before)
+            return nullptr;
+        text = scan_number(text, field.width, &numbers[i]);
+    }
+    return text;
+}
+
+// The usual text, every field zero-padded to its width and no white space
+// but the one blank: sscanf reads it as it stands, so its numbers are taken
+// from their places.  nullptr for any other text.  Each character is tested
+// before the next is read, so nothing past the end of a shorter text is.
+const char *scan_usual_fields(const char *text, int (&numbers)[std::size(fields_of_text)])
+{
+    static constexpr char shape[] = "0000-00-00 00:00:00";  // '0' for a digit
+#pragma GCC unroll 20
+    for (std::size_t i = 0; i < sizeof shape - 1; ++i) {
+        if (shape[i] == '0' ? !is_digit(text[i]) : text[i] != shape[i])
+            return nullptr;
+    }
+    const auto two = [text](std::size_t at) {
+        return (text[at] - '0') * 10 + (text[at + 1] - '0');
+    };
+    numbers[0] = two(0) * 100 + two(2);
+    numbers[1] = two(5);
+    numbers[2] = two(8);
+    numbers[3] = two(11);
+    numbers[4] = two(14);
+    numbers[5] = two(17);
+    return text + sizeof shape - 1;
 }
 
 struct Fraction {
@@ -615,66 +1044,91 @@ Fraction scan_fraction(const char *text)
     if (*text != '.')
         return none;
     const char *const first = text + 1;
-    const char *end = first;
-    while (is_space(*end))
+    char sign = '\0';
+    const char *const digits = skip_to_digits(first, &sign);
+    const char *end = digits;
+    while (is_digit(*end))
         ++end;
-    const bool negative = *end == '-';
-    if (*end == '-' || *end == '+')
-        ++end;
-    const char *const digits = end;
-    bool zero = true;
-    for (; is_digit(*end); ++end)
-        zero = zero && *end == '0';
-    if (end == digits || (negative && !zero))
+    if (end == digits)
         return none;
-
-    const std::size_t positions = static_cast<std::size_t>(end - first);
-    long microseconds = 0;
-    for (std::size_t i = 0; i < fraction_digits_max; ++i) {
-        const char c = i < positions ? first[i] : '0';
-        microseconds = microseconds * 10 + (is_digit(c) ? c - '0' : 0);
+    // Of the negative values only -0 is taken.
+    for (const char *digit = digits; sign == '-' && digit < end; ++digit) {
+        if (*digit != '0')
+            return none;
     }
+    // The first six positions, the white space and the sign as zeros, then
+    // scaled up where there are fewer.
+    std::size_t position = static_cast<std::size_t>(digits - first);
+    long microseconds = 0;
+    for (const char *digit = digits; digit < end && position < fraction_digits_max; ++digit) {
+        microseconds = microseconds * 10 + (*digit - '0');
+        ++position;
+    }
+    if (position < fraction_digits_max)
+        microseconds *= lpower(10, static_cast<std::uint16_t>(fraction_digits_max - position));
     return {static_cast<std::size_t>(end - text), microseconds};
 }
 
 }  // namespace
 
+// The text that gmtime_r and snprintf's "%04d-%02d-%02d %02d:%02d:%02d",
+// ".%0<digits>ld" and " UTC" make, written digit by digit from the civil
+// date of the day count.
 json_t *json_timeval(const struct timeval *tv, size_t precision)
 {
     if (tv == nullptr)
         return nullptr;
-    struct tm fields = {};
-    // The year is printed as an int: a year that does not fit is refused
-    // with the times that cannot be broken down at all.
-    if (K_gmtime(&tv->tv_sec, &fields) == nullptr || fields.tm_year > INT_MAX - 1900)
+    // Quotient and remainder apart: days * seconds_per_day would overflow
+    // for the smallest times.
+    std::int64_t days = tv->tv_sec / seconds_per_day;
+    std::int64_t remainder = tv->tv_sec % seconds_per_day;
+    if (remainder < 0) {
+        remainder += seconds_per_day;
+        --days;
+    }
+    const auto second_of_day = static_cast<std::uint32_t>(remainder);
+    const Civil civil = civil_from_days(days);
+    // gmtime_r refuses a year whose tm_year does not fit in an int, and the
+    // year is printed as an int.
+    if (civil.year < std::int64_t{INT_MIN} + 1900 || civil.year > INT_MAX)
         return nullptr;
-
-    char buffer[text_size];
-    K_snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", fields.tm_year + 1900,
-               fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
-
     if (tv->tv_usec < 0 || tv->tv_usec >= microseconds_per_second)
         return nullptr;
 
+    char buffer[64];
+    char *out = write_year(buffer, civil.year);
+    *out++ = '-';
+    out = write_two_digits(out, civil.month);
+    *out++ = '-';
+    out = write_two_digits(out, civil.day);
+    *out++ = ' ';
+    out = write_two_digits(out, second_of_day / 3600);
+    *out++ = ':';
+    out = write_two_digits(out, second_of_day / 60 % 60);
+    *out++ = ':';
+    out = write_two_digits(out, second_of_day % 60);
     if (precision != 0) {
-        const std::size_t digits =
-            precision < fraction_digits_max ? precision : fraction_digits_max;
-        char format[128];
-        K_snprintf(format, sizeof format, ".%%%02ldld", static_cast<long>(digits));
-        // Cut, not rounded: the first digits of the six-digit count.
-        const long fraction =
-            tv->tv_usec / lpower(10, static_cast<std::uint16_t>(fraction_digits_max - digits));
-#pragma GCC diagnostic push
-// The format is one of ".%01ld" to ".%06ld", made just above.
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        K_cat_snprintf(buffer, sizeof buffer, format, fraction);
-#pragma GCC diagnostic pop
+        // Cut, not rounded: the first digits of the six-digit count.  All
+        // six are written; the text goes on after those kept.
+        const auto microseconds = static_cast<std::uint32_t>(tv->tv_usec);
+        *out = '.';
+        write_two_digits(write_two_digits(write_two_digits(out + 1, microseconds / 10000),
+                                          microseconds / 100 % 100),
+                         microseconds % 100);
+        out += 1 + (precision < fraction_digits_max ? precision : fraction_digits_max);
     }
-
-    K_strlcat(buffer, " UTC", sizeof buffer);
-    return json_string(buffer);
+    std::memcpy(out, " UTC", 4);
+    out += 4;
+    return ascii_string(buffer, static_cast<std::size_t>(out - buffer));
 }
 
+// The reading that sscanf's "%04d-%02d-%02d %02d:%02d:%02d%n" and ".%ld%n",
+// strcmp with " UTC" and timegm give.  timegm carries fields out of their
+// ranges over (second -1 is the last second of the minute before); the
+// seconds here are the same sum over the day count.  With at most four
+// characters for the year and two for each other field, that sum cannot
+// leave the calendar's range, so timegm never fails on it, and its -1 is
+// always 1969-12-31 23:59:59, which timegm's callers accept.
 struct timeval *json_timeval_value(const json_t *json, struct timeval *tv)
 {
     const char *const text = json_string_value(json);
@@ -685,41 +1139,20 @@ struct timeval *json_timeval_value(const json_t *json, struct timeval *tv)
     if (text == nullptr)
         return nullptr;
 
-    // Widths are maxima, a sign counts within them, and white space may
-    // stand before every number.  No field can overflow an int in its width.
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int consumed = 0;
-    if (std::sscanf(  // NOLINT(cert-err34-c)
-            text, "%04d-%02d-%02d %02d:%02d:%02d%n", &year, &month, &day, &hour, &minute, &second,
-            &consumed) != 6)
+    int numbers[std::size(fields_of_text)] = {};
+    const char *rest = scan_usual_fields(text, numbers);
+    if (rest == nullptr)
+        rest = scan_fields(text, numbers);
+    if (rest == nullptr)
         return nullptr;
-    const char *rest = text + consumed;
     const Fraction fraction = scan_fraction(rest);
     rest += fraction.length;
-    if (std::strcmp(rest, " UTC") != 0)
+    if (!(rest[0] == ' ' && rest[1] == 'U' && rest[2] == 'T' && rest[3] == 'C' && rest[4] == '\0'))
         return nullptr;
 
-    // Fields out of their ranges carry over as in timegm: second -1 is the
-    // last second of the minute before.
-    struct tm fields = {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    const time_t seconds = K_timegm(&fields);
-    // -1 is also the failure; it stands only for 1969-12-31 23:59:59.
-    if (seconds == -1 && !(fields.tm_year == 69 && fields.tm_mon == 11 && fields.tm_mday == 31 &&
-                           fields.tm_hour == 23 && fields.tm_min == 59 && fields.tm_sec == 59))
-        return nullptr;
-
-    tv->tv_sec = seconds;
+    const auto [year, month, day, hour, minute, second] = numbers;
+    tv->tv_sec = (days_to_month(year, month) + day - 1) * seconds_per_day +
+                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
     tv->tv_usec = fraction.microseconds;
     return tv;
 }
