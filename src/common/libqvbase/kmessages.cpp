@@ -8,7 +8,7 @@ struct Message {
     const char *text;
 };
 
-// Sorted by status code.
+// Indexed by status code.
 constexpr Message catalogue[] = {
     {0, "the requested operation succeeded"},
     {1, "the operation ended with some files not processed"},
@@ -26,15 +26,23 @@ constexpr Message catalogue[] = {
     {13, "the request was denied: permission is missing"},
 };
 
+// The codes run from 0 without gaps, so a code is its own index.
+constexpr bool indexed_by_code()
+{
+    for (int i = 0; i < static_cast<int>(sizeof catalogue / sizeof catalogue[0]); ++i) {
+        if (catalogue[i].status != i)
+            return false;
+    }
+    return true;
+}
+static_assert(indexed_by_code());
+
 }  // namespace
 
 extern "C" const char *getECmsg(int status)
 {
-    for (const Message &message : catalogue) {
-        if (message.status == status)
-            return message.text;
-        if (message.status > status)
-            break;
-    }
-    return "invalid error number";
+    constexpr auto count = static_cast<int>(sizeof catalogue / sizeof catalogue[0]);
+    if (status < 0 || status >= count)
+        return "invalid error number";
+    return catalogue[status].text;
 }
