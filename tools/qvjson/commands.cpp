@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "kinds.h"
+#include "named.h"
 #include "values.h"
 
 #include <cstdlib>
@@ -417,22 +418,12 @@ const std::vector<Command> &commands()
 
 const Command *find_command(std::string_view name)
 {
-    for (const Command &command : commands()) {
-        if (command.name == name)
-            return &command;
-    }
-    return nullptr;
+    return find_named(commands(), name);
 }
 
 std::string command_list()
 {
-    std::string list;
-    for (const Command &command : commands()) {
-        if (!list.empty())
-            list += ", ";
-        list += command.name;
-    }
-    return list;
+    return name_list(commands());
 }
 
 std::string help_text(const Command *command)

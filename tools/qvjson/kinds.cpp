@@ -1,5 +1,7 @@
 #include "kinds.h"
 
+#include "named.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -59,22 +61,12 @@ const std::vector<Kind> &kinds()
 
 const Kind *find_kind(std::string_view name)
 {
-    for (const Kind &kind : kinds()) {
-        if (kind.name == name)
-            return &kind;
-    }
-    return nullptr;
+    return find_named(kinds(), name);
 }
 
 std::string kind_list()
 {
-    std::string list;
-    for (const Kind &kind : kinds()) {
-        if (!list.empty())
-            list += ", ";
-        list += kind.name;
-    }
-    return list;
+    return name_list(kinds());
 }
 
 std::vector<std::pair<int, std::string>> names(const Kind &kind)
