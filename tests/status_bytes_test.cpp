@@ -1,5 +1,6 @@
 // json_ec_status against json_string of the message cut as a 1024-byte copy
-// cuts it, for messages of every length up to 80 bytes and around the cut,
+// cuts it, moved back to the start of a character that the cut would split,
+// for messages of every length up to 80 bytes and around the cut,
 // with a byte above 0x7F at every position: the messages that are ASCII go
 // to jansson unchecked, all others are checked as UTF-8.  This program
 // defines getECmsg itself and exports it, so that the library's calls reach
@@ -30,10 +31,40 @@ extern "C" const char *getECmsg(int status)
 
 namespace {
 
+// Whether jansson takes the bytes as UTF-8.
+bool is_utf8(const std::string &text)
+{
+    return take_text(json_stringn(text.data(), text.size())).has_value();
+}
+
+bool is_continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
+}
+
+// Where the message is cut: at 1023 bytes, or before a character of two to
+// four bytes that jansson accepts and that the cut would split.
+std::size_t cut_of(const std::string &message)
+{
+    constexpr std::size_t cut = 1023;
+    if (message.size() <= cut)
+        return message.size();
+    for (std::size_t back = 1; back <= 3 && is_continuation(message[cut - back + 1]); ++back) {
+        const std::size_t start = cut - back;
+        if (static_cast<unsigned char>(message[start]) < 0xC2)
+            continue;
+        for (std::size_t size = back + 1; size <= 4 && start + size <= message.size(); ++size) {
+            if (is_utf8(message.substr(start, size)))
+                return start;
+        }
+    }
+    return cut;
+}
+
 // What json_string makes of the copy of the message.
 std::optional<std::string> expected_text(const std::string &message)
 {
-    const std::string copy = message.substr(0, 1023);
+    const std::string copy = message.substr(0, cut_of(message));
     return take_text(json_string(copy.c_str()));
 }
 
@@ -57,8 +88,17 @@ std::vector<std::size_t> lengths()
 TEST(StatusBytes, EveryPositionOfAByteAboveAsciiInMessagesOfEveryLength)
 {
     // Lone bytes that are no UTF-8 character, and the two bytes of one.
-    const std::vector<std::string> insertions = {"\x80", "\xBF", "\xC3",
-                                                 "\xE9", "\xFF", "\xC3\xA9"};
+    const std::vector<std::string> insertions = {"\x80",
+                                                 "\xBF",
+                                                 "\xC3",
+                                                 "\xE9",
+                                                 "\xFF",
+                                                 "\xC3\xA9",
+                                                 "\xE2\x82\xAC",
+                                                 "\xF0\x9D\x84\x9E",
+                                                 "\xED\xA0\x80" /* a surrogate */,
+                                                 "\xE0\x80\x80" /* overlong */,
+                                                 "\xC3\x28"};
     for (const std::size_t length : lengths()) {
         expect_as_json_string(std::string(length, 'a'));
         for (const std::string &insertion : insertions) {

@@ -19,9 +19,21 @@ std::string after_cut(const std::string &tail)
     return std::string(1023, 'x') + tail;
 }
 
+// n bytes of "x", then the given tail.
+std::string after_x(std::size_t n, const std::string &tail)
+{
+    return std::string(n, 'x') + tail;
+}
+
 const std::string long_ascii = after_cut("yyyy");
-const std::string long_straddling = std::string(1022, 'x') + "\xC3\xA9" + "tail";  // é at 1022
-const std::string long_ending_whole = after_cut("\xC3\xA9");  // é after the cut
+const std::string long_straddling = after_x(1022, "\xC3\xA9tail");    // é across the cut
+const std::string long_ending_whole = after_cut("\xC3\xA9");          // é after the cut
+const std::string euro_one_in = after_x(1022, "\xE2\x82\xAC");        // € across the cut
+const std::string euro_two_in = after_x(1021, "\xE2\x82\xAC!");       // € across the cut
+const std::string ending_at_cut = after_x(1021, "\xC3\xA9tail");      // é ends at the cut
+const std::string clef_three_in = after_x(1020, "\xF0\x9D\x84\x9E");  // 𝄞 across the cut
+const std::string latin1_long = after_x(1022, "\xE9\xE9");            // Latin-1 é across the cut
+const std::string broken_at_cut = after_x(1022, "\xC3\x28");          // no character across it
 
 }  // namespace
 
@@ -37,6 +49,12 @@ extern "C" const char *getECmsg(int status)
     case 6: return "caf\xE9";  // Latin-1, not UTF-8
     case 7: return "";
     case 8: return "d\xC3\xA9j\xC3\xA0 vu";
+    case 10: return euro_one_in.c_str();
+    case 11: return euro_two_in.c_str();
+    case 12: return ending_at_cut.c_str();
+    case 13: return clef_three_in.c_str();
+    case 14: return latin1_long.c_str();
+    case 15: return broken_at_cut.c_str();
     default: return "invalid error number";
     }
 }
@@ -59,10 +77,22 @@ TEST(StatusMessages, ALongMessageIsCutTo1023Bytes)
     EXPECT_EQ(take_text(json_ec_status(5)), std::string(1023, 'x'));
 }
 
+// A cut inside a character moves back to the character's start, so that a
+// valid message stays valid: the text is never lost for where its cut falls.
+TEST(StatusMessages, ALongMessageIsCutAtTheLastWholeCharacter)
+{
+    EXPECT_EQ(take_text(json_ec_status(4)), std::string(1022, 'x'));
+    EXPECT_EQ(take_text(json_ec_status(10)), std::string(1022, 'x'));
+    EXPECT_EQ(take_text(json_ec_status(11)), std::string(1021, 'x'));
+    EXPECT_EQ(take_text(json_ec_status(12)), after_x(1021, "\xC3\xA9"));
+    EXPECT_EQ(take_text(json_ec_status(13)), std::string(1020, 'x'));
+}
+
 TEST(StatusMessages, TextThatIsNotUtf8GivesNull)
 {
-    EXPECT_EQ(json_ec_status(4), nullptr);  // the cut falls inside a character
     EXPECT_EQ(json_ec_status(6), nullptr);
+    EXPECT_EQ(json_ec_status(14), nullptr);  // Latin-1 before the cut
+    EXPECT_EQ(json_ec_status(15), nullptr);  // a lead byte without its continuation
     EXPECT_EQ(take_text(json_ec_status(8)), "d\xC3\xA9j\xC3\xA0 vu");
 }
 

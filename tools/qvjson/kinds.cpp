@@ -43,19 +43,12 @@ bool is_unknown_form(std::string_view text)
 
 const std::vector<Kind> &kinds()
 {
-    static const std::vector<Kind> all = {
-        {"policy_type", qvjson::policy_type, qvjson::policy_type_value},
-        {"schedule_type", qvjson::schedule_type, qvjson::schedule_type_value},
-        {"job_type", qvjson::job_type, qvjson::job_type_value},
-        {"job_subtype", qvjson::job_subtype, qvjson::job_subtype_value},
-        {"job_datamovement", qvjson::job_datamovement, qvjson::job_datamovement_value},
-        {"job_transport", qvjson::job_transport, qvjson::job_transport_value},
-        {"host_type", qvjson::host_type, qvjson::host_type_value},
-        {"machine_type", qvjson::machine_type, qvjson::machine_type_value},
-        {"job_state", qvjson::job_state, qvjson::job_state_value},
-        {"job_operation", qvjson::job_operation, qvjson::job_operation_value},
-        {"retry_reason", qvjson::retry_reason, qvjson::retry_reason_value},
-    };
+    static const std::vector<Kind> all = [] {
+        std::vector<Kind> list;
+        for (const qvjson::kind &kind : qvjson::kinds)
+            list.push_back({kind.name, kind.encode, kind.decode});
+        return list;
+    }();
     return all;
 }
 

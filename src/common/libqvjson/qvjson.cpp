@@ -15,12 +15,16 @@
 #include "qvjson.h"
 
 #include "qvbase.h"
+#include "qvcalendar.hpp"
+#include "qvjson_kinds.h"
 
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 static_assert(JANSSON_VERSION_HEX >= 0x020700, "json_stringn_nocheck needs jansson 2.7");
 
@@ -76,16 +80,22 @@ struct Reserved {
     std::size_t length = length_of(name);
 };
 
+// The reserved codes of a kind that has none.
+struct NoReserved {};
+constexpr NoReserved no_reserved{};
+
 // A name table with what the converters need to know of it, worked out at
-// compile time.  Forward, the length of every slot.  Reverse, every name
-// the kind reads: its reserved names, then its named slots, sorted by
-// length, so that a text is compared only with the names of its own length
-// that begin with the same two bytes.  Those of length n are the entries
-// start[n] up to start[n + 1], each with its text, its code and its head.
+// compile time.  Forward, the kind's reserved codes and the length of every
+// slot.  Reverse, every name the kind reads: its reserved names, then its
+// named slots, sorted by length, so that a text is compared only with the
+// names of its own length that begin with the same two bytes.  Those of
+// length n are the entries start[n] up to start[n + 1], each with its text,
+// its code and its head.
 template <std::size_t slot_count, std::size_t reserved_count> struct NameTable {
     static_assert(slot_count + reserved_count < no_slot);
     static constexpr std::size_t entry_count = slot_count + reserved_count;
     const char *const *names;
+    std::array<Reserved, reserved_count> reserved;
     std::uint8_t length[slot_count] = {};  // no_slot for a null slot
     const char *entry_text[entry_count] = {};
     int entry_code[entry_count] = {};
@@ -93,7 +103,7 @@ template <std::size_t slot_count, std::size_t reserved_count> struct NameTable {
     std::uint8_t start[name_bound + 1] = {};
 };
 
-// The first two bytes of a text of length bytes, the terminating NUL
+// The first two bytes of a text of `length` bytes, the terminating NUL
 // included where it is shorter; zero for the empty text.
 constexpr std::uint16_t head_of(const char *text, std::size_t length)
 {
@@ -104,10 +114,11 @@ constexpr std::uint16_t head_of(const char *text, std::size_t length)
 }
 
 template <std::size_t count, std::size_t reserved_count>
-constexpr NameTable<count, reserved_count> make_name_table(const char *const (&names)[count],
-                                                           const Reserved *reserved)
+constexpr NameTable<count, reserved_count>
+make_name_table(const char *const (&names)[count],
+                const std::array<Reserved, reserved_count> &reserved)
 {
-    NameTable<count, reserved_count> table{names};
+    NameTable<count, reserved_count> table{names, reserved};
     for (std::size_t i = 0; i < count; ++i) {
         table.length[i] =
             names[i] == nullptr ? no_slot : static_cast<std::uint8_t>(length_of(names[i]));
@@ -120,9 +131,9 @@ constexpr NameTable<count, reserved_count> make_name_table(const char *const (&n
     };
     for (std::size_t length = 0; length < name_bound; ++length) {
         table.start[length] = static_cast<std::uint8_t>(placed);
-        for (std::size_t i = 0; i < reserved_count; ++i) {
-            if (reserved[i].length == length)
-                place(reserved[i].name, reserved[i].code);
+        for (const Reserved &entry : reserved) {
+            if (entry.length == length)
+                place(entry.name, entry.code);
         }
         for (std::size_t i = 0; i < count; ++i) {
             if (table.length[i] == length)
@@ -134,16 +145,24 @@ constexpr NameTable<count, reserved_count> make_name_table(const char *const (&n
 }
 
 template <std::size_t count>
-constexpr NameTable<count, 0> name_table(const char *const (&names)[count])
+constexpr NameTable<count, 0> name_table(const char *const (&names)[count], NoReserved)
 {
-    return make_name_table<count, 0>(names, nullptr);
+    return make_name_table<count, 0>(names, {});
+}
+
+template <std::size_t count, std::size_t reserved_count, std::size_t... index>
+constexpr NameTable<count, reserved_count> name_table(const char *const (&names)[count],
+                                                      const Reserved (&reserved)[reserved_count],
+                                                      std::index_sequence<index...>)
+{
+    return make_name_table<count, reserved_count>(names, {{reserved[index]...}});
 }
 
 template <std::size_t count, std::size_t reserved_count>
 constexpr NameTable<count, reserved_count> name_table(const char *const (&names)[count],
                                                       const Reserved (&reserved)[reserved_count])
 {
-    return make_name_table<count, reserved_count>(names, reserved);
+    return name_table(names, reserved, std::make_index_sequence<reserved_count>());
 }
 
 // A name that may go to jansson unchecked: ASCII.
@@ -156,8 +175,19 @@ constexpr bool is_ascii_name(const char *name)
     return true;
 }
 
+// Whether text begins as an unknown-value form.
+constexpr bool begins_unknown_form(const char *text)
+{
+    std::size_t same = 0;
+    while (same < unknown_prefix_length && text[same] == unknown_prefix[same])
+        ++same;
+    return same == unknown_prefix_length;
+}
+
 // Every name of the table is ASCII and was placed by its length (it is
-// shorter than name_bound).
+// shorter than name_bound), and no reserved name begins as an unknown-value
+// form: the reverse lookup tries that form before all names, where the
+// reserved names come first.
 template <std::size_t count, std::size_t reserved_count>
 constexpr bool well_formed(const NameTable<count, reserved_count> &table)
 {
@@ -170,19 +200,8 @@ constexpr bool well_formed(const NameTable<count, reserved_count> &table)
         if (!is_ascii_name(table.entry_text[k]))
             return false;
     }
-    return true;
-}
-
-// No reserved name begins as an unknown-value form: the reverse lookup
-// tries that form before all names, where the reserved names come first.
-template <std::size_t reserved_count>
-constexpr bool none_unknown_form(const Reserved (&reserved)[reserved_count])
-{
-    for (const Reserved &entry : reserved) {
-        std::size_t same = 0;
-        while (same < unknown_prefix_length && entry.name[same] == unknown_prefix[same])
-            ++same;
-        if (same == unknown_prefix_length)
+    for (const Reserved &entry : table.reserved) {
+        if (begins_unknown_form(entry.name))
             return false;
     }
     return true;
@@ -236,11 +255,15 @@ json_t *unknown_form(int code)
     return ascii_string(text, static_cast<std::size_t>(end - text));
 }
 
-// A name for code where the table has a non-empty one, otherwise the
-// unknown-value form of the code.
+// The JSON string of a code: its reserved name, else its slot's name where
+// the slot is neither null nor empty, else the unknown-value form.
 template <std::size_t count, std::size_t reserved_count>
 json_t *search_string_table(int code, const NameTable<count, reserved_count> &table)
 {
+    for (const Reserved &entry : table.reserved) {
+        if (entry.code == code)
+            return ascii_string(entry.name, entry.length);
+    }
     if (code >= 0 && static_cast<std::size_t>(code) < count) {
         const std::uint8_t length = table.length[code];
         if (length != 0 && length != no_slot)
@@ -249,12 +272,13 @@ json_t *search_string_table(int code, const NameTable<count, reserved_count> &ta
     return unknown_form(code);
 }
 
-// The code of a whole unknown-value form of length bytes (up to
-// name_bound), as strtol(rest, &end, 10) reads the rest after the prefix
-// when end reaches the end of the text: white space, one sign and digits,
-// and nothing after them; a number beyond long is clamped to LONG_MAX or
-// LONG_MIN, and only its low 32 bits are kept.  An empty rest also ends
-// there, as 0.  False for any other text.
+// The code of a whole unknown-value form, as strtol(rest, &end, 10) reads
+// the rest after the prefix when end reaches the end of the text: white
+// space, one sign and digits, and nothing after them; a number beyond long
+// is clamped to LONG_MAX or LONG_MIN, and only its low 32 bits are kept.
+// An empty rest also ends there, as 0.  False for any other text.  The text
+// is scanned up to its NUL; `length` is its strnlen bounded by name_bound,
+// which only tells whether the prefix fits.
 bool read_unknown_form(const char *text, std::size_t length, int *code)
 {
     if (length < unknown_prefix_length ||
@@ -315,18 +339,6 @@ int reverse_search_string_table(const json_t *json, const NameTable<count, reser
     return fallback;
 }
 
-// The reserved name of code, or else what search_string_table gives.
-template <std::size_t reserved_count, std::size_t count>
-json_t *search_reserved_then_table(int code, const Reserved (&reserved)[reserved_count],
-                                   const NameTable<count, reserved_count> &table)
-{
-    for (const Reserved &entry : reserved) {
-        if (entry.code == code)
-            return ascii_string(entry.name, entry.length);
-    }
-    return search_string_table(code, table);
-}
-
 }  // namespace
 
 /* ---- Plain enumerations ------------------------------------------------ */
@@ -383,9 +395,6 @@ static_assert(std::size(qvjson_CTScstra) == QVJSON_CTSCSTRA_COUNT);
 
 namespace {
 
-constexpr auto policy_types = name_table(qvjson_CTScstra);
-static_assert(well_formed(policy_types));
-
 constexpr const char *schedule_type_table[] = {
     "Full Backup",                      // 0
     "Differential Incremental Backup",  // 1
@@ -402,8 +411,6 @@ constexpr const char *schedule_type_table[] = {
     "NOT_ARCHIVE",                      // 12
 };
 static_assert(std::size(schedule_type_table) == 13);
-constexpr auto schedule_types = name_table(schedule_type_table);
-static_assert(well_formed(schedule_types));
 
 constexpr const char *job_type_table[] = {
     "Backup",                     // 0
@@ -443,8 +450,6 @@ constexpr const char *job_type_table[] = {
     "InstantRecovery",            // 34
 };
 static_assert(std::size(job_type_table) == 35);
-constexpr auto job_types = name_table(job_type_table);
-static_assert(well_formed(job_types));
 
 constexpr const char *job_subtype_table[] = {
     "BackupImmediate",  // 0
@@ -456,8 +461,6 @@ constexpr const char *job_subtype_table[] = {
     "DBBackupCold",     // 6
 };
 static_assert(std::size(job_subtype_table) == 7);
-constexpr auto job_subtypes = name_table(job_subtype_table);
-static_assert(well_formed(job_subtypes));
 
 constexpr const char *job_datamovement_table[] = {
     "Standard",                    // 0
@@ -468,16 +471,12 @@ constexpr const char *job_datamovement_table[] = {
     "Snapshot",                    // 5
 };
 static_assert(std::size(job_datamovement_table) == 6);
-constexpr auto job_datamovements = name_table(job_datamovement_table);
-static_assert(well_formed(job_datamovements));
 
 constexpr const char *job_transport_table[] = {
     "LAN",    // 0
     "Fibre",  // 1
 };
 static_assert(std::size(job_transport_table) == 2);
-constexpr auto job_transports = name_table(job_transport_table);
-static_assert(well_formed(job_transports));
 
 // Slot 0 is the unknown-value form of code 0 itself, so 0 still round-trips.
 constexpr const char *host_type_table[] = {
@@ -500,8 +499,6 @@ constexpr const char *host_type_table[] = {
     "Linux",           // 16
 };
 static_assert(std::size(host_type_table) == 17);
-constexpr auto host_types = name_table(host_type_table);
-static_assert(well_formed(host_types));
 
 constexpr const char *machine_type_table[] = {
     "UnknownValue 0",   // 0
@@ -521,82 +518,8 @@ constexpr const char *machine_type_table[] = {
     "IndexServer",      // 14
 };
 static_assert(std::size(machine_type_table) == 15);
-constexpr auto machine_types = name_table(machine_type_table);
-static_assert(well_formed(machine_types));
 
 }  // namespace
-
-json_t *json_policy_type(int type)
-{
-    return search_string_table(type, policy_types);
-}
-int json_policy_type_value(const json_t *json)
-{
-    return reverse_search_string_table(json, policy_types, -1);
-}
-
-json_t *json_schedule_type(int type)
-{
-    return search_string_table(type, schedule_types);
-}
-int json_schedule_type_value(const json_t *json)
-{
-    return reverse_search_string_table(json, schedule_types, -1);
-}
-
-json_t *json_job_type(int type)
-{
-    return search_string_table(type, job_types);
-}
-int json_job_type_value(const json_t *json)
-{
-    return reverse_search_string_table(json, job_types, -1);
-}
-
-json_t *json_job_subtype(int subtype)
-{
-    return search_string_table(subtype, job_subtypes);
-}
-int json_job_subtype_value(const json_t *json)
-{
-    return reverse_search_string_table(json, job_subtypes, -1);
-}
-
-json_t *json_job_datamovement(int datamovement)
-{
-    return search_string_table(datamovement, job_datamovements);
-}
-int json_job_datamovement_value(const json_t *json)
-{
-    return reverse_search_string_table(json, job_datamovements, -1);
-}
-
-json_t *json_job_transport(int transport)
-{
-    return search_string_table(transport, job_transports);
-}
-int json_job_transport_value(const json_t *json)
-{
-    return reverse_search_string_table(json, job_transports, -1);
-}
-
-json_t *json_host_type(int type)
-{
-    return search_string_table(type, host_types);
-}
-int json_host_type_value(const json_t *json)
-{
-    return reverse_search_string_table(json, host_types, -1);
-}
-
-json_t *json_machine_type(int type)
-{
-    return search_string_table(type, machine_types);
-}
-int json_machine_type_value(const json_t *json)
-{
-    return reverse_search_string_table(json, machine_types, -1);
-}
 
 /* ---- Enumerations with reserved codes ---------------------------------- */
 
@@ -608,7 +531,6 @@ constexpr Reserved job_state_reserved[] = {
     {-2, "JobID"},
     {-1, "Undefined"},
 };
-static_assert(none_unknown_form(job_state_reserved));
 
 constexpr const char *job_state_table[] = {
     "Queued",      // 0
@@ -619,14 +541,11 @@ constexpr const char *job_state_table[] = {
     "Incomplete",  // 5
 };
 static_assert(std::size(job_state_table) == 6);
-constexpr auto job_states = name_table(job_state_table, job_state_reserved);
-static_assert(well_formed(job_states));
 
 constexpr Reserved job_operation_reserved[] = {
     {-2, "ENDED"},
     {-1, "UNDEFINED"},
 };
-static_assert(none_unknown_form(job_operation_reserved));
 
 constexpr const char *job_operation_table[] = {
     "MOUNTING",                    // 0
@@ -662,14 +581,11 @@ constexpr const char *job_operation_table[] = {
     "RUNNING",                     // 30
 };
 static_assert(std::size(job_operation_table) == 31);
-constexpr auto job_operations = name_table(job_operation_table, job_operation_reserved);
-static_assert(well_formed(job_operations));
 
 constexpr Reserved retry_reason_reserved[] = {
     {-1, "Clear"},
     {0, "Unknown"},
 };
-static_assert(none_unknown_form(retry_reason_reserved));
 
 // Slot 0 is empty: code 0 is the reserved "Unknown", and an empty text reads
 // back as 0, the same code.
@@ -707,37 +623,35 @@ constexpr const char *MDS_RETRY_REASON_STR[] = {
     "MAXIMUM I/O STREAM COUNT HAS BEEN REACHED FOR THE DISK VOLUME",      // 30
 };
 static_assert(std::size(MDS_RETRY_REASON_STR) == 31);
-constexpr auto retry_reasons = name_table(MDS_RETRY_REASON_STR, retry_reason_reserved);
-static_assert(well_formed(retry_reasons));
 
 }  // namespace
 
-json_t *json_job_state(int state)
-{
-    return search_reserved_then_table(state, job_state_reserved, job_states);
-}
-int json_job_state_value(const json_t *json)
-{
-    return reverse_search_string_table(json, job_states, -1);
-}
+/* ---- The converters of every kind --------------------------------------- */
 
-json_t *json_job_operation(int operation)
-{
-    return search_reserved_then_table(operation, job_operation_reserved, job_operations);
-}
-int json_job_operation_value(const json_t *json)
-{
-    return reverse_search_string_table(json, job_operations, -1);
-}
+namespace {
 
-json_t *json_retry_reason(int reason)
-{
-    return search_reserved_then_table(reason, retry_reason_reserved, retry_reasons);
-}
-int json_retry_reason_value(const json_t *json)
-{
-    return reverse_search_string_table(json, retry_reasons, 0);
-}
+// The lookup tables of every kind of the registry, as stem_names.
+#define QVJSON_NAME_TABLE(stem, table, reserved, fallback)                                         \
+  constexpr auto stem##_names = name_table(table, reserved);                                       \
+  static_assert(well_formed(stem##_names));
+QVJSON_KINDS(QVJSON_NAME_TABLE)
+#undef QVJSON_NAME_TABLE
+
+}  // namespace
+
+// json_<stem> and json_<stem>_value of every kind: the two core routines on
+// the kind's table, with its fallback.
+#define QVJSON_CONVERTERS(stem, table, reserved, fallback)                                         \
+  json_t *json_##stem(int code)                                                                    \
+  {                                                                                                \
+    return search_string_table(code, stem##_names);                                                \
+  }                                                                                                \
+  int json_##stem##_value(const json_t *json)                                                      \
+  {                                                                                                \
+    return reverse_search_string_table(json, stem##_names, fallback);                              \
+  }
+QVJSON_KINDS(QVJSON_CONVERTERS)
+#undef QVJSON_CONVERTERS
 
 /* ---- Status codes ------------------------------------------------------ */
 
@@ -760,17 +674,76 @@ bool is_ascii(const char *text, std::size_t length)
     return (bits & 0x8080808080808080U) == 0;
 }
 
+constexpr bool is_continuation(unsigned char byte)
+{
+    return (byte & 0xC0U) == 0x80U;
+}
+
+// The size of the character at text where it is one well-formed UTF-8
+// sequence of two to four bytes (shortest form, no surrogate, at most
+// U+10FFFF); 0 otherwise.  Reads no further than the first byte that does
+// not continue it, so never past the NUL.
+std::size_t multibyte_size(const unsigned char *text)
+{
+    const unsigned char lead = text[0];
+    std::size_t size = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    if (text[1] < low || text[1] > high)
+        return 0;
+    for (std::size_t i = 2; i < size; ++i) {
+        if (!is_continuation(text[i]))
+            return 0;
+    }
+    return size;
+}
+
+// The length of message cut to text_size - 1 bytes.  Where the cut falls
+// inside a well-formed multi-byte character, it moves back to the start of
+// that character, so that a valid UTF-8 message stays valid; any other
+// byte at the cut is kept, and jansson refuses the text as before.
+std::size_t cut_length(const char *message)
+{
+    const std::size_t length = strnlen(message, text_size - 1);
+    if (message[length] == '\0' || !is_continuation(static_cast<unsigned char>(message[length])))
+        return length;
+    // The character's lead byte is at most three bytes before the cut.
+    std::size_t start = length;
+    while (start > 0 && length - start < 3 &&
+           is_continuation(static_cast<unsigned char>(message[start - 1])))
+        --start;
+    if (start == 0)
+        return length;
+    --start;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes of the same text
+    const auto *const character = reinterpret_cast<const unsigned char *>(message + start);
+    return multibyte_size(character) > length - start ? start : length;
+}
+
 }  // namespace
 
-// The message cut to 1023 bytes, as a copy into a 1024-byte buffer cuts it,
-// and json_string of that copy: json_stringn of the cut length, without the
-// UTF-8 check where the text is ASCII.  Only the exact marker text means
-// "no message"; the test is made on the cut text, so a message that is
-// merely longer passes through cut.
+// The message cut to 1023 bytes, as a copy into a 1024-byte buffer cuts it
+// (but never inside a character), and json_string of that copy:
+// json_stringn of the cut length, without the UTF-8 check where the text is
+// ASCII.  Only the exact marker text means "no message"; the test is made
+// on the cut text, so a message that is merely longer passes through cut.
 json_t *json_ec_status(int status)
 {
     const char *const message = getECmsg(status);
-    const std::size_t length = strnlen(message, text_size - 1);
+    const std::size_t length = cut_length(message);
     if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
         return unknown_form(status);
     return is_ascii(message, length) ? ascii_string(message, length)
@@ -835,7 +808,6 @@ namespace {
 
 constexpr long microseconds_per_second = 1000000;
 constexpr std::size_t fraction_digits_max = 6;
-constexpr std::int64_t seconds_per_day = 86400;
 
 // base to the power exponent, by repeated squaring.  The base is not
 // squared past the exponent's last bit, where it could only overflow.
@@ -852,72 +824,7 @@ std::int64_t lpower(std::int64_t base, std::uint16_t exponent)
     }
 }
 
-// The proleptic Gregorian calendar by integer arithmetic, as gmtime_r and
-// timegm count it.  Years are shifted to begin on March 1, so that the leap
-// day ends a year; a 400-year era then always holds 146097 days, and a day
-// of the shifted year maps to its month by (5 * day + 2) / 153, which fits
-// the month lengths from March on.  Within an era every quantity is small
-// and not negative, so the arithmetic there is unsigned 32-bit.
-
-constexpr std::int64_t days_per_era = 146097;
-constexpr std::int64_t epoch_shift = 719468;  // days from 0000-03-01 to 1970-01-01
-
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b)
-{
-    return a % b != 0 && (a < 0) != (b < 0) ? a / b - 1 : a / b;
-}
-
-struct Civil {
-    std::int64_t year;
-    unsigned month;  // 1-12
-    unsigned day;    // 1-31
-};
-
-constexpr Civil civil_from_days(std::int64_t days)
-{
-    const std::int64_t shifted = days + epoch_shift;
-    const std::int64_t era = floor_div(shifted, days_per_era);
-    const auto day_of_era = static_cast<std::uint32_t>(shifted - era * days_per_era);  // 0-146096
-    const std::uint32_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;  // 0-399
-    const std::uint32_t day_of_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);  // 0-365
-    const std::uint32_t shifted_month = (5 * day_of_year + 2) / 153;             // 0-11, from March
-    const std::uint32_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-    return {era * 400 + year_of_era + (month <= 2 ? 1 : 0), month,
-            day_of_year - (153 * shifted_month + 2) / 5 + 1};
-}
-
-// The reader's years (-999 to 9999, and one less for a carry) counted from
-// this many eras earlier, so that none is negative.
-constexpr std::int64_t reader_eras_back = 3;
-
-// Days from 1970-01-01 to the first of a month, where the month may lie
-// outside 1-12 as timegm carries it over (13 is January of the next year,
-// 0 December of the year before), for the fields the reader takes: a year
-// from -999 to 9999 and a month from -9 to 99.
-constexpr std::int64_t days_to_month(int year, int month)
-{
-    // The month counted from March two years before, so that it is not
-    // negative, and the shifted year it falls in, counted from year 0 of
-    // the era reader_eras_back before.
-    const auto months = static_cast<std::uint32_t>(month - 3 + 24);
-    const std::uint32_t shifted_year =
-        static_cast<std::uint32_t>(year + 400 * reader_eras_back) - 2 + months / 12;
-    const std::uint32_t days_before_year =
-        shifted_year * 365 + shifted_year / 4 - shifted_year / 100 + shifted_year / 400;
-    const std::uint32_t day_of_year = (153 * (months % 12) + 2) / 5;
-    return std::int64_t{days_before_year} + day_of_year - reader_eras_back * days_per_era -
-           epoch_shift;
-}
-
-static_assert(days_to_month(1970, 1) == 0);
-static_assert(days_to_month(2000, 3) == 11017);
-static_assert(days_to_month(1970, 13) == 365 && days_to_month(1970, 0) == -31);
-static_assert(days_to_month(-999, -9) == days_to_month(-1000, 3));
-static_assert(days_to_month(9999, 99) == days_to_month(10007, 3));
-static_assert(civil_from_days(-1).year == 1969 && civil_from_days(-1).day == 31);
-static_assert(civil_from_days(11016).month == 2 && civil_from_days(11016).day == 29);
+using qvcalendar::seconds_per_day;
 
 // value (0-99) as "%02d" writes it.
 char *write_two_digits(char *out, std::uint32_t value)
@@ -1078,16 +985,9 @@ json_t *json_timeval(const struct timeval *tv, size_t precision)
 {
     if (tv == nullptr)
         return nullptr;
-    // Quotient and remainder apart: days * seconds_per_day would overflow
-    // for the smallest times.
-    std::int64_t days = tv->tv_sec / seconds_per_day;
-    std::int64_t remainder = tv->tv_sec % seconds_per_day;
-    if (remainder < 0) {
-        remainder += seconds_per_day;
-        --days;
-    }
-    const auto second_of_day = static_cast<std::uint32_t>(remainder);
-    const Civil civil = civil_from_days(days);
+    const qvcalendar::DayAndSecond split = qvcalendar::split_seconds(tv->tv_sec);
+    const std::uint32_t second_of_day = split.second;
+    const qvcalendar::Civil civil = qvcalendar::civil_from_days(split.days);
     // gmtime_r refuses a year whose tm_year does not fit in an int, and the
     // year is printed as an int.
     if (civil.year < std::int64_t{INT_MIN} + 1900 || civil.year > INT_MAX)
@@ -1151,7 +1051,7 @@ struct timeval *json_timeval_value(const json_t *json, struct timeval *tv)
         return nullptr;
 
     const auto [year, month, day, hour, minute, second] = numbers;
-    tv->tv_sec = (days_to_month(year, month) + day - 1) * seconds_per_day +
+    tv->tv_sec = (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
                  std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
     tv->tv_usec = fraction.microseconds;
     return tv;

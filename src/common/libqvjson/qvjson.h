@@ -6,15 +6,18 @@
  * reads one back.
  *
  * Ownership.  A forward converter returns a new reference that the caller
- * owns and releases with json_decref(); it returns NULL only when jansson
- * cannot allocate the value.  A reverse converter borrows its argument and
- * never changes its reference count; the argument may be NULL or a JSON
- * value of any kind.
+ * owns and releases with json_decref(); it returns NULL when jansson cannot
+ * allocate the value, and in the cases its section names (a time that has
+ * no text, a status message that is not UTF-8).  The forward converters are
+ * marked to warn where a caller drops the result, which would leak it.  A
+ * reverse converter borrows its argument and never changes its reference
+ * count; the argument may be NULL or a JSON value of any kind.
  *
  * Codes.  A code is any int.  A code whose table has no name for it travels
  * as the text "UnknownValue <code>" ("UnknownValue -1") and reads back as the
  * same code, so every int survives the round trip.  Names are compared byte
- * for byte, case-sensitively.
+ * for byte, case-sensitively, and a text is read up to its first NUL, as
+ * strcmp reads it: "Active" followed by a NUL and more reads as "Active".
  *
  * Threads.  The library keeps no state, takes no locks and writes no global
  * memory: every function may be called from any number of threads at once.
@@ -38,6 +41,14 @@
 #  define QVJSON_API
 #endif
 
+/* Marks a function whose result must not be dropped: for the forward
+ * converters, a new reference that the caller must release. */
+#if defined(__GNUC__)
+#  define QVJSON_WARN_UNUSED __attribute__((warn_unused_result))
+#else
+#  define QVJSON_WARN_UNUSED
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -54,28 +65,28 @@ extern "C" {
  * ------------------------------------------------------------------------ */
 
 /* Policy (class) type; the names are those of qvjson_CTScstra. */
-QVJSON_API json_t *json_policy_type(int type);
+QVJSON_API json_t *json_policy_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_policy_type_value(const json_t *json);
 
-QVJSON_API json_t *json_schedule_type(int type);
+QVJSON_API json_t *json_schedule_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_schedule_type_value(const json_t *json);
 
-QVJSON_API json_t *json_job_type(int type);
+QVJSON_API json_t *json_job_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_type_value(const json_t *json);
 
-QVJSON_API json_t *json_job_subtype(int subtype);
+QVJSON_API json_t *json_job_subtype(int subtype) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_subtype_value(const json_t *json);
 
-QVJSON_API json_t *json_job_datamovement(int datamovement);
+QVJSON_API json_t *json_job_datamovement(int datamovement) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_datamovement_value(const json_t *json);
 
-QVJSON_API json_t *json_job_transport(int transport);
+QVJSON_API json_t *json_job_transport(int transport) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_transport_value(const json_t *json);
 
-QVJSON_API json_t *json_host_type(int type);
+QVJSON_API json_t *json_host_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_host_type_value(const json_t *json);
 
-QVJSON_API json_t *json_machine_type(int type);
+QVJSON_API json_t *json_machine_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_machine_type_value(const json_t *json);
 
 /* ------------------------------------------------------------------------
@@ -92,26 +103,27 @@ QVJSON_API int json_machine_type_value(const json_t *json);
  * empty text.
  * ------------------------------------------------------------------------ */
 
-QVJSON_API json_t *json_job_state(int state);
+QVJSON_API json_t *json_job_state(int state) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_state_value(const json_t *json);
 
-QVJSON_API json_t *json_job_operation(int operation);
+QVJSON_API json_t *json_job_operation(int operation) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_operation_value(const json_t *json);
 
 /* Why a job's request for media, drives or disk is being retried. */
-QVJSON_API json_t *json_retry_reason(int reason);
+QVJSON_API json_t *json_retry_reason(int reason) QVJSON_WARN_UNUSED;
 QVJSON_API int json_retry_reason_value(const json_t *json);
 
 /* ------------------------------------------------------------------------
  * Status codes, one way only.
  *
- * json_ec_status(status): the suite's message text for the status code (cut
- * to 1023 bytes), or "UnknownValue <status>" for a code without a message.
+ * json_ec_status(status): the suite's message text for the status code, or
+ * "UnknownValue <status>" for a code without a message.  A message longer
+ * than 1023 bytes is cut at the last whole UTF-8 character within them.
  * NULL when jansson cannot allocate the value or refuses the text (a
  * message that is not valid UTF-8).
  * ------------------------------------------------------------------------ */
 
-QVJSON_API json_t *json_ec_status(int status);
+QVJSON_API json_t *json_ec_status(int status) QVJSON_WARN_UNUSED;
 
 /* ------------------------------------------------------------------------
  * Times.
@@ -135,10 +147,10 @@ QVJSON_API json_t *json_ec_status(int status);
  * which is also the value of "1969-12-31 23:59:59 UTC".
  * ------------------------------------------------------------------------ */
 
-QVJSON_API json_t *json_timeval(const struct timeval *tv, size_t precision);
+QVJSON_API json_t *json_timeval(const struct timeval *tv, size_t precision) QVJSON_WARN_UNUSED;
 QVJSON_API struct timeval *json_timeval_value(const json_t *json, struct timeval *tv);
 
-QVJSON_API json_t *json_time_t(time_t t);
+QVJSON_API json_t *json_time_t(time_t t) QVJSON_WARN_UNUSED;
 QVJSON_API time_t json_time_t_value(const json_t *json);
 
 /* ------------------------------------------------------------------------

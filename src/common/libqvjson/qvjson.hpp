@@ -27,6 +27,7 @@
 #endif
 
 #include "qvjson.h"
+#include "qvjson_kinds.h"
 
 #include <cstddef>
 #include <ctime>
@@ -58,108 +59,35 @@ using json_ptr = std::unique_ptr<json_t, json_decref_deleter>;
     return std::string_view(value);
 }
 
-/* ---- Plain enumerations -------------------------------------------------- */
+/* ---- Coded values --------------------------------------------------------
+ * For every kind of qvjson_kinds.h: <stem>(code), the json_ptr of
+ * json_<stem>(code), and <stem>_value(json), json_<stem>_value(json). */
 
-[[nodiscard]] inline json_ptr policy_type(int type) noexcept
-{
-    return json_ptr(json_policy_type(type));
-}
-[[nodiscard]] inline int policy_type_value(const json_t *json) noexcept
-{
-    return json_policy_type_value(json);
-}
+#define QVJSON_HPP_CONVERTERS(stem, table, reserved, fallback)                                     \
+  [[nodiscard]] inline json_ptr stem(int code) noexcept                                            \
+  {                                                                                                \
+    return json_ptr(json_##stem(code));                                                            \
+  }                                                                                                \
+  [[nodiscard]] inline int stem##_value(const json_t *json) noexcept                               \
+  {                                                                                                \
+    return json_##stem##_value(json);                                                              \
+  }
+QVJSON_KINDS(QVJSON_HPP_CONVERTERS)
+#undef QVJSON_HPP_CONVERTERS
 
-[[nodiscard]] inline json_ptr schedule_type(int type) noexcept
-{
-    return json_ptr(json_schedule_type(type));
-}
-[[nodiscard]] inline int schedule_type_value(const json_t *json) noexcept
-{
-    return json_schedule_type_value(json);
-}
+// A kind of coded value with its two converters, for code that does the
+// same for every kind.
+struct kind {
+    std::string_view name;  // the stem: "job_state"
+    json_ptr (*encode)(int) noexcept;
+    int (*decode)(const json_t *) noexcept;
+    int fallback;  // what decode returns for a text it does not know
+};
 
-[[nodiscard]] inline json_ptr job_type(int type) noexcept
-{
-    return json_ptr(json_job_type(type));
-}
-[[nodiscard]] inline int job_type_value(const json_t *json) noexcept
-{
-    return json_job_type_value(json);
-}
-
-[[nodiscard]] inline json_ptr job_subtype(int subtype) noexcept
-{
-    return json_ptr(json_job_subtype(subtype));
-}
-[[nodiscard]] inline int job_subtype_value(const json_t *json) noexcept
-{
-    return json_job_subtype_value(json);
-}
-
-[[nodiscard]] inline json_ptr job_datamovement(int datamovement) noexcept
-{
-    return json_ptr(json_job_datamovement(datamovement));
-}
-[[nodiscard]] inline int job_datamovement_value(const json_t *json) noexcept
-{
-    return json_job_datamovement_value(json);
-}
-
-[[nodiscard]] inline json_ptr job_transport(int transport) noexcept
-{
-    return json_ptr(json_job_transport(transport));
-}
-[[nodiscard]] inline int job_transport_value(const json_t *json) noexcept
-{
-    return json_job_transport_value(json);
-}
-
-[[nodiscard]] inline json_ptr host_type(int type) noexcept
-{
-    return json_ptr(json_host_type(type));
-}
-[[nodiscard]] inline int host_type_value(const json_t *json) noexcept
-{
-    return json_host_type_value(json);
-}
-
-[[nodiscard]] inline json_ptr machine_type(int type) noexcept
-{
-    return json_ptr(json_machine_type(type));
-}
-[[nodiscard]] inline int machine_type_value(const json_t *json) noexcept
-{
-    return json_machine_type_value(json);
-}
-
-/* ---- Enumerations with reserved codes ------------------------------------ */
-
-[[nodiscard]] inline json_ptr job_state(int state) noexcept
-{
-    return json_ptr(json_job_state(state));
-}
-[[nodiscard]] inline int job_state_value(const json_t *json) noexcept
-{
-    return json_job_state_value(json);
-}
-
-[[nodiscard]] inline json_ptr job_operation(int operation) noexcept
-{
-    return json_ptr(json_job_operation(operation));
-}
-[[nodiscard]] inline int job_operation_value(const json_t *json) noexcept
-{
-    return json_job_operation_value(json);
-}
-
-[[nodiscard]] inline json_ptr retry_reason(int reason) noexcept
-{
-    return json_ptr(json_retry_reason(reason));
-}
-[[nodiscard]] inline int retry_reason_value(const json_t *json) noexcept
-{
-    return json_retry_reason_value(json);
-}
+// Every kind, in the registry's order.
+#define QVJSON_HPP_KIND(stem, table, reserved, fallback) kind{#stem, stem, stem##_value, fallback},
+inline constexpr kind kinds[] = {QVJSON_KINDS(QVJSON_HPP_KIND)};
+#undef QVJSON_HPP_KIND
 
 /* ---- Status codes --------------------------------------------------------- */
 

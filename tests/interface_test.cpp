@@ -1,0 +1,76 @@
+// The interface is written in three places that must agree: qvjson.h
+// documents it, qvjson_kinds.h lists the kinds the library defines
+// converters for, and qvjson.map exports it.  The header's converter pairs
+// are the registry's kinds, in its order, and the version script exports
+// exactly what the header declares.
+#include "qvjson_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream file(path);
+    EXPECT_TRUE(file) << path;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+const std::string header = read_file(QVJSON_HEADER);
+const std::string version_script = read_file(QVJSON_VERSION_SCRIPT);
+
+std::vector<std::string> registry_stems()
+{
+#define QVJSON_STEM(stem, table, reserved, fallback) #stem,
+    return {QVJSON_KINDS(QVJSON_STEM)};
+#undef QVJSON_STEM
+}
+
+// Every match of the pattern's first group in text, in order.
+std::vector<std::string> all_matches(const std::string &text, const std::string &pattern)
+{
+    std::vector<std::string> found;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
+TEST(Interface, TheHeaderDeclaresAConverterPairForEveryKindOfTheRegistry)
+{
+    const std::vector<std::string> forward =
+        all_matches(header, R"(QVJSON_API json_t \*json_(\w+)\(int \w+\) QVJSON_WARN_UNUSED;)");
+    const std::vector<std::string> reverse =
+        all_matches(header, R"(QVJSON_API int json_(\w+)_value\(const json_t \*json\);)");
+    EXPECT_EQ(reverse, registry_stems());
+    // json_ec_status is the one forward converter of a code without a reverse twin.
+    std::vector<std::string> expected_forward = registry_stems();
+    expected_forward.emplace_back("ec_status");
+    EXPECT_EQ(forward, expected_forward);
+}
+
+TEST(Interface, TheVersionScriptExportsWhatTheHeaderDeclares)
+{
+    const std::vector<std::string> declared_list =
+        all_matches(header, R"(\nQVJSON_API [^;(\n]*?\b(\w+)(?:\(|\[))");
+    const std::set<std::string> declared(declared_list.begin(), declared_list.end());
+    const std::string global = version_script.substr(0, version_script.find("local:"));
+    const std::vector<std::string> exported_list = all_matches(global, R"(\n\s*(\w+);)");
+    const std::set<std::string> exported(exported_list.begin(), exported_list.end());
+    EXPECT_EQ(declared_list.size(), declared.size()) << "a name declared twice";
+    EXPECT_EQ(exported_list.size(), exported.size()) << "a name exported twice";
+    EXPECT_EQ(declared, exported);
+    EXPECT_EQ(declared.size(), 31U);
+}
+
+}  // namespace
