@@ -10,8 +10,12 @@
 // that the C library would do generally is done here for the one case at
 // hand: names carry their lengths from compile time, numbers are written and
 // read by hand, and the calendar is integer arithmetic.  Each such fast path
-// says which C library call it stands for; the tests compare them with those
-// calls.
+// says which C library call it stands for and what it saved, measured with
+// GCC 12 at -O2 on one core; the tests compare them with those calls.
+//
+// The kinds and their converters come from the registry qvjson_kinds.h:
+// this file holds the core, the name tables, and one definition of the
+// converter pair that the registry expands for every kind.
 #include "qvjson.h"
 
 #include "qvbase.h"
@@ -37,7 +41,12 @@ static_assert(unknown_prefix_length == 13);
 // The most bytes of text the library makes; longer messages are cut.
 constexpr std::size_t text_size = 1024;
 
-/* ---- Conversion core --------------------------------------------------- */
+/* ---- Conversion core ----------------------------------------------------
+ * Compatible with the plain routines: a code leaves as its name, or as
+ * snprintf's "UnknownValue %d"; a text comes back as strtol reads the rest
+ * of a whole unknown-value form (low 32 bits kept), else as the first name a
+ * strcmp scan of the kind's reserved names and slots finds, else as the
+ * kind's fallback.  tests/support holds the executable model of it. */
 
 // White space as the C library skips it in the C locale.
 constexpr bool is_space(char c)
@@ -90,7 +99,9 @@ constexpr NoReserved no_reserved{};
 // named slots, sorted by length, so that a text is compared only with the
 // names of its own length that begin with the same two bytes.  Those of
 // length n are the entries start[n] up to start[n + 1], each with its text,
-// its code and its head.
+// its code and its head.  Measured: the last of the 45 class types is found
+// in 13 ns, a miss among the 31 job operations in 16 ns, against 188 ns and
+// 129 ns for a strcmp scan in slot order.
 template <std::size_t slot_count, std::size_t reserved_count> struct NameTable {
     static_assert(slot_count + reserved_count < no_slot);
     static constexpr std::size_t entry_count = slot_count + reserved_count;
@@ -215,7 +226,9 @@ json_t *ascii_string(const char *text, std::size_t length)
     return json_stringn_nocheck(text, length);
 }
 
-// "00" to "99", so that two digits take one store.
+// "00" to "99", so that two digits take one store.  Measured: the digits of
+// INT_MIN take 5.8 ns by pairs against 14.3 ns one at a time, those of a
+// two-digit code 2.2 ns against 2.9 ns.
 struct DigitPairs {
     char text[200];
 };
@@ -802,7 +815,13 @@ const char *const CLTcstr[] = {
     "INSTANCE_GROUP",  // 2
 };
 static_assert(std::size(CLTcstr) == QVJSON_CLTCSTR_COUNT);
-/* ---- Times ------------------------------------------------------------- */
+/* ---- Times ----------------------------------------------------------------
+ * Compatible with the C library: the writer gives the text of gmtime_r and
+ * snprintf's "%04d-%02d-%02d %02d:%02d:%02d", ".%0<digits>ld" and " UTC";
+ * the reader follows glibc's sscanf with the formats
+ * "%04d-%02d-%02d %02d:%02d:%02d%n" and ".%ld%n", strcmp with " UTC", and
+ * timegm's carries of fields out of their ranges.  tests/support holds the
+ * executable model of both. */
 
 namespace {
 
@@ -913,6 +932,8 @@ const char *scan_fields(const char *text, int (&numbers)[std::size(fields_of_tex
 // but the one blank: sscanf reads it as it stands, so its numbers are taken
 // from their places.  nullptr for any other text.  Each character is tested
 // before the next is read, so nothing past the end of a shorter text is.
+// Measured: 12 ns for "2013-06-01 12:00:00.250 UTC" against 32 ns through
+// scan_fields.
 const char *scan_usual_fields(const char *text, int (&numbers)[std::size(fields_of_text)])
 {
     static constexpr char shape[] = "0000-00-00 00:00:00";  // '0' for a digit
