@@ -67,8 +67,8 @@ class Report {
 // (null with --json), so that the results stay in step with the values.
 // The exit status: 1 if any value did not convert.
 template <typename Convert>
-int convert_each(const Invocation &invocation, const std::vector<std::string> &values,
-                 Output &out, std::string context, Convert convert)
+int convert_each(const Invocation &invocation, const std::vector<std::string> &values, Output &out,
+                 std::string context, Convert convert)
 {
     Report report(out, std::move(context));
     const auto convert_one = [&](std::string_view value) {
@@ -131,9 +131,8 @@ int run_kinds(const Invocation &invocation, Output &out)
     expect_operands(invocation, 0);
     for (const Kind &kind : kinds()) {
         const std::string name(kind.name);
-        print(out, invocation.json
-                       ? json_text(qvjson::json_ptr(json_string(name.c_str())).get())
-                       : name);
+        print(out, invocation.json ? json_text(qvjson::json_ptr(json_string(name.c_str())).get())
+                                   : name);
     }
     return 0;
 }
@@ -213,10 +212,11 @@ int run_decode(const Invocation &invocation, Output &out)
                                       std::to_string(kind.decode(json)));
             }
             const UnknownForm form = read_unknown_form(json_string_value(json));
-            if (form.whole && form.beyond_int)
+            if (form.whole && form.beyond_int) {
                 report.warning(low_bits_warning(*qvjson::text(json), form, *code));
-            else
+            } else {
                 memo.add(value, *code);
+            }
             result.append(decimal(*code).view());
             return true;
         });
@@ -375,9 +375,8 @@ int run_demo(const Invocation &invocation, Output &out)
         print(out, document.get());
         print(out, "job_type   = " + std::to_string(type_read));
         print(out, "job_state  = " + std::to_string(state_read));
-        print(out, "start_time = " +
-                       (start_read ? std::string(seconds_text(*start_read).view())
-                                   : std::string("(does not read)")));
+        print(out, "start_time = " + (start_read ? std::string(seconds_text(*start_read).view())
+                                                 : std::string("(does not read)")));
     }
 
     // At precision 3 the start time keeps its 250 ms exactly.
@@ -411,8 +410,7 @@ constexpr std::string_view tool_closing =
     "  --line-buffered  write each result as soon as its line is complete\n"
     "  -h, --help       print help: the tool's, or after a command that command's\n"
     "  --version        print the version and the licence\n"
-    "  --               end the options: all that follows is the command and its\n"
-    "                   operands\n"
+    "  --               end the options: what follows is taken as it stands\n"
     "\n"
     "Exit status: 0 when every value converted; 1 when a value did not convert\n"
     "(the others are still converted, and its line is left empty, or null with\n"

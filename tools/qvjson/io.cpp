@@ -73,6 +73,18 @@ void Output::write_all(const char *data, std::size_t size)
 bool Input::next(std::string_view &line)
 {
     long_line_.clear();
+    while (!mark_checked_) {
+        // Enough of the input to tell whether it starts with the mark.
+        const std::string_view start(buffer_, end_);
+        if (start.size() >= byte_order_mark.size() || at_end_ ||
+            start != byte_order_mark.substr(0, start.size())) {
+            if (start.substr(0, byte_order_mark.size()) == byte_order_mark)
+                begin_ = byte_order_mark.size();
+            mark_checked_ = true;
+        } else {
+            at_end_ = !fill();
+        }
+    }
     for (;;) {
         const char *const start = buffer_ + begin_;
         const void *const feed = std::memchr(start, '\n', end_ - begin_);
@@ -127,11 +139,6 @@ bool Input::fill()
 
 std::string_view Input::finish(std::string_view line)
 {
-    if (first_line_) {
-        first_line_ = false;
-        if (line.substr(0, byte_order_mark.size()) == byte_order_mark)
-            line.remove_prefix(byte_order_mark.size());
-    }
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     return line;

@@ -77,7 +77,7 @@ class Input {
     ~Input() = default;
 
     // The next line, without its line feed and a carriage return before
-    // it; a UTF-8 byte-order mark at the start of the input is left out.
+    // it; a UTF-8 byte-order mark at the start of the input is skipped.
     // False at the end of the input.  A failed read throws StreamError.
     bool next(std::string_view &line);
 
@@ -88,7 +88,7 @@ class Input {
     int fd_;
     Output &output_;
     bool at_end_ = false;
-    bool first_line_ = true;
+    bool mark_checked_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::string long_line_;

@@ -13,9 +13,9 @@ namespace qvcli {
 
 // Up to 2048 texts of at most 71 bytes and their codes, in storage taken
 // once: a text seen before costs a hash and a compare instead of a JSON
-// value made and released.  Measured on a million names through decode,
-// that is 0.15 s without and 0.05 s with.  Once it is full, texts not in it
-// are converted each time.
+// value made and released.  A million names of job_state through decode
+// took 0.15 s without it and take 0.04 s with it (mawk's table: 0.17 s).
+// Once it is full, texts not in it are converted each time.
 class Memo {
   public:
     Memo() : slots_(std::make_unique<Slot[]>(slot_count)) {}

@@ -181,10 +181,10 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
  * result is a plain int. */
 
 #define QVJSON_HANDLE_READER(stem)                                                                 \
-    [[nodiscard]] inline int stem##_value(const json_ptr &json) noexcept                           \
-    {                                                                                              \
-        return stem##_value(json.get());                                                           \
-    }
+  [[nodiscard]] inline int stem##_value(const json_ptr &json) noexcept                             \
+  {                                                                                                \
+    return stem##_value(json.get());                                                               \
+  }
 QVJSON_HANDLE_READER(policy_type)
 QVJSON_HANDLE_READER(schedule_type)
 QVJSON_HANDLE_READER(job_type)
@@ -287,7 +287,8 @@ constexpr std::optional<Duration> from_timeval(const struct timeval &tv) noexcep
     if (scaled % scale::den < 0)
         --count;
     if (count < ticks{std::numeric_limits<rep>::min()} ||
-        (count > 0 && static_cast<std::uintmax_t>(count) > std::uintmax_t{std::numeric_limits<rep>::max()}))
+        (count > 0 &&
+         static_cast<std::uintmax_t>(count) > std::uintmax_t{std::numeric_limits<rep>::max()}))
         return std::nullopt;
     return Duration(static_cast<rep>(count));
 }
@@ -309,9 +310,9 @@ template <typename Seconds, std::enable_if_t<std::is_floating_point_v<Seconds>, 
 json_ptr timestamp(Seconds seconds, std::size_t precision = 0) = delete;
 
 template <typename Duration>
-[[nodiscard]] json_ptr timestamp(
-    const std::chrono::time_point<std::chrono::system_clock, Duration> &time,
-    std::size_t precision = 6) noexcept
+[[nodiscard]] json_ptr
+timestamp(const std::chrono::time_point<std::chrono::system_clock, Duration> &time,
+          std::size_t precision = 6) noexcept
 {
     const std::optional<struct timeval> tv =
         detail::to_timeval<typename Duration::rep, typename Duration::period>(
