@@ -1,19 +1,23 @@
 // The qvjson tool end to end: the built program run with tables of command
 // lines, its standard output compared exactly, its standard error searched
-// for the parts a message must name, and its exit status.
-#include "kinds.h"
+// for the parts a message must name, and its exit status.  The kinds and
+// their names come from the tool and from tests/data, one file a kind.
+#include "expected_names.h"
 #include "run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <map>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
+using qvtest::expected_names;
+using qvtest::lines_of;
+using qvtest::named_codes;
 using qvtest::run_program;
 
 struct Case {
@@ -55,13 +59,27 @@ void expect_runs(const std::vector<Case> &cases)
     }
 }
 
+// The kinds as `qvjson kinds` lists them.
+const std::vector<std::string> &tool_kinds()
+{
+    static const std::vector<std::string> kinds = lines_of(qvjson({"kinds"}).out);
+    return kinds;
+}
+
+std::string joined(const std::vector<std::string> &parts, const std::string &separator)
+{
+    std::string text;
+    for (const std::string &part : parts)
+        text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
 /* ---- Command line ---------------------------------------------------------- */
 
 TEST(Tool, UsageErrorsExitWithTwoAndConvertNothing)
 {
-    const std::string kinds = "policy_type, schedule_type, job_type, job_subtype, "
-                              "job_datamovement, job_transport, host_type, machine_type, "
-                              "job_state, job_operation, retry_reason";
+    const std::string kinds = joined(tool_kinds(), ", ");
+    ASSERT_FALSE(tool_kinds().empty());
     expect_runs({
         {{}, "", {"missing COMMAND", "Try 'qvjson --help'."}, 2},
         {{"frobnicate"}, "", {"unknown command \"frobnicate\"", "kinds, names, encode"}, 2},
@@ -94,6 +112,10 @@ TEST(Tool, UsageErrorsExitWithTwoAndConvertNothing)
         {{"time", "--precision", "99999999999999999999999", "0"}, "", {"too large"}, 2},
         {{"help", "frob"}, "", {"unknown command \"frob\""}, 2},
         {{"help", "encode", "decode"}, "", {"unexpected argument \"decode\""}, 2},
+        // After "--" nothing is an option, not even --help.
+        {{"--", "--help"}, "", {"unknown command \"--help\""}, 2},
+        {{"--"}, "", {"missing COMMAND"}, 2},
+        {{"--", "kinds", "--json"}, "", {"unexpected argument \"--json\""}, 2},
     });
 }
 
@@ -102,7 +124,9 @@ TEST(Tool, HelpIsTheSameWhereverItIsAskedFor)
     const qvtest::Run tool = qvjson({"--help"});
     EXPECT_EQ(tool.status, 0);
     EXPECT_EQ(tool.err, "");
-    EXPECT_EQ(tool.out.rfind("Usage: qvjson [--json] COMMAND [ARGUMENT...]\n", 0), 0U) << tool.out;
+    EXPECT_EQ(tool.out.rfind("Usage: qvjson [--json] [--line-buffered] COMMAND [ARGUMENT...]\n", 0),
+              0U)
+        << tool.out;
     EXPECT_EQ(qvjson({"-h"}).out, tool.out);
     EXPECT_EQ(qvjson({"help"}).out, tool.out);
 
@@ -122,26 +146,50 @@ TEST(Tool, HelpIsTheSameWhereverItIsAskedFor)
     EXPECT_EQ(qvjson({"encode", "job_type", "0", "--help"}).out, qvjson({"help", "encode"}).out);
 }
 
-TEST(Tool, VersionIsTheProjectVersion)
+TEST(Tool, VersionIsTheProjectVersionAndTheLicence)
 {
-    expect_runs({{{"--version"}, "qvjson " QVJSON_VERSION "\n", {}, 0}});
+    const std::string version =
+        "qvjson " QVJSON_VERSION "\nLicense: MIT <https://opensource.org/licenses/MIT>\n";
+    expect_runs({
+        {{"--version"}, version, {}, 0},
+        {{"--json", "--version"}, version, {}, 0},
+    });
+}
+
+TEST(Tool, OptionsEndAtTwoDashesBeforeOrAfterTheCommand)
+{
+    expect_runs({
+        {{"--", "encode", "job_type", "0"}, "Backup\n", {}, 0},
+        {{"--json", "--", "encode", "job_type", "0"}, "\"Backup\"\n", {}, 0},
+        {{"--", "decode", "job_type", "--json", "Backup"},
+         "\n0\n",
+         {"\"--json\" is neither a name of job_type"},
+         1},
+        {{"decode", "job_type", "Backup", "--", "--json"},
+         "0\n\n",
+         {"\"--json\" is neither a name"},
+         1},
+        {{"--", "time", "-1"}, "1969-12-31 23:59:59 UTC\n", {}, 0},
+    });
 }
 
 /* ---- Kinds and names ----------------------------------------------------- */
 
-TEST(Tool, KindsAreNamedByTheirConvertersStems)
+// Every kind the tool lists has a file of expected names, and every such
+// file is a kind the tool lists.
+TEST(Tool, KindsAreTheKindsWithExpectedNames)
 {
-    const std::string stems[] = {"policy_type",      "schedule_type", "job_type",    "job_subtype",
-                                 "job_datamovement", "job_transport", "host_type",   "machine_type",
-                                 "job_state",        "job_operation", "retry_reason"};
-    std::string plain;
+    std::set<std::string> files;
+    for (const auto &[kind, names] : expected_names())
+        files.insert(kind);
+    const std::set<std::string> listed(tool_kinds().begin(), tool_kinds().end());
+    EXPECT_EQ(listed, files);
+    EXPECT_EQ(listed.size(), tool_kinds().size()) << "a kind listed twice";
+
     std::string json;
-    for (const std::string &stem : stems) {
-        plain += stem + "\n";
-        json += "\"" + stem + "\"\n";
-    }
+    for (const std::string &kind : tool_kinds())
+        json += "\"" + kind + "\"\n";
     expect_runs({
-        {{"kinds"}, plain, {}, 0},
         {{"kinds", "--json"}, json, {}, 0},
         {{"--json", "kinds"}, json, {}, 0},
     });
@@ -158,31 +206,12 @@ TEST(Tool, NamesPrintCodeTabName)
     });
 }
 
-// Every code with a name: the reserved ones, then the table's non-empty
-// slots, leaving out a slot that holds the unknown-value form of its code.
-std::string expected_names(const qvtest::Kind &kind)
-{
-    std::map<int, std::string> named;
-    for (std::size_t i = 0; i < kind.slots.size(); ++i) {
-        const int code = static_cast<int>(i);
-        if (kind.slots[i] != nullptr && kind.slots[i][0] != '\0' &&
-            kind.slots[i] != qvtest::unknown_form(code))
-            named[code] = kind.slots[i];
-    }
-    for (const qvtest::Reserved &entry : kind.reserved)
-        named[entry.code] = entry.name;
-    std::string lines;
-    for (const auto &[code, name] : named)
-        lines += std::to_string(code) + "\t" + name + "\n";
-    return lines;
-}
-
 TEST(Tool, NamesListEveryNamedCodeOfEachKindReservedOnesIncluded)
 {
-    for (const qvtest::Kind &kind : qvtest::all_kinds()) {
-        SCOPED_TRACE(kind.name);
-        const qvtest::Run run = qvjson({"names", kind.name});
-        EXPECT_EQ(run.out, expected_names(kind));
+    for (const auto &[kind, names] : expected_names()) {
+        SCOPED_TRACE(kind);
+        const qvtest::Run run = qvjson({"names", kind});
+        EXPECT_EQ(run.out, names);
         EXPECT_EQ(run.status, 0);
     }
 }
@@ -267,14 +296,44 @@ TEST(Tool, DecodeReadsNamesAndUnknownValueForms)
          0},
         {{"decode", "host_type", "UnknownValue 0", "Linux"}, "0\n16\n", {}, 0},
         // Whole unknown-value forms as the library reads them: a sign or
-        // blanks before the number, nothing after the prefix, a number
-        // beyond int cut to its low 32 bits.
+        // blanks before the number, nothing after the prefix.
         {{"decode", "job_type", "UnknownValue +7", "UnknownValue  7", "UnknownValue ",
-          "UnknownValue 4294967297"},
-         "7\n7\n0\n1\n",
+          "UnknownValue -2147483648"},
+         "7\n7\n0\n-2147483648\n",
          {},
          0},
         {{"decode", "--json", "job_type", "Restore"}, "2\n", {}, 0},
+    });
+}
+
+// A number beyond int is cut to its low 32 bits, and one beyond long first
+// clamped by strtol: the code printed is the library's, and the warning
+// says why it is not the number written.
+TEST(Tool, DecodeWarnsOfTheLowBitsOfANumberBeyondInt)
+{
+    const std::string rule = "the number lies outside int; the library keeps the low 32 bits of ";
+    expect_runs({
+        {{"decode", "job_type", "UnknownValue 4294967297", "UnknownValue -2147483649"},
+         "1\n2147483647\n",
+         {"qvjson: decode job_type: warning: \"UnknownValue 4294967297\": " + rule +
+              "4294967297, and reads 1\n",
+          "warning: \"UnknownValue -2147483649\": " + rule + "-2147483649, and reads 2147483647\n"},
+         0},
+        // Clamped to LONG_MAX, whose low 32 bits are -1: Clear.
+        {{"decode", "retry_reason", "UnknownValue 99999999999999999999"},
+         "-1\n",
+         {"warning: \"UnknownValue 99999999999999999999\": " + rule +
+          "9223372036854775807 (the number as strtol clamps it to long), and reads -1\n"},
+         0},
+        {{"decode", "job_state", "UnknownValue -99999999999999999999"},
+         "0\n",
+         {"-9223372036854775808 (the number as strtol clamps it to long), and reads 0\n"},
+         0},
+        {{"decode", "job_type"},
+         "1\n",
+         {"decode job_type: line 1: warning: \"UnknownValue 4294967297\""},
+         0,
+         "UnknownValue 4294967297\n"},
     });
 }
 
@@ -336,7 +395,17 @@ TEST(Tool, TimePrintsTheTimestampTextAtTheChosenPrecision)
 {
     expect_runs({
         {{"time", "0", "1000000000"}, "1970-01-01 00:00:00 UTC\n2001-09-09 01:46:40 UTC\n", {}, 0},
-        {{"time", "1370088000.25"}, "2013-06-01 12:00:00 UTC\n", {}, 0},
+        // Without --precision, as many fraction digits as the time has.
+        {{"time", "1370088000.25", "1370088000", "1370088000.250", "1370088000.000001"},
+         "2013-06-01 12:00:00.25 UTC\n2013-06-01 12:00:00 UTC\n2013-06-01 12:00:00.250 UTC\n"
+         "2013-06-01 12:00:00.000001 UTC\n",
+         {},
+         0},
+        {{"time", "1.1234567", "-1.5", "-0.000"},
+         "1970-01-01 00:00:01.123456 UTC\n1969-12-31 23:59:58.5 UTC\n1970-01-01 00:00:00.000 UTC\n",
+         {},
+         0},
+        {{"time", "--precision", "0", "1370088000.25"}, "2013-06-01 12:00:00 UTC\n", {}, 0},
         {{"time", "--precision", "1", "1370088000.25"}, "2013-06-01 12:00:00.2 UTC\n", {}, 0},
         {{"time", "1370088000.25", "--precision=3"}, "2013-06-01 12:00:00.250 UTC\n", {}, 0},
         {{"time", "--precision", "6", "1370088000.25"}, "2013-06-01 12:00:00.250000 UTC\n", {}, 0},
@@ -380,9 +449,14 @@ TEST(Tool, TimesThatDoNotReadOrHaveNoTextDoNotConvert)
           "\"-9223372036854775808.5\" is outside the range of time_t"},
          1},
         // The year of the time must fit in an int.
-        {{"time", "67767976233532799", "67767976233532800", "-9223372036854775808"},
-         "2147483647-12-31 23:59:59 UTC\n\n\n",
-         {"\"67767976233532800\" has no timestamp text",
+        // The year of the time must fit in an int, and its tm_year, the
+        // year - 1900, too.
+        {{"time", "67767976233532799", "67767976233532800", "-67768040609740800",
+          "-67768040609740801", "-9223372036854775808"},
+         "2147483647-12-31 23:59:59 UTC\n\n-2147481748-01-01 00:00:00 UTC\n\n\n",
+         {"\"67767976233532800\" has no timestamp text: its year lies outside the calendar's "
+          "range (-2147481748 to 2147483647)",
+          "\"-67768040609740801\" has no timestamp text",
           "\"-9223372036854775808\" has no timestamp text"},
          1},
     });
@@ -481,6 +555,23 @@ TEST(Tool, WithoutValuesEachLineOfStandardInputIsOne)
         {{"time", "--precision", "3"}, "1970-01-01 00:00:00.500 UTC\n", {}, 0, "0.5\n"},
         {{"status"}, "the requested operation succeeded\n", {}, 0, "0\n"},
         {{"encode", "job_type"}, "", {}, 0, ""},
+        {{"encode", "job_type"}, "Backup\n", {}, 0, "0"},
+        // A byte-order mark is skipped at the start of the input only.
+        {{"decode", "job_state"},
+         "1\n3\n",
+         {},
+         0,
+         "\xEF\xBB\xBF"
+         "Active\nDone\n"},
+        {{"decode", "job_state"},
+         "1\n\n",
+         {"line 2: \"\xEF\xBB\xBF"
+          "Done\" is neither"},
+         1,
+         "Active\n\xEF\xBB\xBF"
+         "Done\n"},
+        {{"encode", "job_type"}, "", {}, 0, "\xEF\xBB\xBF"},
+        {{"encode", "job_type"}, "\n", {"line 1: \"\\xef\\xbb\" is not"}, 1, "\xEF\xBB"},
         // Values on the command line leave standard input alone.
         {{"encode", "job_type", "1"}, "Archive\n", {}, 0, "2\n"},
     });
@@ -490,27 +581,32 @@ TEST(Tool, WithoutValuesEachLineOfStandardInputIsOne)
 // and back through decode, plain and as JSON, over standard input.
 TEST(Tool, EncodeAndDecodeFollowTheConvertersOfEveryKind)
 {
-    for (const qvtest::Kind &kind : qvtest::all_kinds()) {
-        SCOPED_TRACE(kind.name);
+    for (const auto &[kind, names] : expected_names()) {
+        SCOPED_TRACE(kind);
+        const std::map<int, std::string> named = named_codes(names);
+        ASSERT_FALSE(named.empty());
         std::vector<int> codes = {INT_MIN, INT_MAX};
-        for (int code = -6; code < static_cast<int>(kind.slots.size()) + 2; ++code)
+        for (int code = named.begin()->first - 2; code <= named.rbegin()->first + 2; ++code)
             codes.push_back(code);
         std::string input;
         std::string texts;
         std::string literals;
         std::string numbers;
         for (const int code : codes) {
+            const auto name = named.find(code);
+            const std::string text =
+                name != named.end() ? name->second : "UnknownValue " + std::to_string(code);
             input += std::to_string(code) + "\n";
-            texts += qvtest::forward_text(kind, code) + "\n";
-            literals += "\"" + qvtest::forward_text(kind, code) + "\"\n";
+            texts += text + "\n";
+            literals += "\"" + text + "\"\n";
             numbers += std::to_string(code) + "\n";
         }
-        const qvtest::Run plain = qvjson({"encode", kind.name}, input);
+        const qvtest::Run plain = qvjson({"encode", kind}, input);
         EXPECT_EQ(plain.out, texts);
-        const qvtest::Run json = qvjson({"encode", "--json", kind.name}, input);
+        const qvtest::Run json = qvjson({"encode", "--json", kind}, input);
         EXPECT_EQ(json.out, literals);
-        EXPECT_EQ(qvjson({"decode", kind.name}, plain.out).out, numbers);
-        const qvtest::Run back = qvjson({"decode", kind.name}, json.out);
+        EXPECT_EQ(qvjson({"decode", kind}, plain.out).out, numbers);
+        const qvtest::Run back = qvjson({"decode", kind}, json.out);
         EXPECT_EQ(back.out, numbers);
         EXPECT_EQ(back.status, 0) << back.err;
     }
@@ -541,15 +637,149 @@ TEST(Tool, DemoRunsTheRoundOfAJobRecord)
     });
 }
 
-/* ---- Output ------------------------------------------------------------------ */
+/* ---- Messages ----------------------------------------------------------------- */
 
-TEST(Tool, AFailedWriteOfTheResultsIsAnError)
+TEST(Tool, MessagesQuoteAtMostEightyCharactersOfTheInput)
+{
+    const std::string long_name(100 * 1024, 'a');
+    const std::string eighty(80, 'a');
+    const std::string cut = "\xE2\x80\xA6";  // U+2026
+    std::string accents;
+    for (int i = 0; i < 100; ++i)
+        accents += "\xC3\xA9";  // é
+    std::string eighty_accents;
+    for (int i = 0; i < 80; ++i)
+        eighty_accents += "\xC3\xA9";
+    expect_runs({
+        {{"decode", "job_type", long_name},
+         "\n",
+         {"\"" + eighty + "\"" + cut + " (102400 bytes) is neither a name of job_type"},
+         1},
+        // Exactly 80 characters are not cut.
+        {{"encode", "job_type", eighty}, "\n", {"\"" + eighty + "\" is not an integer"}, 1},
+        {{"encode", "job_type", eighty + "b"},
+         "\n",
+         {"\"" + eighty + "\"" + cut + " (81 bytes) is not an integer"},
+         1},
+        // Characters, not bytes; an escape takes its room and is not split.
+        {{"encode", "job_type", accents},
+         "\n",
+         {"\"" + eighty_accents + "\"" + cut + " (200 bytes) is not"},
+         1},
+        {{"encode", "job_type", std::string(30, '\x01')},
+         "\n",
+         {"\"" +
+          [] {
+              std::string escapes;
+              for (int i = 0; i < 20; ++i)
+                  escapes += "\\x01";
+              return escapes;
+          }() +
+          "\"" + cut + " (30 bytes) is not"},
+         1},
+        {{"encode", "job_type", std::string(79, 'a') + "\"x"},
+         "\n",
+         {"\"" + std::string(79, 'a') + "\"" + cut + " (81 bytes)"},
+         1},
+    });
+
+    // The message of a bad line of 100 KiB on standard input is short.
+    const qvtest::Run run = qvjson({"encode", "job_type"}, long_name + "\n1\n");
+    EXPECT_EQ(run.out, "\nArchive\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "qvjson: encode job_type: line 1: \"" + eighty + "\"" + cut +
+                           " (102400 bytes) is not an integer\n");
+}
+
+// Printable UTF-8 as it stands; C0 and C1 controls, DEL and bytes that are
+// not UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut sequences) as
+// \xHH; quotes and backslashes with a backslash.
+TEST(Tool, MessagesEscapeControlsAndBytesThatAreNotUtf8)
+{
+    const struct {
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a\tb\rc\x1b[31m", "a\\x09b\\x0dc\\x1b[31m"},
+        {"\x7f", "\\x7f"},
+        {"\xC2\x85", "\\xc2\\x85"},
+        {"\xC2\xA0", "\xC2\xA0"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"\xC0\xAF", "\\xc0\\xaf"},
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},
+        {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"\xE2\x82", "\\xe2\\x82"},
+        {"say \"hi\" \\", "say \\\"hi\\\" \\\\"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        const qvtest::Run run = qvjson({"encode", "job_type", c.value});
+        EXPECT_EQ(run.err, "qvjson: encode job_type: \"" + c.shown + "\" is not an integer\n");
+    }
+}
+
+/* ---- Exit status -------------------------------------------------------------- */
+
+TEST(Tool, AFailedWriteIsTroubleAndStopsTheToolAtOnce)
 {
     qvtest::Where full;
     full.out_path = "/dev/full";
     const qvtest::Run run = qvjson({"encode", "job_type", "0"}, {}, full);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot write standard output"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "qvjson: cannot write standard output: No space left on device\n");
+
+    // Far more lines than one block of output, then lines that do not
+    // convert: their messages would show that the tool went on.
+    std::string input;
+    for (int i = 0; i < 100000; ++i)
+        input += "1\n";
+    input += "x\ny\n";
+    const qvtest::Run stream = qvjson({"encode", "job_type"}, input, full);
+    EXPECT_EQ(stream.status, 2);
+    EXPECT_EQ(stream.err, "qvjson: cannot write standard output: No space left on device\n");
+}
+
+TEST(Tool, AFailedReadIsTroubleWithItsReason)
+{
+    qvtest::Where directory;
+    directory.in_path = "/";
+    const qvtest::Run run = qvjson({"encode", "job_type"}, {}, directory);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "qvjson: cannot read standard input: Is a directory\n");
+}
+
+// Memory is exhausted by a line longer than the address space allowed.
+// Sanitizers reserve far more address space than the limit leaves.
+TEST(Tool, MemoryExhaustedIsTrouble)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a limit on the address space does not suit a sanitizer";
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a limit on the address space does not suit a sanitizer";
+#  endif
+#endif
+    qvtest::Where limited;
+    limited.address_space = std::size_t{32} << 20U;
+    const qvtest::Run run =
+        qvjson({"decode", "job_type"}, std::string(std::size_t{48} << 20U, 'a'), limited);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "qvjson: out of memory\n");
+}
+
+TEST(Tool, ExitStatusTellsConvertedFromNotConvertedFromTrouble)
+{
+    expect_runs({
+        {{"encode", "job_type", "0"}, "Backup\n", {}, 0},
+        {{"encode", "job_type", "0", "x"}, "Backup\n\n", {"\"x\""}, 1},
+        {{"encode", "no_kind", "0"}, "", {"unknown kind"}, 2},
+        {{"encode", "--line-buffered", "job_type", "0"}, "Backup\n", {}, 0},
+        {{"--line-buffered", "decode", "job_type", "Backup"}, "0\n", {}, 0},
+    });
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
-// qvjson.hpp: the owning handle, the wrappers of every converter and the
-// timestamp readers that tell a failure apart from a time.
+// qvjson.hpp: the owning handle, the wrappers of every converter, the
+// readers of a handle, and the time converters: the timestamp readers that
+// tell a failure apart from a time, and std::chrono both ways.
 #include "qvjson.hpp"
 
-#include "kinds.h"
+#include "expected_names.h"
 #include "qvbase.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,35 +68,83 @@ TEST(CppHandle, ForwardWrappersHandOverTheNewReference)
 TEST(CppHandle, TextIsEmptyForAnythingButAString)
 {
     const json_ptr name = qvjson::job_type(2);
+    EXPECT_EQ(qvjson::text(name), std::optional<std::string_view>("Restore"));
     EXPECT_EQ(qvjson::text(name.get()), std::optional<std::string_view>("Restore"));
     const json_ptr number(json_integer(2));
-    EXPECT_EQ(qvjson::text(number.get()), std::nullopt);
+    EXPECT_EQ(qvjson::text(number), std::nullopt);
     EXPECT_EQ(qvjson::text(nullptr), std::nullopt);
+    const json_ptr none;
+    EXPECT_EQ(qvjson::text(none), std::nullopt);
     const json_ptr empty(json_string(""));
-    EXPECT_EQ(qvjson::text(empty.get()), std::optional<std::string_view>(""));
+    EXPECT_EQ(qvjson::text(empty), std::optional<std::string_view>(""));
 }
+
+// Which calls compile, as overload resolution sees them: text() takes a
+// handle that lives on, or a pointer, and no temporary handle, whose view
+// would point into freed memory; the readers take either.
+template <typename T, typename = void> struct takes_text : std::false_type {
+};
+template <typename T>
+struct takes_text<T, std::void_t<decltype(qvjson::text(std::declval<T>()))>> : std::true_type {
+};
+static_assert(takes_text<const json_t *>::value && takes_text<json_t *>::value);
+static_assert(takes_text<json_ptr &>::value && takes_text<const json_ptr &>::value);
+static_assert(!takes_text<json_ptr>::value && !takes_text<json_ptr &&>::value);
+static_assert(!takes_text<const json_ptr>::value && !takes_text<const json_ptr &&>::value);
+
+template <typename T, typename = void> struct takes_reader : std::false_type {
+};
+template <typename T>
+struct takes_reader<T, std::void_t<decltype(qvjson::job_state_value(std::declval<T>()),
+                                            qvjson::timestamp_value(std::declval<T>()),
+                                            qvjson::timestamp_seconds(std::declval<T>()),
+                                            qvjson::timestamp_time_point(std::declval<T>()))>>
+    : std::true_type {
+};
+static_assert(takes_reader<const json_t *>::value && takes_reader<const json_ptr &>::value);
+static_assert(takes_reader<json_ptr>::value,
+              "a temporary handle is fine where the result is a value");
 
 /* ---- Code converters ------------------------------------------------------------- */
 
+// The wrappers of each kind; the test below checks that they are those of
+// the kinds with a file of expected names, no more and no fewer.
 struct Wrappers {
     const char *kind;
     json_ptr (*forward)(int) noexcept;
     int (*reverse)(const json_t *) noexcept;
+    int (*reverse_handle)(const json_ptr &) noexcept;
 };
 
 const Wrappers wrappers[] = {
-    {"policy_type", qvjson::policy_type, qvjson::policy_type_value},
-    {"schedule_type", qvjson::schedule_type, qvjson::schedule_type_value},
-    {"job_type", qvjson::job_type, qvjson::job_type_value},
-    {"job_subtype", qvjson::job_subtype, qvjson::job_subtype_value},
-    {"job_datamovement", qvjson::job_datamovement, qvjson::job_datamovement_value},
-    {"job_transport", qvjson::job_transport, qvjson::job_transport_value},
-    {"host_type", qvjson::host_type, qvjson::host_type_value},
-    {"machine_type", qvjson::machine_type, qvjson::machine_type_value},
-    {"job_state", qvjson::job_state, qvjson::job_state_value},
-    {"job_operation", qvjson::job_operation, qvjson::job_operation_value},
-    {"retry_reason", qvjson::retry_reason, qvjson::retry_reason_value},
+    {"policy_type", qvjson::policy_type, qvjson::policy_type_value, qvjson::policy_type_value},
+    {"schedule_type", qvjson::schedule_type, qvjson::schedule_type_value,
+     qvjson::schedule_type_value},
+    {"job_type", qvjson::job_type, qvjson::job_type_value, qvjson::job_type_value},
+    {"job_subtype", qvjson::job_subtype, qvjson::job_subtype_value, qvjson::job_subtype_value},
+    {"job_datamovement", qvjson::job_datamovement, qvjson::job_datamovement_value,
+     qvjson::job_datamovement_value},
+    {"job_transport", qvjson::job_transport, qvjson::job_transport_value,
+     qvjson::job_transport_value},
+    {"host_type", qvjson::host_type, qvjson::host_type_value, qvjson::host_type_value},
+    {"machine_type", qvjson::machine_type, qvjson::machine_type_value, qvjson::machine_type_value},
+    {"job_state", qvjson::job_state, qvjson::job_state_value, qvjson::job_state_value},
+    {"job_operation", qvjson::job_operation, qvjson::job_operation_value,
+     qvjson::job_operation_value},
+    {"retry_reason", qvjson::retry_reason, qvjson::retry_reason_value, qvjson::retry_reason_value},
 };
+
+TEST(CppConverters, TheWrappersAreThoseOfEveryKind)
+{
+    std::set<std::string> kinds;
+    for (const auto &[kind, names] : qvtest::expected_names())
+        kinds.insert(kind);
+    std::set<std::string> wrapped;
+    for (const Wrappers &pair : wrappers)
+        wrapped.insert(pair.kind);
+    EXPECT_EQ(wrapped, kinds);
+    EXPECT_EQ(wrapped.size(), std::size(wrappers));
+}
 
 const Wrappers *wrappers_of(const std::string &kind)
 {
@@ -101,43 +155,52 @@ const Wrappers *wrappers_of(const std::string &kind)
     return nullptr;
 }
 
-// Each wrapper pair converts as its kind documents: the names of its own
-// table and reserved codes, the unknown-value forms, the kind's fallback.
+// Each wrapper pair converts as its kind's names say: the names of its own
+// table and reserved codes, the unknown-value forms of the other codes, one
+// fallback for anything that is not a text of the kind; the reader of a
+// handle as the reader of its pointer.
 TEST(CppConverters, EachWrapperPairConvertsItsOwnKind)
 {
-    for (const qvtest::Kind &kind : qvtest::all_kinds()) {
-        SCOPED_TRACE(kind.name);
-        const Wrappers *const pair = wrappers_of(kind.name);
+    for (const auto &[kind, names] : qvtest::expected_names()) {
+        SCOPED_TRACE(kind);
+        const Wrappers *const pair = wrappers_of(kind);
         ASSERT_NE(pair, nullptr);
+        const std::map<int, std::string> named = qvtest::named_codes(names);
+        ASSERT_FALSE(named.empty());
         std::vector<int> codes = {INT_MIN, INT_MAX};
-        for (int code = -6; code < static_cast<int>(kind.slots.size()) + 2; ++code)
+        for (int code = named.begin()->first - 2; code <= named.rbegin()->first + 2; ++code)
             codes.push_back(code);
         for (const int code : codes) {
+            const auto name = named.find(code);
+            const std::string expected =
+                name != named.end() ? name->second : "UnknownValue " + std::to_string(code);
             const json_ptr json = pair->forward(code);
             ASSERT_TRUE(json);
-            EXPECT_EQ(qvjson::text(json.get()),
-                      std::optional<std::string_view>(qvtest::forward_text(kind, code)))
-                << code;
+            EXPECT_EQ(qvjson::text(json), std::optional<std::string_view>(expected)) << code;
             EXPECT_EQ(pair->reverse(json.get()), code);
+            EXPECT_EQ(pair->reverse_handle(json), code);
         }
-        EXPECT_EQ(pair->reverse(nullptr), kind.fallback);
-        EXPECT_EQ(pair->reverse(string_value("no such name").get()), kind.fallback);
+        const int fallback = pair->reverse(nullptr);
+        EXPECT_TRUE(fallback == -1 || fallback == 0) << fallback;
+        EXPECT_EQ(pair->reverse_handle(json_ptr()), fallback);
+        EXPECT_EQ(pair->reverse_handle(json_ptr(json_integer(1))), fallback);
+        EXPECT_EQ(pair->reverse_handle(string_value("no such name")), fallback);
     }
 }
 
 TEST(CppConverters, StatusGivesTheMessageOrTheUnknownValueForm)
 {
-    EXPECT_EQ(qvjson::text(qvjson::ec_status(0).get()),
-              std::optional<std::string_view>(getECmsg(0)));
-    EXPECT_EQ(qvjson::text(qvjson::ec_status(-1).get()),
-              std::optional<std::string_view>("UnknownValue -1"));
+    const json_ptr known = qvjson::ec_status(0);
+    EXPECT_EQ(qvjson::text(known), std::optional<std::string_view>(getECmsg(0)));
+    const json_ptr unknown = qvjson::ec_status(-1);
+    EXPECT_EQ(qvjson::text(unknown), std::optional<std::string_view>("UnknownValue -1"));
 }
 
 /* ---- Times --------------------------------------------------------------------- */
 
 std::optional<std::string> text_of(const json_ptr &json)
 {
-    const std::optional<std::string_view> text = qvjson::text(json.get());
+    const std::optional<std::string_view> text = qvjson::text(json);
     if (!text)
         return std::nullopt;
     return std::string(*text);
@@ -146,7 +209,8 @@ std::optional<std::string> text_of(const json_ptr &json)
 TEST(CppTimes, TimestampWritesAtThePrecisionGiven)
 {
     const struct timeval start = {1370088000, 250000};
-    EXPECT_EQ(text_of(qvjson::timestamp(start)), "2013-06-01 12:00:00 UTC");
+    EXPECT_EQ(text_of(qvjson::timestamp(start)), "2013-06-01 12:00:00.250000 UTC");
+    EXPECT_EQ(text_of(qvjson::timestamp(start, 0)), "2013-06-01 12:00:00 UTC");
     EXPECT_EQ(text_of(qvjson::timestamp(start, 3)), "2013-06-01 12:00:00.250 UTC");
     EXPECT_EQ(text_of(qvjson::timestamp(start, 9)), "2013-06-01 12:00:00.250000 UTC");
     EXPECT_EQ(text_of(qvjson::timestamp(std::time_t{1000000000})), "2001-09-09 01:46:40 UTC");
@@ -159,6 +223,38 @@ TEST(CppTimes, TimestampWritesAtThePrecisionGiven)
     EXPECT_FALSE(qvjson::timestamp(negative, 3));
 }
 
+// A number of seconds with a fraction does not compile: it would be taken
+// as a time_t and lose the fraction.
+template <typename T, typename = void> struct writes_timestamp : std::false_type {
+};
+template <typename T>
+struct writes_timestamp<T, std::void_t<decltype(qvjson::timestamp(std::declval<T>()))>>
+    : std::true_type {
+};
+static_assert(writes_timestamp<std::time_t>::value && writes_timestamp<int>::value);
+static_assert(writes_timestamp<struct timeval>::value);
+static_assert(writes_timestamp<std::chrono::system_clock::time_point>::value);
+static_assert(!writes_timestamp<double>::value && !writes_timestamp<float>::value &&
+              !writes_timestamp<long double>::value);
+
+bool same(const std::optional<struct timeval> &tv, time_t seconds, long microseconds);
+
+// Written with the default precision, every timeval reads back as it was.
+TEST(CppTimes, ATimevalWrittenAndReadBackKeepsItsMicroseconds)
+{
+    std::mt19937_64 random(5);
+    std::uniform_int_distribution<std::time_t> seconds(-62135596800, 253402300799);  // 1-9999
+    std::uniform_int_distribution<long> microseconds(0, 999999);
+    for (int i = 0; i < 20000; ++i) {
+        struct timeval tv {};
+        tv.tv_sec = seconds(random);
+        tv.tv_usec = microseconds(random);
+        const json_ptr json = qvjson::timestamp(tv);
+        ASSERT_TRUE(json);
+        ASSERT_TRUE(same(qvjson::timestamp_value(json), tv.tv_sec, tv.tv_usec)) << *text_of(json);
+    }
+}
+
 bool same(const std::optional<struct timeval> &tv, time_t seconds, long microseconds)
 {
     return tv && tv->tv_sec == seconds && tv->tv_usec == microseconds;
@@ -168,7 +264,11 @@ TEST(CppTimes, ReadersTellAFailureApartFromTheSecondBeforeTheEpoch)
 {
     const json_ptr last_second = string_value("1969-12-31 23:59:59 UTC");
     EXPECT_TRUE(same(qvjson::timestamp_value(last_second.get()), -1, 0));
+    EXPECT_TRUE(same(qvjson::timestamp_value(last_second), -1, 0));
     EXPECT_EQ(qvjson::timestamp_seconds(last_second.get()), std::optional<std::time_t>(-1));
+    EXPECT_EQ(qvjson::timestamp_seconds(last_second), std::optional<std::time_t>(-1));
+    EXPECT_EQ(qvjson::timestamp_time_point(last_second),
+              std::chrono::system_clock::time_point(std::chrono::seconds(-1)));
 
     const json_ptr fraction = string_value("2013-06-01 12:00:00.1234567 UTC");
     EXPECT_TRUE(same(qvjson::timestamp_value(fraction.get()), 1370088000, 123456));
@@ -181,7 +281,114 @@ TEST(CppTimes, ReadersTellAFailureApartFromTheSecondBeforeTheEpoch)
         unreadable.push_back(string_value(text));
     for (const json_ptr &json : unreadable) {
         EXPECT_FALSE(qvjson::timestamp_value(json.get()).has_value());
+        EXPECT_FALSE(qvjson::timestamp_value(json).has_value());
         EXPECT_EQ(qvjson::timestamp_seconds(json.get()), std::nullopt);
+        EXPECT_EQ(qvjson::timestamp_seconds(json), std::nullopt);
+        EXPECT_EQ(qvjson::timestamp_time_point(json), std::nullopt);
+        EXPECT_EQ(qvjson::timestamp_time_point<std::chrono::seconds>(json.get()), std::nullopt);
+    }
+}
+
+/* ---- std::chrono ------------------------------------------------------------------ */
+
+namespace chrono = std::chrono;
+template <typename Duration> using sys_time = chrono::time_point<chrono::system_clock, Duration>;
+using hours32 = chrono::duration<std::int32_t, std::ratio<3600>>;
+using seconds32 = chrono::duration<std::int32_t>;
+using useconds_unsigned = chrono::duration<std::uint64_t, std::micro>;
+using thirds = chrono::duration<long long, std::ratio<1, 3>>;
+using frames = chrono::duration<long long, std::ratio<1001, 30000>>;
+
+// Time points of every kind of period written at the default precision, six
+// digits, cut towards the past.
+TEST(CppChrono, TimePointsOfAnyDurationAreWrittenToTheMicrosecond)
+{
+    const struct {
+        json_ptr json;
+        std::optional<std::string> text;
+    } cases[] = {
+        {qvjson::timestamp(sys_time<chrono::nanoseconds>(chrono::nanoseconds(1370088000250000999))),
+         "2013-06-01 12:00:00.250000 UTC"},
+        {qvjson::timestamp(sys_time<chrono::nanoseconds>(chrono::nanoseconds(-1))),
+         "1969-12-31 23:59:59.999999 UTC"},
+        {qvjson::timestamp(sys_time<chrono::microseconds>(chrono::microseconds(-1500000))),
+         "1969-12-31 23:59:58.500000 UTC"},
+        {qvjson::timestamp(sys_time<chrono::milliseconds>(chrono::milliseconds(1370088000250)), 3),
+         "2013-06-01 12:00:00.250 UTC"},
+        {qvjson::timestamp(sys_time<chrono::seconds>(chrono::seconds(1370088000)), 0),
+         "2013-06-01 12:00:00 UTC"},
+        {qvjson::timestamp(sys_time<chrono::hours>(chrono::hours(-1))),
+         "1969-12-31 23:00:00.000000 UTC"},
+        {qvjson::timestamp(sys_time<hours32>(hours32(380580))), "2013-06-01 12:00:00.000000 UTC"},
+        {qvjson::timestamp(sys_time<thirds>(thirds(-1))), "1969-12-31 23:59:59.666666 UTC"},
+        {qvjson::timestamp(sys_time<frames>(frames(1))), "1970-01-01 00:00:00.033366 UTC"},
+        {qvjson::timestamp(sys_time<useconds_unsigned>(useconds_unsigned(1370088000250000))),
+         "2013-06-01 12:00:00.250000 UTC"},
+        // Seconds beyond what microseconds in 64 bits hold still have a text.
+        {qvjson::timestamp(sys_time<chrono::seconds>(chrono::seconds(67767976233532799))),
+         "2147483647-12-31 23:59:59.000000 UTC"},
+        // No text: beyond the calendar, beyond time_t.
+        {qvjson::timestamp(sys_time<chrono::seconds>(chrono::seconds(67767976233532800))),
+         std::nullopt},
+        {qvjson::timestamp(sys_time<chrono::hours>(chrono::hours::max())), std::nullopt},
+        {qvjson::timestamp(sys_time<chrono::hours>(chrono::hours::min())), std::nullopt},
+        {qvjson::timestamp(sys_time<useconds_unsigned>(useconds_unsigned::max())), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text_of(c.json), c.text);
+}
+
+TEST(CppChrono, TimestampsAreReadIntoTimePointsOfAnyDuration)
+{
+    const json_ptr quarter = string_value("2013-06-01 12:00:00.25 UTC");
+    const json_ptr before = string_value("1969-12-31 23:59:59.5 UTC");
+    const json_ptr far = string_value("9999-12-31 23:59:59.999999 UTC");
+    const json_ptr early = string_value("-999-01-01 00:00:00 UTC");
+
+    EXPECT_EQ(qvjson::timestamp_time_point(quarter),
+              chrono::system_clock::time_point(chrono::milliseconds(1370088000250)));
+    EXPECT_EQ(qvjson::timestamp_time_point<chrono::nanoseconds>(quarter),
+              sys_time<chrono::nanoseconds>(chrono::nanoseconds(1370088000250000000)));
+    EXPECT_EQ(qvjson::timestamp_time_point<chrono::seconds>(quarter),
+              sys_time<chrono::seconds>(chrono::seconds(1370088000)));
+    // Cut towards the past, as floor() does.
+    EXPECT_EQ(qvjson::timestamp_time_point<chrono::seconds>(before),
+              sys_time<chrono::seconds>(chrono::seconds(-1)));
+    EXPECT_EQ(qvjson::timestamp_time_point<chrono::hours>(before),
+              sys_time<chrono::hours>(chrono::hours(-1)));
+    EXPECT_EQ(qvjson::timestamp_time_point<thirds>(before), sys_time<thirds>(thirds(-2)));
+    // Empty where the ticks do not hold the time: nanoseconds in 64 bits end
+    // in 2262, seconds in 32 bits in 2038, and unsigned ones start at 1970.
+    EXPECT_EQ(qvjson::timestamp_time_point<chrono::nanoseconds>(far), std::nullopt);
+    EXPECT_EQ(qvjson::timestamp_time_point<chrono::microseconds>(far),
+              sys_time<chrono::microseconds>(chrono::microseconds(253402300799999999)));
+    EXPECT_EQ(qvjson::timestamp_time_point<seconds32>(far), std::nullopt);
+    EXPECT_EQ(qvjson::timestamp_time_point<useconds_unsigned>(before), std::nullopt);
+    EXPECT_EQ(qvjson::timestamp_time_point<chrono::nanoseconds>(early), std::nullopt);
+    EXPECT_EQ(qvjson::timestamp_time_point<chrono::seconds>(early),
+              sys_time<chrono::seconds>(chrono::seconds(-93692592000)));
+}
+
+// Against std::chrono's own floor, on nanosecond and millisecond times over
+// the whole range of nanoseconds: written at six digits and read back, a
+// time is its microseconds.
+TEST(CppChrono, WrittenAndReadBackATimePointIsItsFloorToTheMicrosecond)
+{
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<long long> ticks(std::numeric_limits<long long>::min(),
+                                                   std::numeric_limits<long long>::max());
+    for (int i = 0; i < 20000; ++i) {
+        const sys_time<chrono::nanoseconds> time{chrono::nanoseconds(ticks(random))};
+        const auto expected = chrono::floor<chrono::microseconds>(time);
+        const json_ptr json = qvjson::timestamp(time);
+        ASSERT_TRUE(json);
+        EXPECT_EQ(qvjson::timestamp_time_point<chrono::microseconds>(json), expected)
+            << *text_of(json);
+        const auto nanoseconds = qvjson::timestamp_time_point<chrono::nanoseconds>(json);
+        ASSERT_TRUE(nanoseconds.has_value()) << *text_of(json);
+        EXPECT_EQ(*nanoseconds, sys_time<chrono::nanoseconds>(expected));
+        EXPECT_EQ(qvjson::timestamp_time_point<chrono::milliseconds>(json),
+                  chrono::floor<chrono::milliseconds>(time));
     }
 }
 

@@ -1,6 +1,8 @@
 // Runs a program as a child process and collects what it prints.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,8 @@ struct Run {
 struct Where {
     bool merge_err = false;          // standard error into standard output
     const char *out_path = nullptr;  // standard output into this file instead
+    const char *in_path = nullptr;   // standard input from this file instead
+    std::size_t address_space = 0;   // a limit on it, in bytes; 0 for none
 };
 
 namespace detail {
@@ -76,8 +80,15 @@ inline Run run_program(const std::vector<std::string> &argv, const std::string &
     if (child == 0) {
         int out_fd = fileno(out.get());
         if (where.out_path != nullptr)
-            out_fd = fileno(std::fopen(where.out_path, "w"));
-        dup2(fileno(in.get()), STDIN_FILENO);
+            out_fd = open(where.out_path, O_WRONLY);
+        int in_fd = fileno(in.get());
+        if (where.in_path != nullptr)
+            in_fd = open(where.in_path, O_RDONLY);
+        if (where.address_space != 0) {
+            const struct rlimit limit = {where.address_space, where.address_space};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        dup2(in_fd, STDIN_FILENO);
         dup2(out_fd, STDOUT_FILENO);
         dup2(where.merge_err ? out_fd : fileno(err.get()), STDERR_FILENO);
         execv(args[0], args.data());

@@ -1,12 +1,15 @@
 #include "commands.h"
 
+#include "io.h"
 #include "kinds.h"
+#include "memo.h"
 #include "named.h"
 #include "values.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
-#include <functional>
-#include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -15,79 +18,77 @@ namespace qvcli {
 
 namespace {
 
-/* ---- Output -------------------------------------------------------------- */
+/* ---- Messages --------------------------------------------------------------- */
 
-void print(std::string_view line)
-{
-    std::cout << line << '\n';
-}
+// The messages about the values of one command: each names the command
+// (context), the line of standard input it is about, and is written after
+// the results printed so far, so that the two streams read in order when
+// they go to the same place.
+class Report {
+  public:
+    Report(Output &out, std::string context) : out_(out), context_(std::move(context)) {}
 
-// A message on standard error, after the results printed so far, so that
-// the two streams read in order when they go to the same place.
-void report(const std::string &message)
-{
-    std::cout.flush();
-    std::cerr << "qvjson: " << message << '\n';
-}
+    // The line of standard input the next messages are about; 0 for a value
+    // from the command line.
+    void set_line(unsigned long number) noexcept { line_ = number; }
 
-// The converted form of one value: the line plain output prints and the
-// JSON value that --json prints; or, with a problem, why it did not convert.
-struct Outcome {
-    std::string plain;
-    qvjson::json_ptr json;
-    std::string problem;
+    // A value that does not convert; false, for the converter to return.
+    bool problem(const std::string &text)
+    {
+        failed_ = true;
+        write(text);
+        return false;
+    }
+    void warning(const std::string &text) { write("warning: " + text); }
+
+    bool failed() const noexcept { return failed_; }
+
+  private:
+    void write(const std::string &text)
+    {
+        out_.flush();
+        std::string message = context_ + ": ";
+        if (line_ != 0)
+            message += "line " + std::to_string(line_) + ": ";
+        write_message(message + text);
+    }
+
+    Output &out_;
+    std::string context_;
+    unsigned long line_ = 0;
+    bool failed_ = false;
 };
-
-Outcome converted(std::string plain, qvjson::json_ptr json)
-{
-    if (!json)
-        throw std::bad_alloc();
-    return {std::move(plain), std::move(json), {}};
-}
-
-Outcome failed(std::string problem)
-{
-    return {{}, nullptr, std::move(problem)};
-}
 
 /* ---- Values from the command line or standard input ---------------------- */
 
-using Convert = std::function<Outcome(const std::string &)>;
-
-// Converts each value and prints one line for it, the line of a value that
-// did not convert empty (null with --json) so that the results stay in step
-// with the values.  Returns the exit status: 1 if any value did not convert.
-int convert_each(const Invocation &invocation, const std::vector<std::string> &values,
-                 const std::string &context, const Convert &convert)
+// Converts each value and prints one line for it.  convert(value, out,
+// report) appends the value's result to out and returns true, or reports
+// the problem and returns false; the line of such a value is left empty
+// (null with --json), so that the results stay in step with the values.
+// The exit status: 1 if any value did not convert.
+template <typename Convert>
+int convert_each(const Invocation &invocation, const std::vector<std::string> &values, Output &out,
+                 std::string context, Convert convert)
 {
-    bool all_converted = true;
-    const auto convert_one = [&](const std::string &value, const std::string &where) {
-        const Outcome outcome = convert(value);
-        if (!outcome.problem.empty()) {
-            all_converted = false;
-            report(context + ": " + where + outcome.problem);
-            print(invocation.json ? "null" : "");
-        } else {
-            print(invocation.json ? json_text(outcome.json.get()) : outcome.plain);
-        }
+    Report report(out, std::move(context));
+    const auto convert_one = [&](std::string_view value) {
+        if (!convert(value, out, report))
+            out.append(invocation.json ? "null" : "");
+        out.end_line();
     };
 
     if (!values.empty()) {
         for (const std::string &value : values)
-            convert_one(value, "");
-        return all_converted ? 0 : 1;
+            convert_one(value);
+    } else {
+        Input input(STDIN_FILENO, out);
+        std::string_view line;
+        for (unsigned long number = 1; input.next(line); ++number) {
+            report.set_line(number);
+            convert_one(line);
+        }
     }
-    std::string line;
-    for (unsigned long number = 1; std::getline(std::cin, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        convert_one(line, "line " + std::to_string(number) + ": ");
-    }
-    if (std::cin.bad()) {
-        report(context + ": cannot read standard input");
-        return 1;
-    }
-    return all_converted ? 0 : 1;
+    return report.failed() ? 1 : 0;
 }
 
 void expect_operands(const Invocation &invocation, std::size_t count)
@@ -117,20 +118,26 @@ std::vector<std::string> values_after_kind(const Invocation &invocation)
     return {invocation.operands.begin() + 1, invocation.operands.end()};
 }
 
+void print(Output &out, std::string_view line)
+{
+    out.append(line);
+    out.end_line();
+}
+
 /* ---- Commands ------------------------------------------------------------ */
 
-int run_kinds(const Invocation &invocation)
+int run_kinds(const Invocation &invocation, Output &out)
 {
     expect_operands(invocation, 0);
     for (const Kind &kind : kinds()) {
         const std::string name(kind.name);
-        print(invocation.json ? json_text(qvjson::json_ptr(json_string(name.c_str())).get())
-                              : name);
+        print(out, invocation.json ? json_text(qvjson::json_ptr(json_string(name.c_str())).get())
+                                   : name);
     }
     return 0;
 }
 
-int run_names(const Invocation &invocation)
+int run_names(const Invocation &invocation, Output &out)
 {
     const Kind &kind = kind_operand(invocation);
     expect_operands(invocation, 1);
@@ -140,103 +147,159 @@ int run_names(const Invocation &invocation)
             if (!row || json_object_set_new(row.get(), "code", json_integer(code)) != 0 ||
                 json_object_set_new(row.get(), "name", json_string(name.c_str())) != 0)
                 throw std::bad_alloc();
-            print(json_text(row.get()));
+            print(out, json_text(row.get()));
         } else {
-            print(std::to_string(code) + "\t" + name);
+            out.append(decimal(code).view());
+            out.append('\t');
+            print(out, name);
         }
     }
     return 0;
 }
 
-int run_encode(const Invocation &invocation)
+int run_encode(const Invocation &invocation, Output &out)
 {
     const Kind &kind = kind_operand(invocation);
-    return convert_each(invocation, values_after_kind(invocation),
-                        "encode " + std::string(kind.name), [&kind](const std::string &value) {
+    CodeTexts texts(kind.encode, invocation.json);
+    return convert_each(invocation, values_after_kind(invocation), out,
+                        "encode " + std::string(kind.name),
+                        [&texts](std::string_view value, Output &result, Report &report) {
                             const Parsed<int> code = parse_code(value);
                             if (!code.value)
-                                return failed(code.problem);
-                            qvjson::json_ptr json = kind.encode(*code.value);
-                            std::string text(qvjson::text(json.get()).value_or(""));
-                            return converted(std::move(text), std::move(json));
+                                return report.problem(code.problem);
+                            const std::string *const line = texts.line(*code.value);
+                            if (line == nullptr)
+                                throw std::bad_alloc();
+                            result.append(*line);
+                            return true;
                         });
 }
 
-int run_decode(const Invocation &invocation)
+// The unknown-value form of a number beyond int, which the converters read
+// as its low 32 bits.
+std::string low_bits_warning(std::string_view text, const UnknownForm &form, int code)
+{
+    const bool clamped = form.number == std::numeric_limits<long>::max() ||
+                         form.number == std::numeric_limits<long>::min();
+    return quoted(text) + ": the number lies outside int; the library keeps the low 32 bits of " +
+           std::to_string(form.number) +
+           (clamped ? " (the number as strtol clamps it to long)" : "") + ", and reads " +
+           std::to_string(code);
+}
+
+int run_decode(const Invocation &invocation, Output &out)
 {
     const Kind &kind = kind_operand(invocation);
+    CodeTexts texts(kind.encode, false);
+    Memo memo;
     return convert_each(
-        invocation, values_after_kind(invocation), "decode " + std::string(kind.name),
-        [&kind](const std::string &value) {
+        invocation, values_after_kind(invocation), out, "decode " + std::string(kind.name),
+        [&kind, &texts, &memo](std::string_view value, Output &result, Report &report) {
+            if (const std::optional<int> known = memo.find(value)) {
+                result.append(decimal(*known).view());
+                return true;
+            }
             const Parsed<qvjson::json_ptr> text = parse_text(value);
             if (!text.value)
-                return failed(text.problem);
-            const std::optional<int> code = recognised_code(kind, text.value->get());
+                return report.problem(text.problem);
+            const json_t *const json = text.value->get();
+            const std::optional<int> code = recognised_code(kind, texts, json);
             if (!code) {
-                return failed(quoted(*qvjson::text(text.value->get())) + " is neither a name of " +
-                              std::string(kind.name) +
-                              " nor an unknown-value form (\"UnknownValue <code>\"); the library "
-                              "reads it as the fallback code " +
-                              std::to_string(kind.decode(text.value->get())));
+                return report.problem(quoted(*qvjson::text(json)) + " is neither a name of " +
+                                      std::string(kind.name) +
+                                      " nor an unknown-value form (\"UnknownValue <code>\"); the "
+                                      "library reads it as the fallback code " +
+                                      std::to_string(kind.decode(json)));
             }
-            return converted(std::to_string(*code), qvjson::json_ptr(json_integer(*code)));
+            const UnknownForm form = read_unknown_form(json_string_value(json));
+            if (form.whole && form.beyond_int) {
+                report.warning(low_bits_warning(*qvjson::text(json), form, *code));
+            } else {
+                memo.add(value, *code);
+            }
+            result.append(decimal(*code).view());
+            return true;
         });
 }
 
-int run_time(const Invocation &invocation)
+int run_time(const Invocation &invocation, Output &out)
 {
-    const std::size_t precision = invocation.precision.value_or(0);
+    const std::optional<std::size_t> precision = invocation.precision;
+    const bool json = invocation.json;
     return convert_each(
-        invocation, invocation.operands, "time", [precision](const std::string &value) {
-            const Parsed<struct timeval> tv = parse_seconds(value);
-            if (!tv.value)
-                return failed(tv.problem);
-            qvjson::json_ptr json = qvjson::timestamp(*tv.value, precision);
-            if (!json)
-                return failed(quoted(value) + " has no timestamp text: its year is beyond int");
-            std::string text(qvjson::text(json.get()).value_or(""));
-            return converted(std::move(text), std::move(json));
+        invocation, invocation.operands, out, "time",
+        [precision, json](std::string_view value, Output &result, Report &report) {
+            const Parsed<Seconds> time = parse_seconds(value);
+            if (!time.value)
+                return report.problem(time.problem);
+            // As many fraction digits as the time has, unless told.
+            const qvjson::json_ptr stamp =
+                qvjson::timestamp(time.value->tv, precision.value_or(time.value->fraction_digits));
+            if (!stamp) {
+                return report.problem(quoted(value) +
+                                      " has no timestamp text: its year lies outside the "
+                                      "calendar's range (-2147481748 to 2147483647)");
+            }
+            // Digits, blanks, '-', ':', '.' and letters: a JSON string as it stands.
+            if (json)
+                result.append('"');
+            result.append(*qvjson::text(stamp));
+            if (json)
+                result.append('"');
+            return true;
         });
 }
 
-int run_parse_time(const Invocation &invocation)
+int run_parse_time(const Invocation &invocation, Output &out)
 {
+    const bool json = invocation.json;
     return convert_each(
-        invocation, invocation.operands, "parse-time", [](const std::string &value) {
+        invocation, invocation.operands, out, "parse-time",
+        [json](std::string_view value, Output &result, Report &report) {
             const Parsed<qvjson::json_ptr> text = parse_text(value);
             if (!text.value)
-                return failed(text.problem);
-            const std::optional<struct timeval> tv = qvjson::timestamp_value(text.value->get());
+                return report.problem(text.problem);
+            const std::optional<struct timeval> tv = qvjson::timestamp_value(*text.value);
             if (!tv) {
-                return failed(quoted(*qvjson::text(text.value->get())) +
-                              " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, "
-                              "such as \"2013-06-01 12:00:00.250 UTC\")");
+                return report.problem(quoted(*qvjson::text(*text.value)) +
+                                      " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] "
+                                      "UTC, such as \"2013-06-01 12:00:00.250 UTC\")");
             }
-            qvjson::json_ptr json(json_object());
-            if (!json || json_object_set_new(json.get(), "tv_sec", json_integer(tv->tv_sec)) != 0 ||
-                json_object_set_new(json.get(), "tv_usec", json_integer(tv->tv_usec)) != 0)
-                throw std::bad_alloc();
-            return converted(seconds_text(*tv), std::move(json));
+            if (json) {
+                result.append("{\"tv_sec\":");
+                result.append(decimal(tv->tv_sec).view());
+                result.append(",\"tv_usec\":");
+                result.append(decimal(tv->tv_usec).view());
+                result.append('}');
+            } else {
+                result.append(seconds_text(*tv).view());
+            }
+            return true;
         });
 }
 
-int run_status(const Invocation &invocation)
+int run_status(const Invocation &invocation, Output &out)
 {
-    return convert_each(invocation, invocation.operands, "status", [](const std::string &value) {
-        const Parsed<int> code = parse_code(value);
-        if (!code.value)
-            return failed(code.problem);
-        qvjson::json_ptr json = qvjson::ec_status(*code.value);
-        if (!json)
-            return failed("the message of status " + value + " is not valid UTF-8");
-        std::string text(qvjson::text(json.get()).value_or(""));
-        return converted(std::move(text), std::move(json));
-    });
+    CodeTexts texts(qvjson::ec_status, invocation.json);
+    return convert_each(invocation, invocation.operands, out, "status",
+                        [&texts](std::string_view value, Output &result, Report &report) {
+                            const Parsed<int> code = parse_code(value);
+                            if (!code.value)
+                                return report.problem(code.problem);
+                            const std::string *const line = texts.line(*code.value);
+                            if (line == nullptr) {
+                                return report.problem("the message of status " +
+                                                      std::to_string(*code.value) +
+                                                      " is not valid UTF-8");
+                            }
+                            result.append(*line);
+                            return true;
+                        });
 }
 
-int run_demo(const Invocation &invocation);
+int run_demo(const Invocation &invocation, Output &out);
 
-int run_help(const Invocation &invocation)
+int run_help(const Invocation &invocation, Output &out)
 {
     expect_operands(invocation, 1);
     const Command *command = nullptr;
@@ -248,7 +311,7 @@ int run_help(const Invocation &invocation)
                              invocation.command);
         }
     }
-    std::cout << help_text(command);
+    out.append(help_text(command));
     return 0;
 }
 
@@ -271,7 +334,7 @@ qvjson::json_ptr timeval_json(const struct timeval &tv)
     return json;
 }
 
-int run_demo(const Invocation &invocation)
+int run_demo(const Invocation &invocation, Output &out)
 {
     expect_operands(invocation, 0);
 
@@ -303,22 +366,24 @@ int run_demo(const Invocation &invocation)
             start_read ? timeval_json(*start_read) : qvjson::json_ptr(json_null()));
         put(round, "record", qvjson::json_ptr(json_incref(record.get())));
         put(round, "read_back", qvjson::json_ptr(json_incref(read_back.get())));
-        print(json_text(round.get()));
+        print(out, json_text(round.get()));
     } else {
         const std::unique_ptr<char, void (*)(void *)> document(
             json_dumps(record.get(), JSON_INDENT(2) | JSON_PRESERVE_ORDER), std::free);
         if (!document)
             throw std::bad_alloc();
-        print(document.get());
-        print("job_type   = " + std::to_string(type_read));
-        print("job_state  = " + std::to_string(state_read));
-        print("start_time = " + (start_read ? seconds_text(*start_read) : "(does not read)"));
+        print(out, document.get());
+        print(out, "job_type   = " + std::to_string(type_read));
+        print(out, "job_state  = " + std::to_string(state_read));
+        print(out, "start_time = " + (start_read ? std::string(seconds_text(*start_read).view())
+                                                 : std::string("(does not read)")));
     }
 
     // At precision 3 the start time keeps its 250 ms exactly.
     if (type_read != job_type || state_read != job_state || !start_read ||
         start_read->tv_sec != start.tv_sec || start_read->tv_usec != start.tv_usec) {
-        report("demo: the record did not read back as it was written");
+        out.flush();
+        write_message("demo: the record did not read back as it was written");
         return 1;
     }
     return 0;
@@ -326,8 +391,9 @@ int run_demo(const Invocation &invocation)
 
 /* ---- Help ------------------------------------------------------------------ */
 
-constexpr std::string_view tool_usage = "Usage: qvjson [--json] COMMAND [ARGUMENT...]\n"
-                                        "       qvjson --help | --version\n";
+constexpr std::string_view tool_usage =
+    "Usage: qvjson [--json] [--line-buffered] COMMAND [ARGUMENT...]\n"
+    "       qvjson --help | --version\n";
 
 constexpr std::string_view tool_details =
     "Converts the backup suite's coded values and times to and from the texts that\n"
@@ -335,16 +401,21 @@ constexpr std::string_view tool_details =
 
 constexpr std::string_view tool_closing =
     "Where a command takes values and none is given, it reads them from standard\n"
-    "input, one a line.\n"
+    "input, one a line.  Results are written in large blocks, and whenever the\n"
+    "tool is about to wait for more input, so that a program that writes a line\n"
+    "and waits has its answer at once.\n"
     "\n"
-    "Options:\n"
-    "  --json      print each result as JSON, one value a line\n"
-    "  -h, --help  print help: the tool's, or after a command that command's\n"
-    "  --version   print the version\n"
+    "Options, before or after the command:\n"
+    "  --json           print each result as JSON, one value a line\n"
+    "  --line-buffered  write each result as soon as its line is complete\n"
+    "  -h, --help       print help: the tool's, or after a command that command's\n"
+    "  --version        print the version and the licence\n"
+    "  --               end the options: what follows is taken as it stands\n"
     "\n"
     "Exit status: 0 when every value converted; 1 when a value did not convert\n"
     "(the others are still converted, and its line is left empty, or null with\n"
-    "--json); 2 for a usage error.\n";
+    "--json); 2 for trouble: a usage error, a read or write error, or memory\n"
+    "exhausted.  After a write error the tool stops at once.\n";
 
 }  // namespace
 
@@ -376,19 +447,21 @@ const std::vector<Command> &commands()
          "of standard input is one.\n"
          "\n"
          "A TEXT converts when it is a name of KIND, reserved names included, or an\n"
-         "unknown-value form: \"UnknownValue \" and a number.  Any other text does not\n"
-         "convert; the library reads it as the kind's fallback code (-1, or 0 for\n"
-         "retry_reason), which the message names.\n",
+         "unknown-value form: \"UnknownValue \" and a number.  A number outside int\n"
+         "converts to its low 32 bits, as the library reads it, with a warning.  Any\n"
+         "other text does not convert; the library reads it as the kind's fallback code\n"
+         "(-1, or 0 for retry_reason), which the message names.\n",
          false, run_decode},
         {"time", "time [--precision N] [--json] [SECONDS[.FRACTION]...]",
          "time [--precision N] [SECONDS[.FRACTION]...]", "print the timestamp text of each time",
          "Prints the timestamp text of each time, given in seconds since\n"
          "1970-01-01 00:00:00 UTC (negative before it) with an optional decimal\n"
-         "fraction: 1370088000.25 is 2013-06-01 12:00:00.25 UTC.  Fraction digits after\n"
-         "the sixth are dropped.  With no time, each line of standard input is one.\n"
+         "fraction: 1370088000.25 is 2013-06-01 12:00:00.25 UTC.  The text has as many\n"
+         "fraction digits as the time, up to six; digits after the sixth are dropped.\n"
+         "With no time, each line of standard input is one.\n"
          "\n"
-         "  --precision N  fraction digits to write: 0 (the default) for none, above 6\n"
-         "                 means 6; the fraction is cut, never rounded\n",
+         "  --precision N  fraction digits to write instead: 0 for none, above 6 means\n"
+         "                 6; the fraction is cut, never rounded\n",
          true, run_time},
         {"parse-time", "parse-time [--json] [TEXT...]", "parse-time [TEXT...]",
          "print the time of each timestamp text, in seconds",

@@ -10,12 +10,14 @@
 
 namespace qvcli {
 
+class Output;
 struct Command;
 
 // A command line, its options sorted out.
 struct Invocation {
     const Command *command = nullptr;
     bool json = false;
+    bool line_buffered = false;
     std::optional<std::size_t> precision;
     std::vector<std::string> operands;
 };
@@ -27,11 +29,12 @@ struct Command {
     std::string_view summary;   // one line for the tool's help
     std::string_view details;   // the rest of the command's help
     bool takes_precision;
-    int (*run)(const Invocation &);
+    // The exit status: 0 when every value converted, 1 when one did not.
+    int (*run)(const Invocation &, Output &);
 };
 
 // A command line that asks for something the tool does not do: the tool
-// prints the message and exits with status 2.
+// prints the message and exits with status 2, for trouble.
 class UsageError : public std::runtime_error {
   public:
     UsageError(const std::string &message, const Command *command)

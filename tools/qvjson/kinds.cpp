@@ -1,9 +1,12 @@
 #include "kinds.h"
 
 #include "named.h"
+#include "values.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -21,22 +24,10 @@ std::string unknown_form(int code)
 // The text of a new string value; bad_alloc where jansson could not make it.
 std::string_view text_of(const qvjson::json_ptr &json)
 {
-    const std::optional<std::string_view> text = qvjson::text(json.get());
+    const std::optional<std::string_view> text = qvjson::text(json);
     if (!text)
         throw std::bad_alloc();
     return *text;
-}
-
-// Whether the reverse converters read text as an unknown-value form: the
-// prefix, then a number as strtol reads it in base 10 and nothing after it.
-bool is_unknown_form(std::string_view text)
-{
-    if (text.substr(0, unknown_prefix.size()) != unknown_prefix)
-        return false;
-    const std::string number(text.substr(unknown_prefix.size()));
-    char *end = nullptr;
-    static_cast<void>(std::strtol(number.c_str(), &end, 10));
-    return *end == '\0';
 }
 
 }  // namespace
@@ -77,13 +68,46 @@ std::vector<std::pair<int, std::string>> names(const Kind &kind)
     return found;
 }
 
-std::optional<int> recognised_code(const Kind &kind, const json_t *json)
+const std::string *CodeTexts::line(int code)
 {
-    const std::optional<std::string_view> text = qvjson::text(json);
-    if (!text)
+    Entry &entry = entries_[static_cast<unsigned>(code) % std::size(entries_)];
+    if (!entry.made || entry.code != code) {
+        const qvjson::json_ptr json = encode_(code);
+        entry.made = false;
+        if (json)
+            entry.line = json_ ? json_text(json.get()) : std::string(text_of(json));
+        entry.made = true;
+        entry.code = code;
+        entry.converted = json != nullptr;
+    }
+    return entry.converted ? &entry.line : nullptr;
+}
+
+UnknownForm read_unknown_form(const char *text)
+{
+    UnknownForm form;
+    if (std::strncmp(text, unknown_prefix.data(), unknown_prefix.size()) != 0)
+        return form;
+    char *end = nullptr;
+    errno = 0;
+    form.number = std::strtol(text + unknown_prefix.size(), &end, 10);
+    form.whole = *end == '\0';
+    form.beyond_int = errno == ERANGE || form.number < std::numeric_limits<int>::min() ||
+                      form.number > std::numeric_limits<int>::max();
+    return form;
+}
+
+std::optional<int> recognised_code(const Kind &kind, CodeTexts &texts, const json_t *json)
+{
+    const char *const text = json_string_value(json);
+    if (text == nullptr)
         return std::nullopt;
     const int code = kind.decode(json);
-    if (text_of(kind.encode(code)) == *text || is_unknown_form(*text))
+    const std::string *const line = texts.line(code);
+    if (line == nullptr)
+        throw std::bad_alloc();
+    // A text with a NUL stops there for the converter, as for the compare.
+    if (*line == text || read_unknown_form(text).whole)
         return code;
     return std::nullopt;
 }

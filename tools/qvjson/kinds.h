@@ -30,10 +30,48 @@ std::string kind_list();
 // code of 16 bits whose text is not the unknown-value form of the code.
 std::vector<std::pair<int, std::string>> names(const Kind &kind);
 
+// The lines a forward converter gives for codes: the text, or with json its
+// JSON string literal.  Each code's line is made once and kept, in one of
+// 256 places picked by the code: the converters keep no state, so a line
+// made again would be the same, and the common codes of a run then cost no
+// call and no allocation.
+class CodeTexts {
+  public:
+    using Encode = qvjson::json_ptr (*)(int) noexcept;
+    CodeTexts(Encode encode, bool json) noexcept : encode_(encode), json_(json) {}
+
+    // The line of code; nullptr where the converter returns NULL.
+    const std::string *line(int code);
+
+  private:
+    struct Entry {
+        bool made = false;
+        bool converted = false;
+        int code = 0;
+        std::string line;
+    };
+    Encode encode_;
+    bool json_;
+    Entry entries_[256];
+};
+
+// A text that starts with the prefix of the unknown-value form, read as the
+// reverse converters read it: whole where the rest is a number as strtol
+// reads it in base 10 with nothing after it.  beyond_int where that number
+// lies outside int (beyond long strtol clamps it, to number), so that the
+// converters keep its low 32 bits.
+struct UnknownForm {
+    bool whole = false;
+    bool beyond_int = false;
+    long number = 0;
+};
+UnknownForm read_unknown_form(const char *text);
+
 // The code of a JSON string as the kind's reverse converter reads it, where
 // the converter recognises the text: the text is what the kind's forward
-// converter writes for that code, or a whole unknown-value form.  Empty for
-// every other text, which the converter reads as its fallback code.
-std::optional<int> recognised_code(const Kind &kind, const json_t *json);
+// converter writes for that code (texts holds the kind's plain lines), or a
+// whole unknown-value form.  Empty for every other text, which the
+// converter reads as its fallback code.
+std::optional<int> recognised_code(const Kind &kind, CodeTexts &texts, const json_t *json);
 
 }  // namespace qvcli

@@ -1,10 +1,13 @@
 // qvjson: the suite's coded values and times to and from their JSON texts,
 // from the command line.  `qvjson --help` tells how.
 #include "commands.h"
+#include "io.h"
 #include "values.h"
 
+#include <unistd.h>
+
 #include <exception>
-#include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,9 @@ using qvcli::Command;
 using qvcli::Invocation;
 using qvcli::UsageError;
 
+constexpr std::string_view version_text = "qvjson " QVJSON_VERSION "\n"
+                                          "License: MIT <https://opensource.org/licenses/MIT>\n";
+
 bool is_option(std::string_view arg)
 {
     // "-" alone and a negative number such as -5 are values.
@@ -32,23 +38,35 @@ struct Request {
     Invocation invocation;
 };
 
+// The options that mean the same before and after the command.
+bool common_option(std::string_view arg, Request &request)
+{
+    if (arg == "--help" || arg == "-h") {
+        request.help = true;
+    } else if (arg == "--json") {
+        request.invocation.json = true;
+    } else if (arg == "--line-buffered") {
+        request.invocation.line_buffered = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The options of a command, anywhere among its operands, up to "--".
 void parse_command_arguments(const std::vector<std::string_view> &args, std::size_t next,
-                             Request &request)
+                             bool options_end, Request &request)
 {
     Invocation &invocation = request.invocation;
     const Command *const command = invocation.command;
-    bool options_end = false;
     for (; next < args.size(); ++next) {
         const std::string_view arg = args[next];
         if (options_end || !is_option(arg)) {
             invocation.operands.emplace_back(arg);
         } else if (arg == "--") {
             options_end = true;
-        } else if (arg == "--help" || arg == "-h") {
-            request.help = true;
-        } else if (arg == "--json") {
-            invocation.json = true;
+        } else if (common_option(arg, request)) {
+            continue;
         } else if (command->takes_precision &&
                    (arg == "--precision" || arg.substr(0, 12) == "--precision=")) {
             std::string_view number;
@@ -74,15 +92,17 @@ Request parse(const std::vector<std::string_view> &args)
 {
     Request request;
     std::size_t next = 0;
+    bool options_end = false;
     for (; next < args.size() && is_option(args[next]); ++next) {
         const std::string_view arg = args[next];
-        if (arg == "--help" || arg == "-h") {
-            request.help = true;
-        } else if (arg == "--version") {
+        if (arg == "--") {
+            options_end = true;
+            ++next;
+            break;
+        }
+        if (arg == "--version") {
             request.version = true;
-        } else if (arg == "--json") {
-            request.invocation.json = true;
-        } else {
+        } else if (!common_option(arg, request)) {
             throw UsageError("unknown option " + qvcli::quoted(arg), nullptr);
         }
     }
@@ -97,30 +117,33 @@ Request parse(const std::vector<std::string_view> &args)
                              " (commands: " + qvcli::command_list() + ")",
                          nullptr);
     }
-    parse_command_arguments(args, next + 1, request);
+    parse_command_arguments(args, next + 1, options_end, request);
     return request;
 }
 
-int run(const std::vector<std::string_view> &args)
+int run(const std::vector<std::string_view> &args, qvcli::Output &out)
+{
+    const Request request = parse(args);
+    out.set_line_buffered(request.invocation.line_buffered);
+    if (request.help) {
+        out.append(qvcli::help_text(request.invocation.command));
+        return 0;
+    }
+    if (request.version) {
+        out.append(version_text);
+        return 0;
+    }
+    return request.invocation.command->run(request.invocation, out);
+}
+
+// The results so far, before a message about trouble; the output may be
+// what failed, which then writes nothing.
+void flush_before_message(qvcli::Output &out) noexcept
 {
     try {
-        const Request request = parse(args);
-        if (request.help) {
-            std::cout << qvcli::help_text(request.invocation.command);
-            return 0;
-        }
-        if (request.version) {
-            std::cout << "qvjson " QVJSON_VERSION "\n";
-            return 0;
-        }
-        return request.invocation.command->run(request.invocation);
-    } catch (const UsageError &error) {
-        std::cout.flush();
-        const std::string help = error.command() == nullptr
-                                     ? "qvjson --help"
-                                     : "qvjson " + std::string(error.command()->name) + " --help";
-        std::cerr << "qvjson: " << error.what() << "\nTry '" << help << "'.\n";
-        return 2;
+        out.flush();
+    } catch (const qvcli::StreamError &error) {
+        qvcli::write_message(error.what());
     }
 }
 
@@ -128,20 +151,25 @@ int run(const std::vector<std::string_view> &args)
 
 int main(int argc, char **argv)
 {
+    // Static: the output's buffer is larger than is wise on the stack.
+    static qvcli::Output out(STDOUT_FILENO);
     try {
-        std::ios::sync_with_stdio(false);
         const std::vector<std::string_view> args(argv + 1, argv + argc);
-        int status = run(args);
-        std::cout.flush();
-        if (!std::cout) {
-            std::cerr << "qvjson: cannot write standard output\n";
-            status = 1;
-        }
+        const int status = run(args, out);
+        out.flush();
         return status;
+    } catch (const UsageError &error) {
+        flush_before_message(out);
+        const std::string help = error.command() == nullptr
+                                     ? "qvjson --help"
+                                     : "qvjson " + std::string(error.command()->name) + " --help";
+        qvcli::write_message(std::string(error.what()) + "\nTry '" + help + "'.");
     } catch (const std::bad_alloc &) {
-        std::cerr << "qvjson: out of memory\n";
+        flush_before_message(out);
+        qvcli::write_message("out of memory");
     } catch (const std::exception &error) {
-        std::cerr << "qvjson: " << error.what() << '\n';
+        flush_before_message(out);
+        qvcli::write_message(error.what());
     }
-    return 1;
+    return 2;
 }

@@ -130,19 +130,25 @@ QVJSON_API json_t *json_ec_status(int status) QVJSON_WARN_UNUSED;
  *
  * The timestamp text is UTC: year (at least four digits), month, day, the
  * time to the second, an optional fraction of a second and " UTC", as in
- * "2013-06-01 12:00:00 UTC" or "2013-06-01 12:00:00.250 UTC".
+ * "2013-06-01 12:00:00 UTC" or "2013-06-01 12:00:00.250 UTC".  A negative
+ * year is written as "%04d" writes it, with three digits after the sign
+ * ("-001").
  *
  * json_timeval(tv, precision): the text of *tv with `precision` fraction
  * digits (0: none; above 6 means 6), cut from the microseconds, never
  * rounded.  NULL when tv is NULL, tv_usec is outside 0-999999, the year of
- * tv_sec does not fit in an int, or jansson fails.  json_time_t(t) is
- * json_timeval of {t, 0} at precision 0.
+ * tv_sec is outside -2147481748 to 2147483647 (tm_year, the year less 1900,
+ * must fit in an int, and so must the year as printed), or jansson fails.
+ * json_time_t(t) is json_timeval of {t, 0} at precision 0.
  *
  * json_timeval_value(json, tv): reads the text into *tv and returns tv; a
  * fraction of any length is cut to microseconds.  NULL for a NULL tv, and,
  * with *tv set to {0, 0}, for NULL, a value that is not a string or a text
  * that is not a timestamp.  The year is read from at most four characters,
- * so a time after 9999 is written but does not read back.
+ * its sign included, so only the years -999 to 9999 read back.  After the
+ * point every character is a digit position, a blank or a sign included,
+ * as sscanf counts what ".%ld%n" takes: ". 5" and ".+5" are 0.05 s; of the
+ * negative fractions only -0 reads.
  * json_time_t_value(json): the seconds of the text; -1 when reading fails,
  * which is also the value of "1969-12-31 23:59:59 UTC".
  * ------------------------------------------------------------------------ */

@@ -8,16 +8,18 @@
  * Ownership.  Forward converters return a json_ptr, which owns the new
  * reference and releases it with json_decref(); it is empty where the C
  * converter returns NULL (jansson could not allocate the value, or, for the
- * timestamp writers, the time has no text).  Readers borrow a const json_t *
- * (pass handle.get()), which may be NULL or a JSON value of any kind.
+ * timestamp writers, the time has no text).  Readers borrow: they take the
+ * handle itself or a const json_t * (a member borrowed from an object), which
+ * may be NULL or a JSON value of any kind.  text() of a temporary handle does
+ * not compile, as its view would outlive the value.
  *
  * Codes.  The code readers return the C converters' int unchanged, fallback
  * included (-1, or 0 for retry reasons).  The timestamp readers return
  * std::optional, empty where the text does not read, so that a failure is
  * told apart from the time 1969-12-31 23:59:59 UTC (-1).
  *
- *   qvjson::json_ptr state = qvjson::job_state(1);      // "Active"
- *   int code = qvjson::job_state_value(state.get());    // 1
+ *   qvjson::json_ptr state = qvjson::job_state(1);  // "Active"
+ *   int code = qvjson::job_state_value(state);      // 1
  */
 #ifndef QVJSON_HPP
 #define QVJSON_HPP
@@ -29,11 +31,16 @@
 #include "qvjson.h"
 #include "qvjson_kinds.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <ratio>
 #include <string_view>
+#include <type_traits>
 
 namespace qvjson {
 
@@ -58,6 +65,13 @@ using json_ptr = std::unique_ptr<json_t, json_decref_deleter>;
         return std::nullopt;
     return std::string_view(value);
 }
+[[nodiscard]] inline std::optional<std::string_view> text(const json_ptr &json) noexcept
+{
+    return text(json.get());
+}
+// A temporary handle releases its value at the end of the statement, and
+// the view would point into freed memory: keep the handle in a variable.
+std::optional<std::string_view> text(const json_ptr &&json) = delete;
 
 /* ---- Coded values --------------------------------------------------------
  * For every kind of qvjson_kinds.h: <stem>(code), the json_ptr of
@@ -89,6 +103,29 @@ struct kind {
 inline constexpr kind kinds[] = {QVJSON_KINDS(QVJSON_HPP_KIND)};
 #undef QVJSON_HPP_KIND
 
+/* ---- Readers of a handle ------------------------------------------------
+ * Each code reader also takes the handle itself: job_state_value(handle) is
+ * job_state_value(handle.get()).  A temporary handle is fine here, as the
+ * result is a plain int. */
+
+#define QVJSON_HANDLE_READER(stem)                                                                 \
+  [[nodiscard]] inline int stem##_value(const json_ptr &json) noexcept                             \
+  {                                                                                                \
+    return stem##_value(json.get());                                                               \
+  }
+QVJSON_HANDLE_READER(policy_type)
+QVJSON_HANDLE_READER(schedule_type)
+QVJSON_HANDLE_READER(job_type)
+QVJSON_HANDLE_READER(job_subtype)
+QVJSON_HANDLE_READER(job_datamovement)
+QVJSON_HANDLE_READER(job_transport)
+QVJSON_HANDLE_READER(host_type)
+QVJSON_HANDLE_READER(machine_type)
+QVJSON_HANDLE_READER(job_state)
+QVJSON_HANDLE_READER(job_operation)
+QVJSON_HANDLE_READER(retry_reason)
+#undef QVJSON_HANDLE_READER
+
 /* ---- Status codes --------------------------------------------------------- */
 
 [[nodiscard]] inline json_ptr ec_status(int status) noexcept
@@ -97,18 +134,120 @@ inline constexpr kind kinds[] = {QVJSON_KINDS(QVJSON_HPP_KIND)};
 }
 
 /* ---- Times -----------------------------------------------------------------
- * timestamp(tv, precision) is json_timeval, timestamp(t) is json_time_t;
- * timestamp_value(json) is json_timeval_value and timestamp_seconds(json) the
- * seconds of it, both empty where the text does not read. */
+ * timestamp(tv, precision) is json_timeval and keeps all six fraction digits
+ * unless told otherwise, so that a timeval written and read back is the same;
+ * timestamp(t) is json_time_t.  A std::chrono::system_clock::time_point of
+ * any integer duration is written as the timeval of its microseconds, cut
+ * towards the past.  The readers are empty where the text does not read:
+ * timestamp_value gives the timeval, timestamp_seconds its seconds and
+ * timestamp_time_point<Duration> a time_point. */
+
+namespace detail {
+
+using ticks = std::intmax_t;
+constexpr ticks microseconds_per_second = 1000000;
+
+// The microseconds of count ticks of Period seconds, as a timeval cut
+// towards the past ({-2, 500000} for -1.5 s); empty where the seconds do
+// not fit time_t.  Exact for every period whose arithmetic fits 64 bits.
+template <typename Rep, typename Period>
+constexpr std::optional<struct timeval> to_timeval(Rep count) noexcept
+{
+    static_assert(std::is_integral_v<Rep>, "a time_point of integer ticks: floating-point "
+                                           "ticks cannot keep microseconds at all times");
+    constexpr ticks num = Period::num;
+    constexpr ticks den = Period::den;
+    static_assert(den - 1 <= std::numeric_limits<ticks>::max() / num &&
+                      (den <= std::numeric_limits<ticks>::max() / microseconds_per_second ||
+                       den % microseconds_per_second == 0),
+                  "a period whose microseconds do not fit 64-bit arithmetic");
+    if constexpr (std::is_unsigned_v<Rep> && sizeof(Rep) >= sizeof(ticks)) {
+        if (count > static_cast<Rep>(std::numeric_limits<ticks>::max()))
+            return std::nullopt;
+    }
+    const auto value = static_cast<ticks>(count);
+    // Whole periods, and what is left of one: [0, den) of a period.
+    ticks periods = value / den;
+    ticks rest = value % den;
+    if (rest < 0) {
+        rest += den;
+        --periods;
+    }
+    if (periods > std::numeric_limits<ticks>::max() / num ||
+        periods < std::numeric_limits<ticks>::min() / num)
+        return std::nullopt;
+    const ticks rest_seconds = rest * num;  // in 1/den seconds: [0, num * den)
+    const ticks seconds = periods * num;
+    if (seconds > std::numeric_limits<ticks>::max() - rest_seconds / den)
+        return std::nullopt;
+    const ticks whole = seconds + rest_seconds / den;
+    const ticks part = rest_seconds % den;  // [0, den)
+    const ticks microseconds = den % microseconds_per_second == 0
+                                   ? part / (den / microseconds_per_second)
+                                   : part * microseconds_per_second / den;
+    if (whole < std::numeric_limits<std::time_t>::min() ||
+        whole > std::numeric_limits<std::time_t>::max())
+        return std::nullopt;
+    struct timeval tv {};
+    tv.tv_sec = static_cast<std::time_t>(whole);
+    tv.tv_usec = static_cast<decltype(tv.tv_usec)>(microseconds);
+    return tv;
+}
+
+// tv in ticks of Duration, cut towards the past; empty where they do not
+// fit Duration (a nanosecond count holds only the years 1678 to 2262).
+template <typename Duration>
+constexpr std::optional<Duration> from_timeval(const struct timeval &tv) noexcept
+{
+    using rep = typename Duration::rep;
+    static_assert(std::is_integral_v<rep>, "a time_point of integer ticks");
+    // Ticks per microsecond, as a fraction.
+    using scale = std::ratio_divide<std::micro, typename Duration::period>;
+    constexpr ticks limit = std::numeric_limits<ticks>::max() / microseconds_per_second - 1;
+    if (tv.tv_sec > limit || tv.tv_sec < -limit)
+        return std::nullopt;
+    const ticks microseconds = ticks{tv.tv_sec} * microseconds_per_second + ticks{tv.tv_usec};
+    if (microseconds > std::numeric_limits<ticks>::max() / scale::num ||
+        microseconds < std::numeric_limits<ticks>::min() / scale::num)
+        return std::nullopt;
+    const ticks scaled = microseconds * scale::num;
+    ticks count = scaled / scale::den;
+    if (scaled % scale::den < 0)
+        --count;
+    if (count < ticks{std::numeric_limits<rep>::min()} ||
+        (count > 0 &&
+         static_cast<std::uintmax_t>(count) > std::uintmax_t{std::numeric_limits<rep>::max()}))
+        return std::nullopt;
+    return Duration(static_cast<rep>(count));
+}
+
+}  // namespace detail
 
 [[nodiscard]] inline json_ptr timestamp(const struct timeval &tv,
-                                        std::size_t precision = 0) noexcept
+                                        std::size_t precision = 6) noexcept
 {
     return json_ptr(json_timeval(&tv, precision));
 }
 [[nodiscard]] inline json_ptr timestamp(std::time_t t) noexcept
 {
     return json_ptr(json_time_t(t));
+}
+// A number of seconds with a fraction would be taken as a time_t and lose
+// the fraction: pass a timeval or a time_point.
+template <typename Seconds, std::enable_if_t<std::is_floating_point_v<Seconds>, int> = 0>
+json_ptr timestamp(Seconds seconds, std::size_t precision = 0) = delete;
+
+template <typename Duration>
+[[nodiscard]] json_ptr
+timestamp(const std::chrono::time_point<std::chrono::system_clock, Duration> &time,
+          std::size_t precision = 6) noexcept
+{
+    const std::optional<struct timeval> tv =
+        detail::to_timeval<typename Duration::rep, typename Duration::period>(
+            time.time_since_epoch().count());
+    if (!tv)
+        return nullptr;
+    return timestamp(*tv, precision);
 }
 
 [[nodiscard]] inline std::optional<struct timeval> timestamp_value(const json_t *json) noexcept
@@ -118,12 +257,41 @@ inline constexpr kind kinds[] = {QVJSON_KINDS(QVJSON_HPP_KIND)};
         return std::nullopt;
     return tv;
 }
+[[nodiscard]] inline std::optional<struct timeval> timestamp_value(const json_ptr &json) noexcept
+{
+    return timestamp_value(json.get());
+}
+
 [[nodiscard]] inline std::optional<std::time_t> timestamp_seconds(const json_t *json) noexcept
 {
     const std::optional<struct timeval> tv = timestamp_value(json);
     if (!tv)
         return std::nullopt;
     return tv->tv_sec;
+}
+[[nodiscard]] inline std::optional<std::time_t> timestamp_seconds(const json_ptr &json) noexcept
+{
+    return timestamp_seconds(json.get());
+}
+
+// Also empty where the time does not fit Duration.
+template <typename Duration = std::chrono::system_clock::duration>
+[[nodiscard]] std::optional<std::chrono::time_point<std::chrono::system_clock, Duration>>
+timestamp_time_point(const json_t *json) noexcept
+{
+    const std::optional<struct timeval> tv = timestamp_value(json);
+    if (!tv)
+        return std::nullopt;
+    const std::optional<Duration> since_epoch = detail::from_timeval<Duration>(*tv);
+    if (!since_epoch)
+        return std::nullopt;
+    return std::chrono::time_point<std::chrono::system_clock, Duration>(*since_epoch);
+}
+template <typename Duration = std::chrono::system_clock::duration>
+[[nodiscard]] std::optional<std::chrono::time_point<std::chrono::system_clock, Duration>>
+timestamp_time_point(const json_ptr &json) noexcept
+{
+    return timestamp_time_point<Duration>(json.get());
 }
 
 }  // namespace qvjson

@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: MIT
+// The tool's streams: how many writes it makes, counted by tracing its
+// system calls, and its answers to a co-process that waits for each one.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<char *> argv_of(std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+std::vector<std::string> tool_args(const std::vector<std::string> &args)
+{
+    std::vector<std::string> all = {QVJSON_TOOL};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+/* ---- Write counts ------------------------------------------------------------ */
+
+struct Writes {
+    bool traced = false;  // false where the system does not allow it
+    std::string why_not;
+    long out = 0;  // write calls on standard output
+    long err = 0;  // and on standard error
+    int status = -1;
+};
+
+// Runs the tool with input from a file and its output to /dev/null, and
+// counts its write(2) calls on descriptors 1 and 2 at their entry, as a
+// debugger sees them (PTRACE_GET_SYSCALL_INFO, Linux 5.3).  This counts
+// the calls themselves, where reading the output through a pipe would only
+// see how the kernel joined or split them.
+Writes count_writes(const std::vector<std::string> &args, const std::string &input)
+{
+    Writes writes;
+#ifndef PTRACE_GET_SYSCALL_INFO
+    static_cast<void>(args);
+    static_cast<void>(input);
+    writes.why_not = "the C library does not declare PTRACE_GET_SYSCALL_INFO";
+    return writes;
+#else
+    std::FILE *const in = std::tmpfile();
+    if (in == nullptr || std::fwrite(input.data(), 1, input.size(), in) != input.size() ||
+        std::fflush(in) != 0)
+        throw std::runtime_error("cannot write the input");
+    std::rewind(in);
+    std::vector<std::string> all = tool_args(args);
+    std::vector<char *> argv = argv_of(all);
+
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        dup2(fileno(in), STDIN_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        // LeakSanitizer stops the process with ptrace of its own at the end,
+        // which a traced process cannot.
+        const char *const asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(126);
+        raise(SIGSTOP);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::fclose(in);
+
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        waitpid(child, &status, 0);
+        writes.why_not = "the system does not allow tracing a child (ptrace)";
+        return writes;
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int signal_to_pass = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, signal_to_pass) != 0)
+            throw std::runtime_error(std::string("ptrace: ") + std::strerror(errno));
+        signal_to_pass = 0;
+        if (waitpid(child, &status, 0) != child)
+            throw std::runtime_error("waitpid failed");
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            break;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            struct __ptrace_syscall_info info {};
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                writes.why_not = "the kernel has no PTRACE_GET_SYSCALL_INFO (Linux 5.3)";
+                return writes;
+            }
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write) {
+                writes.out += info.entry.args[0] == 1 ? 1 : 0;
+                writes.err += info.entry.args[0] == 2 ? 1 : 0;
+            }
+        } else if (WSTOPSIG(status) != SIGTRAP) {
+            signal_to_pass = WSTOPSIG(status);
+        }
+    }
+    writes.traced = true;
+    writes.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return writes;
+#endif
+}
+
+std::string lines_of_codes(int count, int bad_every = 0)
+{
+    std::string input;
+    for (int i = 1; i <= count; ++i)
+        input += bad_every != 0 && i % bad_every == 0 ? "x\n" : std::to_string(i % 7) + "\n";
+    return input;
+}
+
+constexpr int many_lines = 100000;
+
+TEST(ToolWrites, BulkInputGoesOutInLargeBlocks)
+{
+    const Writes writes = count_writes({"encode", "job_state"}, lines_of_codes(many_lines));
+    if (!writes.traced)
+        GTEST_SKIP() << writes.why_not;
+    EXPECT_EQ(writes.status, 0);
+    EXPECT_EQ(writes.err, 0);
+    // About 900 KB of output: each write carries at least 16 KiB.
+    EXPECT_GE(writes.out, 1);
+    EXPECT_LE(writes.out, 900000 / 16384 + 1);
+}
+
+// Fewer lines: every traced call costs the tracer two stops.
+TEST(ToolWrites, LineBufferedWritesEachLine)
+{
+    constexpr int lines = 2000;
+    for (const auto &args : {std::vector<std::string>{"--line-buffered", "encode", "job_state"},
+                             std::vector<std::string>{"encode", "job_state", "--line-buffered"}}) {
+        const Writes writes = count_writes(args, lines_of_codes(lines));
+        if (!writes.traced)
+            GTEST_SKIP() << writes.why_not;
+        EXPECT_EQ(writes.status, 0);
+        EXPECT_EQ(writes.out, lines);
+    }
+}
+
+// Each message in one call: a message cut in pieces would interleave with
+// those of other processes writing to the same place.
+TEST(ToolWrites, EachMessageIsOneWrite)
+{
+    const Writes writes = count_writes({"encode", "job_state"}, lines_of_codes(1000, 10));
+    if (!writes.traced)
+        GTEST_SKIP() << writes.why_not;
+    EXPECT_EQ(writes.status, 1);
+    EXPECT_EQ(writes.err, 100);
+    // The results before each message go out before it, and no more.
+    EXPECT_LE(writes.out, 101);
+
+    const Writes usage = count_writes({"encode", "no_such_kind"}, "");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, 1);
+}
+
+/* ---- A co-process ------------------------------------------------------------- */
+
+class CoProcess {
+  public:
+    explicit CoProcess(const std::vector<std::string> &args)
+    {
+        int in[2];
+        int out[2];
+        int err[2];
+        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+            throw std::runtime_error("pipe failed");
+        std::vector<std::string> all = tool_args(args);
+        std::vector<char *> argv = argv_of(all);
+        pid_ = fork();
+        if (pid_ < 0)
+            throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+                close(fd);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        to_ = in[1];
+        from_ = out[0];
+        errors_ = err[0];
+    }
+    CoProcess(const CoProcess &) = delete;
+    CoProcess &operator=(const CoProcess &) = delete;
+    ~CoProcess()
+    {
+        close_input();
+        close(from_);
+        close(errors_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void send(const std::string &line) const { send_raw(line + "\n"); }
+    void send_raw(const std::string &text) const
+    {
+        ASSERT_EQ(write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // One line from standard output or error; what came before the time
+    // ran out (a deadlock guard, not a measure of speed) where none did.
+    std::string receive(bool from_errors = false, int wait_ms = 10000)
+    {
+        std::string &pending = from_errors ? pending_errors_ : pending_;
+        const int fd = from_errors ? errors_ : from_;
+        for (;;) {
+            const std::string::size_type feed = pending.find('\n');
+            if (feed != std::string::npos) {
+                std::string line = pending.substr(0, feed);
+                pending.erase(0, feed + 1);
+                return line;
+            }
+            struct pollfd ready = {fd, POLLIN, 0};
+            if (poll(&ready, 1, wait_ms) <= 0)
+                return "(no answer) " + pending;
+            char buffer[4096];
+            const ssize_t count = read(fd, buffer, sizeof buffer);
+            if (count <= 0)
+                return "(end) " + pending;
+            pending.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+
+    void close_input()
+    {
+        if (to_ >= 0)
+            close(to_);
+        to_ = -1;
+    }
+
+    int status()
+    {
+        close_input();
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int to_ = -1;
+    int from_ = -1;
+    int errors_ = -1;
+    std::string pending_;
+    std::string pending_errors_;
+};
+
+struct Exchange {
+    std::string line;          // written to the tool
+    std::string answer;        // the line it must write back before it waits again
+    std::string message = {};  // the start of a message on standard error
+};
+
+struct Session {
+    std::vector<std::string> args;
+    std::vector<Exchange> exchanges;
+    int status;
+};
+
+// A program that writes one line and waits for the answer before the next:
+// the tool must write each answer before it waits for more input, whether
+// line-buffered or not.
+TEST(ToolCoProcess, AnswersEachLineBeforeWaitingForTheNext)
+{
+    const Session sessions[] = {
+        {{"encode", "job_state"},
+         {{"1", "Active"}, {"-4", "Deleted"}, {"99", "UnknownValue 99"}, {"3", "Done"}},
+         0},
+        {{"decode", "--json", "job_state"}, {{"\"Active\"", "1"}, {"Done", "3"}}, 0},
+        {{"time"},
+         {{"1370088000.25", "2013-06-01 12:00:00.25 UTC"}, {"0", "1970-01-01 00:00:00 UTC"}},
+         0},
+        {{"parse-time"}, {{"2013-06-01 12:00:00.5 UTC", "1370088000.500000"}}, 0},
+        {{"status"}, {{"0", "the requested operation succeeded"}}, 0},
+        {{"encode", "job_type"},
+         {{"0", "Backup"},
+          {"x", "", "qvjson: encode job_type: line 2: \"x\" is not an integer"},
+          {"1", "Archive"}},
+         1},
+        {{"decode", "retry_reason"},
+         {{"UnknownValue 4294967297", "1", "qvjson: decode retry_reason: line 1: warning: "}},
+         0},
+    };
+    for (const bool line_buffered : {false, true}) {
+        for (const Session &session : sessions) {
+            std::vector<std::string> args = session.args;
+            if (line_buffered)
+                args.insert(args.begin(), "--line-buffered");
+            SCOPED_TRACE(::testing::PrintToString(args));
+            CoProcess tool(args);
+            for (const Exchange &exchange : session.exchanges) {
+                SCOPED_TRACE(exchange.line);
+                tool.send(exchange.line);
+                if (!exchange.message.empty()) {
+                    const std::string message = tool.receive(true);
+                    EXPECT_EQ(message.rfind(exchange.message, 0), 0U) << message;
+                }
+                EXPECT_EQ(tool.receive(), exchange.answer);
+            }
+            EXPECT_EQ(tool.status(), session.status);
+            EXPECT_EQ(tool.receive(false, 0), "(end) ");
+        }
+    }
+}
+
+// A line that comes in pieces, a byte-order mark among them, is answered
+// when it is complete, and only then.
+TEST(ToolCoProcess, ALineInPiecesIsAnsweredWhenComplete)
+{
+    CoProcess tool({"decode", "job_state"});
+    for (const char *piece : {"\xEF", "\xBB",
+                              "\xBF"
+                              "Ac",
+                              "tive"}) {
+        SCOPED_TRACE(piece);
+        tool.send_raw(piece);
+        EXPECT_EQ(tool.receive(false, 50), "(no answer) ");
+    }
+    tool.send_raw("\nDone\n");
+    EXPECT_EQ(tool.receive(), "1");
+    EXPECT_EQ(tool.receive(), "3");
+    EXPECT_EQ(tool.status(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// The tool's standard streams: output in blocks, input by lines, and
+// messages each written whole.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qvcli {
+
+// A read or write of a standard stream failed: what, and errno's reason.
+class StreamError : public std::runtime_error {
+  public:
+    StreamError(const std::string &what, int error);
+};
+
+// Standard output in blocks of 64 KiB.  A block is written when it is full,
+// when flush() is called (before a read that would block, before a message,
+// at the end) and, line-buffered, at the end of every line.  A failed write
+// throws StreamError, and the output stays failed: nothing more is written,
+// and flush() does nothing.
+class Output {
+  public:
+    explicit Output(int fd) noexcept : fd_(fd) {}
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+    ~Output() = default;
+
+    void set_line_buffered(bool on) noexcept { line_buffered_ = on; }
+
+    void append(std::string_view text)
+    {
+        if (text.size() <= sizeof buffer_ - used_) {
+            text.copy(buffer_ + used_, text.size());
+            used_ += text.size();
+        } else {
+            append_long(text);
+        }
+    }
+    void append(char c)
+    {
+        if (used_ == sizeof buffer_)
+            flush();
+        buffer_[used_++] = c;
+    }
+    // A line feed, and with --line-buffered the line written.
+    void end_line()
+    {
+        append('\n');
+        if (line_buffered_)
+            flush();
+    }
+    void flush();
+
+  private:
+    void append_long(std::string_view text);
+    void write_all(const char *data, std::size_t size);
+
+    int fd_;
+    bool line_buffered_ = false;
+    bool failed_ = false;
+    std::size_t used_ = 0;
+    char buffer_[std::size_t{1} << 16U];
+};
+
+// Standard input, a line at a time.  Lines are views into a 64 KiB buffer;
+// only a longer line is copied, into a string of its own.  The output is
+// flushed before a read that would block, so that a co-process that writes
+// a line and waits has every answer before the tool waits for the next.
+class Input {
+  public:
+    Input(int fd, Output &output) noexcept : fd_(fd), output_(output) {}
+    Input(const Input &) = delete;
+    Input &operator=(const Input &) = delete;
+    ~Input() = default;
+
+    // The next line, without its line feed and a carriage return before
+    // it; a UTF-8 byte-order mark at the start of the input is skipped.
+    // False at the end of the input.  A failed read throws StreamError.
+    bool next(std::string_view &line);
+
+  private:
+    bool fill();
+    std::string_view finish(std::string_view line);
+
+    int fd_;
+    Output &output_;
+    bool at_end_ = false;
+    bool mark_checked_ = false;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::string long_line_;
+    char buffer_[std::size_t{1} << 16U];
+};
+
+// "qvjson: " and text on standard error, with a line feed, in one write, so
+// that the messages of tools that share the stream do not interleave.
+void write_message(std::string_view text) noexcept;
+
+}  // namespace qvcli
