@@ -107,32 +107,21 @@ static_assert(takes_reader<json_ptr>::value,
 
 /* ---- Code converters ------------------------------------------------------------- */
 
-// The wrappers of each kind; the test below checks that they are those of
-// the kinds with a file of expected names, no more and no fewer.
+// The wrappers of each kind of the registry; the test below checks that
+// they are those of the kinds with a file of expected names, no more and no
+// fewer.
 struct Wrappers {
     const char *kind;
     json_ptr (*forward)(int) noexcept;
     int (*reverse)(const json_t *) noexcept;
     int (*reverse_handle)(const json_ptr &) noexcept;
+    int fallback;
 };
 
-const Wrappers wrappers[] = {
-    {"policy_type", qvjson::policy_type, qvjson::policy_type_value, qvjson::policy_type_value},
-    {"schedule_type", qvjson::schedule_type, qvjson::schedule_type_value,
-     qvjson::schedule_type_value},
-    {"job_type", qvjson::job_type, qvjson::job_type_value, qvjson::job_type_value},
-    {"job_subtype", qvjson::job_subtype, qvjson::job_subtype_value, qvjson::job_subtype_value},
-    {"job_datamovement", qvjson::job_datamovement, qvjson::job_datamovement_value,
-     qvjson::job_datamovement_value},
-    {"job_transport", qvjson::job_transport, qvjson::job_transport_value,
-     qvjson::job_transport_value},
-    {"host_type", qvjson::host_type, qvjson::host_type_value, qvjson::host_type_value},
-    {"machine_type", qvjson::machine_type, qvjson::machine_type_value, qvjson::machine_type_value},
-    {"job_state", qvjson::job_state, qvjson::job_state_value, qvjson::job_state_value},
-    {"job_operation", qvjson::job_operation, qvjson::job_operation_value,
-     qvjson::job_operation_value},
-    {"retry_reason", qvjson::retry_reason, qvjson::retry_reason_value, qvjson::retry_reason_value},
-};
+#define QVJSON_TEST_WRAPPERS(stem, table, reserved, fallback)                                      \
+  Wrappers{#stem, qvjson::stem, qvjson::stem##_value, qvjson::stem##_value, fallback},
+const Wrappers wrappers[] = {QVJSON_KINDS(QVJSON_TEST_WRAPPERS)};
+#undef QVJSON_TEST_WRAPPERS
 
 TEST(CppConverters, TheWrappersAreThoseOfEveryKind)
 {
@@ -144,6 +133,19 @@ TEST(CppConverters, TheWrappersAreThoseOfEveryKind)
         wrapped.insert(pair.kind);
     EXPECT_EQ(wrapped, kinds);
     EXPECT_EQ(wrapped.size(), std::size(wrappers));
+}
+
+// qvjson::kinds names each kind with its own converters and fallback.
+TEST(CppConverters, TheListOfKindsHoldsEachKindsOwnConverters)
+{
+    ASSERT_EQ(std::size(qvjson::kinds), std::size(wrappers));
+    for (std::size_t i = 0; i < std::size(wrappers); ++i) {
+        const qvjson::kind &kind = qvjson::kinds[i];
+        EXPECT_EQ(kind.name, wrappers[i].kind);
+        EXPECT_EQ(kind.encode, wrappers[i].forward) << kind.name;
+        EXPECT_EQ(kind.decode, wrappers[i].reverse) << kind.name;
+        EXPECT_EQ(kind.fallback, wrappers[i].fallback) << kind.name;
+    }
 }
 
 const Wrappers *wrappers_of(const std::string &kind)
@@ -180,8 +182,8 @@ TEST(CppConverters, EachWrapperPairConvertsItsOwnKind)
             EXPECT_EQ(pair->reverse(json.get()), code);
             EXPECT_EQ(pair->reverse_handle(json), code);
         }
-        const int fallback = pair->reverse(nullptr);
-        EXPECT_TRUE(fallback == -1 || fallback == 0) << fallback;
+        const int fallback = pair->fallback;
+        EXPECT_EQ(pair->reverse(nullptr), fallback);
         EXPECT_EQ(pair->reverse_handle(json_ptr()), fallback);
         EXPECT_EQ(pair->reverse_handle(json_ptr(json_integer(1))), fallback);
         EXPECT_EQ(pair->reverse_handle(string_value("no such name")), fallback);

@@ -75,7 +75,8 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
 
 /* ---- Coded values --------------------------------------------------------
  * For every kind of qvjson_kinds.h: <stem>(code), the json_ptr of
- * json_<stem>(code), and <stem>_value(json), json_<stem>_value(json). */
+ * json_<stem>(code), and <stem>_value(json) of a handle or of a borrowed
+ * const json_t *, json_<stem>_value(json). */
 
 #define QVJSON_HPP_CONVERTERS(stem, table, reserved, fallback)                                     \
   [[nodiscard]] inline json_ptr stem(int code) noexcept                                            \
@@ -85,6 +86,10 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
   [[nodiscard]] inline int stem##_value(const json_t *json) noexcept                               \
   {                                                                                                \
     return json_##stem##_value(json);                                                              \
+  }                                                                                                \
+  [[nodiscard]] inline int stem##_value(const json_ptr &json) noexcept                             \
+  {                                                                                                \
+    return json_##stem##_value(json.get());                                                        \
   }
 QVJSON_KINDS(QVJSON_HPP_CONVERTERS)
 #undef QVJSON_HPP_CONVERTERS
@@ -102,29 +107,6 @@ struct kind {
 #define QVJSON_HPP_KIND(stem, table, reserved, fallback) kind{#stem, stem, stem##_value, fallback},
 inline constexpr kind kinds[] = {QVJSON_KINDS(QVJSON_HPP_KIND)};
 #undef QVJSON_HPP_KIND
-
-/* ---- Readers of a handle ------------------------------------------------
- * Each code reader also takes the handle itself: job_state_value(handle) is
- * job_state_value(handle.get()).  A temporary handle is fine here, as the
- * result is a plain int. */
-
-#define QVJSON_HANDLE_READER(stem)                                                                 \
-  [[nodiscard]] inline int stem##_value(const json_ptr &json) noexcept                             \
-  {                                                                                                \
-    return stem##_value(json.get());                                                               \
-  }
-QVJSON_HANDLE_READER(policy_type)
-QVJSON_HANDLE_READER(schedule_type)
-QVJSON_HANDLE_READER(job_type)
-QVJSON_HANDLE_READER(job_subtype)
-QVJSON_HANDLE_READER(job_datamovement)
-QVJSON_HANDLE_READER(job_transport)
-QVJSON_HANDLE_READER(host_type)
-QVJSON_HANDLE_READER(machine_type)
-QVJSON_HANDLE_READER(job_state)
-QVJSON_HANDLE_READER(job_operation)
-QVJSON_HANDLE_READER(retry_reason)
-#undef QVJSON_HANDLE_READER
 
 /* ---- Status codes --------------------------------------------------------- */
 
