@@ -13,7 +13,7 @@
 // exactly what the converter produces, so that every ratio compares equal
 // work.  bench/report turns the counters into ratios.
 #include "kinds.h"
-#include "qvjson.h"
+#include "qvjson.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -29,22 +29,19 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using qvjson::json_ptr;
 using qvtest::Kind;
-
-struct JsonDeleter {
-    void operator()(json_t *json) const { json_decref(json); }
-};
-using Json = std::unique_ptr<json_t, JsonDeleter>;
 
 // Values and texts that the benchmarks borrow; they live until the end of
 // the run and never move.
-std::deque<Json> &values()
+std::deque<json_ptr> &values()
 {
-    static std::deque<Json> all;
+    static std::deque<json_ptr> all;
     return all;
 }
 std::deque<std::string> &texts()
@@ -75,7 +72,7 @@ const std::string &keep_text(const std::string &text)
 
 std::string text_of(json_t *json)
 {
-    const Json owned(json);
+    const json_ptr owned(json);
     const char *text = json_string_value(owned.get());
     if (text == nullptr)
         mismatch("a converter gave no string");
@@ -165,8 +162,11 @@ void add_reverse(const std::string &name, int (*reverse)(const json_t *), const 
           })}});
 }
 
-// The lowest and highest codes whose slot the forward converter writes (a
-// reserved code of the same number takes precedence over its slot).
+// The codes from 0 up that a kind's table names, as its forward converter
+// tells them: those whose text is not their unknown-value form.  The
+// fallback is left out: where it has a name (the kinds with reserved codes),
+// that is the last of the reserved names, which are written before the
+// table is looked at.
 struct Slots {
     int first = -1;
     int last = -1;
@@ -175,27 +175,25 @@ struct Slots {
 Slots named_slots(const Kind &kind)
 {
     Slots slots;
-    for (std::size_t i = 0; i < kind.slots.size(); ++i) {
-        const int code = static_cast<int>(i);
-        bool reserved = false;
-        for (const auto &entry : kind.reserved)
-            reserved = reserved || entry.code == code;
-        if (kind.slots[i] == nullptr || kind.slots[i][0] == '\0' || reserved)
+    for (int code = 0; code <= qvtest::written_reach; ++code) {
+        if (code == kind.fallback || text_of(kind.forward(code)) == qvtest::unknown_form(code))
             continue;
         if (slots.first < 0)
             slots.first = code;
         slots.last = code;
     }
+    if (slots.first < 0)
+        mismatch(std::string(kind.name) + ": no named code");
     return slots;
 }
 
 void add_kind(const Kind &kind)
 {
     const Slots slots = named_slots(kind);
-    const int unknown = static_cast<int>(kind.slots.size());
+    const int unknown = slots.last + 1;
     const std::string name = kind.name;
-    const std::string first = kind.slots[static_cast<std::size_t>(slots.first)];
-    std::string last = kind.slots[static_cast<std::size_t>(slots.last)];
+    const std::string first = text_of(kind.forward(slots.first));
+    std::string last = text_of(kind.forward(slots.last));
 
     add_forward(name + ".first", kind.forward, slots.first);
     add_forward(name + ".last", kind.forward, slots.last);
@@ -207,26 +205,26 @@ void add_kind(const Kind &kind)
     // changed.
     last.back() = last.back() == 'x' ? 'y' : 'x';
     add_reverse(name + ".miss", kind.reverse, last, kind.fallback);
-    if (!kind.reserved.empty()) {
+    const std::string fallback_text = text_of(kind.forward(kind.fallback));
+    if (fallback_text != qvtest::unknown_form(kind.fallback)) {
         // The reserved name compared last.
-        const qvtest::Reserved &entry = kind.reserved.back();
-        add_forward(name + ".reserved", kind.forward, entry.code);
-        add_reverse(name + ".reserved", kind.reverse, entry.name, entry.code);
+        add_forward(name + ".reserved", kind.forward, kind.fallback);
+        add_reverse(name + ".reserved", kind.reverse, fallback_text, kind.fallback);
     }
 }
 
 void add_codes()
 {
-    for (const Kind &kind : qvtest::all_kinds())
+    for (const Kind &kind : qvtest::registry_kinds())
         add_kind(kind);
 
-    // The longest unknown-value form, and the longest name.
+    // The longest unknown-value form, and the longest name (of them all).
     add_forward("job_type.unknown_int_min", json_job_type, -2147483647 - 1);
     add_reverse("job_type.unknown_int_min", json_job_type_value, "UnknownValue -2147483648",
                 -2147483647 - 1);
     add_forward("retry_reason.longest", json_retry_reason, 18);
-    add_reverse("retry_reason.longest", json_retry_reason_value,
-                "MAXIMUM NUMBER OF CONCURRENT DISK VOLUME READERS HAS BEEN REACHED", 18);
+    add_reverse("retry_reason.longest", json_retry_reason_value, text_of(json_retry_reason(18)),
+                18);
 
     // A status code with a message, and one without.
     add_forward("ec_status.message", json_ec_status, 13);
@@ -442,10 +440,16 @@ void add_mixed()
         const char *copy;
     };
     static std::vector<Lookup> lookups;
+    // Four names, and a miss: the fourth job operation's name with its last
+    // two letters swapped.
+    std::string miss = text_of(json_job_operation(3));
+    std::swap(miss[miss.size() - 2], miss[miss.size() - 1]);
     const std::pair<int (*)(const json_t *), std::string> reverse_texts[] = {
-        {json_job_type_value, "Backup"},        {json_job_state_value, "Active"},
-        {json_policy_type_value, "MS-Windows"}, {json_retry_reason_value, "DRIVES ARE IN USE"},
-        {json_job_operation_value, "WRITIGN"},
+        {json_job_type_value, text_of(json_job_type(0))},
+        {json_job_state_value, text_of(json_job_state(1))},
+        {json_policy_type_value, text_of(json_policy_type(13))},
+        {json_retry_reason_value, text_of(json_retry_reason(2))},
+        {json_job_operation_value, miss},
     };
     for (const auto &[reverse, text] : reverse_texts)
         lookups.push_back({reverse, keep_value(text), keep_text(text).c_str()});

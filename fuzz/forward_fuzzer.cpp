@@ -1,40 +1,32 @@
 // The forward converters on arbitrary codes: never NULL (memory is not short
-// here), never a text that reads back as another code.  The timestamp writer
+// here), never a text that reads back as another code, and beyond the codes
+// near 0 that have names nothing but the unknown-value form.  The timestamp writer
 // on arbitrary times and precisions: NULL exactly for microseconds out of
 // range and years beyond an int, otherwise the text the C library's gmtime_r
 // and snprintf give, which reads back as the time.
 #include "input.h"
 #include "kinds.h"
-#include "qvjson.h"
+#include "qvjson.hpp"
 #include "time_model.h"
 
 #include <cstdint>
 #include <string>
 
-namespace {
-
-struct JsonOwner {
-    json_t *json;
-    ~JsonOwner() { json_decref(json); }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     qvfuzz::Input input(data, size);
     const auto code = input.take<std::int32_t>();
-    for (const qvtest::Kind &kind : qvtest::all_kinds()) {
-        const JsonOwner text{kind.forward(code)};
-        if (json_string_value(text.json) == nullptr)
+    for (const qvtest::Kind &kind : qvtest::kinds_as_written()) {
+        const qvjson::json_ptr text(kind.forward(code));
+        if (json_string_value(text.get()) == nullptr)
             qvfuzz::fail(kind.name, "no string for " + std::to_string(code));
-        if (kind.reverse(text.json) != code)
+        if (kind.reverse(text.get()) != code)
             qvfuzz::fail(kind.name, std::to_string(code) + " does not round-trip");
-        if (forward_text(kind, code) != json_string_value(text.json))
+        if (forward_text(kind, code) != json_string_value(text.get()))
             qvfuzz::fail(kind.name, "unexpected text for " + std::to_string(code));
     }
-    const JsonOwner status{json_ec_status(code)};
-    if (json_string_value(status.json) == nullptr)
+    const qvjson::json_ptr status(json_ec_status(code));
+    if (json_string_value(status.get()) == nullptr)
         qvfuzz::fail("json_ec_status", "no string for " + std::to_string(code));
 
     struct timeval tv = {};
@@ -48,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if ((code & 2) != 0)
         tv.tv_sec = static_cast<time_t>(static_cast<std::uint64_t>(tv.tv_sec) % 253402300800U) -
                     (code & 4) * 15533949200LL;
-    const JsonOwner written{json_timeval(&tv, precision)};
-    const char *text = json_string_value(written.json);
+    const qvjson::json_ptr written(json_timeval(&tv, precision));
+    const char *text = json_string_value(written.get());
     const std::string shown = std::to_string(tv.tv_sec) + "." + std::to_string(tv.tv_usec) +
                               " precision " + std::to_string(precision);
 
@@ -67,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         struct timeval again = {};
         const long cut = precision >= 6 ? 1 : qvtest::power_of_ten(static_cast<int>(6 - precision));
         const long kept = precision == 0 ? 0 : tv.tv_usec - tv.tv_usec % cut;
-        if (json_timeval_value(written.json, &again) == nullptr || again.tv_sec != tv.tv_sec ||
+        if (json_timeval_value(written.get(), &again) == nullptr || again.tv_sec != tv.tv_sec ||
             again.tv_usec != kept)
             qvfuzz::fail("json_timeval's text reads back", shown + ": " + text);
     }

@@ -1,20 +1,16 @@
 // The reverse converters of every kind on arbitrary JSON values: strings of
 // arbitrary bytes (embedded NULs, invalid UTF-8) and values of every other
 // kind.  Each result is the kind's fallback or a code whose text reads back
-// as the same code, as a brute-force model of the lookup says.
+// as the same code, as a brute-force model of the lookup says, on the names
+// that the kind's forward converter writes.
 #include "input.h"
 #include "kinds.h"
-#include "qvjson.h"
+#include "qvjson.hpp"
 
 #include <cstdint>
 #include <string>
 
 namespace {
-
-struct JsonOwner {
-    json_t *json;
-    ~JsonOwner() { json_decref(json); }
-};
 
 json_t *make_value(qvfuzz::Input &input)
 {
@@ -36,17 +32,17 @@ json_t *make_value(qvfuzz::Input &input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     qvfuzz::Input input(data, size);
-    const JsonOwner value{make_value(input)};
-    for (const qvtest::Kind &kind : qvtest::all_kinds()) {
-        const int code = kind.reverse(value.json);
-        if (code != qvtest::model_reverse(kind, json_string_value(value.json)))
+    const qvjson::json_ptr value(make_value(input));
+    for (const qvtest::Kind &kind : qvtest::kinds_as_written()) {
+        const int code = kind.reverse(value.get());
+        if (code != qvtest::model_reverse(kind, json_string_value(value.get())))
             qvfuzz::fail(kind.name, "differs from the model: " + std::to_string(code));
         if (code == kind.fallback)
             continue;
-        const JsonOwner text{kind.forward(code)};
-        if (text.json == nullptr)
+        const qvjson::json_ptr text(kind.forward(code));
+        if (text == nullptr)
             qvfuzz::fail(kind.name, "forward converter gave NULL for " + std::to_string(code));
-        if (kind.reverse(text.json) != code)
+        if (kind.reverse(text.get()) != code)
             qvfuzz::fail(kind.name, "code " + std::to_string(code) + " does not read back");
     }
     return 0;

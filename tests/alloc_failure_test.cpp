@@ -5,6 +5,7 @@
 // jansson's allocators are process-wide and must be set before any other
 // jansson call, so this is a program of its own, single-threaded.
 #include "qvjson.h"
+#include "qvjson_kinds.h"
 
 #include <climits>
 #include <cstdio>
@@ -47,27 +48,18 @@ struct Call {
 std::vector<Call> calls()
 {
     std::vector<Call> all;
-    const struct {
-        const char *name;
+    struct Forward {
+        std::string name;
         json_t *(*forward)(int);
-    } forwards[] = {
-        {"json_policy_type", json_policy_type},
-        {"json_schedule_type", json_schedule_type},
-        {"json_job_type", json_job_type},
-        {"json_job_subtype", json_job_subtype},
-        {"json_job_datamovement", json_job_datamovement},
-        {"json_job_transport", json_job_transport},
-        {"json_host_type", json_host_type},
-        {"json_machine_type", json_machine_type},
-        {"json_job_state", json_job_state},
-        {"json_job_operation", json_job_operation},
-        {"json_retry_reason", json_retry_reason},
-        {"json_ec_status", json_ec_status},
     };
+#define QVJSON_FORWARD(stem, table, reserved, fallback) Forward{"json_" #stem, json_##stem},
+    const Forward forwards[] = {QVJSON_KINDS(QVJSON_FORWARD)
+                                    Forward{"json_ec_status", json_ec_status}};
+#undef QVJSON_FORWARD
     // Reserved codes, names, the last slots, and codes without a name.
     for (const auto &forward : forwards) {
         for (const int code : {-4, -2, -1, 0, 1, 30, 44, 45, INT_MIN, INT_MAX}) {
-            all.push_back({std::string(forward.name) + "(" + std::to_string(code) + ")",
+            all.push_back({forward.name + "(" + std::to_string(code) + ")",
                            [forward, code] { return forward.forward(code); }});
         }
     }

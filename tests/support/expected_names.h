@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The expected names of every kind, from the files of tests/data: each
-// holds what `qvjson names KIND` prints, a code, a tab and a name a line.
+// The expected names of every kind as the texts of their data files, for
+// the tests of the tool and of the C++ layer: each file holds what
+// `qvjson names KIND` prints, a code, a tab and a name a line.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#ifndef QVJSON_TESTS_DIR
-#  error "QVJSON_TESTS_DIR names the tests' source folder"
+#ifndef QVJSON_TEST_DATA
+#  error "QVJSON_TEST_DATA must name the folder of the expected names"
 #endif
 
 namespace qvtest {
@@ -35,19 +36,14 @@ inline std::vector<std::string> lines_of(const std::string &text)
 }
 
 // The expected names of each kind, as `qvjson names KIND` prints them: the
-// files of tests/data, but those of the exported arrays (the "data" lines of
-// the export list).
+// text of every file QVJSON_TEST_DATA/<kind>.tsv, by kind.  The files of the
+// exported arrays lie in the folder arrays/ below it.
 inline std::map<std::string, std::string> expected_names()
 {
-    std::set<std::string> arrays;
-    for (const std::string &line : lines_of(read_file(QVJSON_TESTS_DIR "/qvjson.symbols"))) {
-        if (line.rfind("data ", 0) == 0)
-            arrays.insert(line.substr(5));
-    }
     std::map<std::string, std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(QVJSON_TESTS_DIR "/data")) {
+    for (const auto &entry : std::filesystem::directory_iterator(QVJSON_TEST_DATA)) {
         const std::filesystem::path &path = entry.path();
-        if (path.extension() == ".tsv" && arrays.count(path.stem().string()) == 0)
+        if (entry.is_regular_file() && path.extension() == ".tsv")
             names[path.stem().string()] = read_file(path);
     }
     return names;

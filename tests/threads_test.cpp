@@ -1,6 +1,8 @@
-// All 27 converters called from 16 threads at once, each result compared
-// with the one computed on a single thread beforehand.  Under
-// ThreadSanitizer this also shows that no call touches shared state.
+// The converters from many threads at once: all 27 from 16 threads, each
+// result compared with the one computed on a single thread beforehand, and
+// the time converters from 8 threads, each with times of its own, round
+// trip.  Under ThreadSanitizer this also shows that no call touches shared
+// state.
 #include "kinds.h"
 #include "support.h"
 
@@ -16,8 +18,8 @@
 
 namespace {
 
+using qvjson::json_ptr;
 using qvtest::all_kinds;
-using qvtest::Json;
 using qvtest::Kind;
 using qvtest::string_value;
 
@@ -27,13 +29,15 @@ constexpr int calls_per_thread = 50000;
 // One call and a printable form of its result.
 using Operation = std::function<std::string()>;
 
+// The text of a new value, which it releases; "<null>" for NULL.
 std::string text_or_null(json_t *json)
 {
-    const Json owned(json);
+    const json_ptr owned(json);
     const char *text = json_string_value(owned.get());
     return text != nullptr ? text : "<null>";
 }
 
+// A time as seconds.microseconds; "<null>" for NULL.
 std::string timeval_text(const struct timeval *tv)
 {
     return tv == nullptr ? "<null>"
@@ -54,12 +58,8 @@ class Workload {
         // Values the reverse converters and the readers borrow; only read,
         // never changed, so all threads may share them.
         for (const Kind &kind : all_kinds()) {
-            for (const char *name : kind.slots) {
-                if (name != nullptr)
-                    values_.push_back(string_value(name));
-            }
-            for (const auto &entry : kind.reserved)
-                values_.push_back(string_value(entry.name));
+            for (const auto &entry : kind.names)
+                values_.push_back(string_value(entry.second));
         }
         for (const char *text :
              {"UnknownValue -7", "UnknownValue 4294967297", "UnknownValue 12abc", "",
@@ -67,9 +67,9 @@ class Workload {
               "2013-6-1 12:0:0 UTC", "2013-06-01 12:00:00",
               "1970-01-01 00:00:00.0000000000000000000009 UTC", "9999-12-31 23:59:59.999999 UTC"})
             values_.push_back(string_value(text));
-        values_.push_back(Json(json_integer(5)));
-        values_.push_back(Json(json_object()));
-        values_.push_back(Json(json_null()));
+        values_.push_back(json_ptr(json_integer(5)));
+        values_.push_back(json_ptr(json_object()));
+        values_.push_back(json_ptr(json_null()));
         values_.push_back(nullptr);
 
         for (int i = 0; i < 3000; ++i) {
@@ -127,7 +127,7 @@ class Workload {
     }
 
   private:
-    std::vector<Json> values_;
+    std::vector<json_ptr> values_;
     std::vector<Operation> operations_;
     std::vector<std::string> expected_;
 };
@@ -143,6 +143,33 @@ TEST(Threads, SixteenThreadsGetTheSingleThreadedResults)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(Threads, TimeConvertersRoundTripTimesOfTheirOwnInEightThreads)
+{
+    constexpr int time_threads = 8;
+    constexpr int rounds = 2000;
+    std::vector<int> mismatches(time_threads, 0);
+    std::vector<std::thread> threads;
+    for (int n = 0; n < time_threads; ++n) {
+        threads.emplace_back([n, &mismatches] {
+            for (int i = 0; i < rounds; ++i) {
+                // Each thread its own times, years 1300 to 2600, so that
+                // shared state would show.
+                const time_t seconds = (n % 2 == 0 ? -1 : 1) * time_t{n * rounds + i} * 1234567;
+                const struct timeval tv = {seconds, (n * rounds + i) % 1000000};
+                const json_ptr json(json_timeval(&tv, 6));
+                struct timeval back = {};
+                if (json_timeval_value(json.get(), &back) == nullptr || back.tv_sec != tv.tv_sec ||
+                    back.tv_usec != tv.tv_usec)
+                    ++mismatches[static_cast<std::size_t>(n)];
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int n = 0; n < time_threads; ++n)
+        EXPECT_EQ(mismatches[static_cast<std::size_t>(n)], 0) << "thread " << n;
 }
 
 }  // namespace

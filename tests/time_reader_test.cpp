@@ -1,145 +1,29 @@
-// The time converters: tables of written and read timestamp texts.
+// The timestamp readers, json_timeval_value and json_time_t_value: tables of
+// texts and their times, then against the model of time_model.h (sscanf,
+// strcmp and timegm) on every short run of the characters sscanf treats
+// apart in each field, every short fraction and suffix, every sum of fields
+// that comes to the second -1, and mutated texts of every kind.
 #include "qvjson.h"
 #include "support.h"
+#include "time_model.h"
+#include "timestamp_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
-#include <optional>
+#include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using qvtest::Json;
+using qvjson::json_ptr;
+using qvtest::model_read;
+using qvtest::ModelReading;
 using qvtest::string_value;
-using qvtest::take_text;
 
-/* ---- Writer ------------------------------------------------------------ */
-
-struct WriteCase {
-    time_t seconds;
-    long microseconds;
-    std::size_t precision;
-    const char *text;  // nullptr: no value
-};
-
-std::optional<std::string> written(time_t seconds, long microseconds, std::size_t precision)
-{
-    const struct timeval tv = {seconds, microseconds};
-    return take_text(json_timeval(&tv, precision));
-}
-
-void expect_writes(const WriteCase *begin, const WriteCase *end)
-{
-    for (const WriteCase *c = begin; c != end; ++c) {
-        const std::optional<std::string> text = written(c->seconds, c->microseconds, c->precision);
-        const std::string where = "{" + std::to_string(c->seconds) + ", " +
-                                  std::to_string(c->microseconds) + "} at " +
-                                  std::to_string(c->precision);
-        if (c->text == nullptr)
-            EXPECT_EQ(text, std::nullopt) << where;
-        else
-            EXPECT_EQ(text, std::optional<std::string>(c->text)) << where;
-    }
-}
-
-TEST(TimevalWriter, PrecisionGivesTheNumberOfFractionDigitsUpToSix)
-{
-    const WriteCase cases[] = {
-        {1370088000, 250000, 0, "2013-06-01 12:00:00 UTC"},
-        {1370088000, 250000, 1, "2013-06-01 12:00:00.2 UTC"},
-        {1370088000, 250000, 3, "2013-06-01 12:00:00.250 UTC"},
-        {1370088000, 250000, 6, "2013-06-01 12:00:00.250000 UTC"},
-        {1370088000, 250000, 9, "2013-06-01 12:00:00.250000 UTC"},
-        {1370088000, 123456, 0, "2013-06-01 12:00:00 UTC"},
-        {1370088000, 123456, 1, "2013-06-01 12:00:00.1 UTC"},
-        {1370088000, 123456, 2, "2013-06-01 12:00:00.12 UTC"},
-        {1370088000, 123456, 3, "2013-06-01 12:00:00.123 UTC"},
-        {1370088000, 123456, 4, "2013-06-01 12:00:00.1234 UTC"},
-        {1370088000, 123456, 5, "2013-06-01 12:00:00.12345 UTC"},
-        {1370088000, 123456, 6, "2013-06-01 12:00:00.123456 UTC"},
-        {1370088000, 123456, 7, "2013-06-01 12:00:00.123456 UTC"},
-        {1370088000, 123456, 8, "2013-06-01 12:00:00.123456 UTC"},
-        {1370088000, 123456, 9, "2013-06-01 12:00:00.123456 UTC"},
-        {1370088000, 123456, SIZE_MAX, "2013-06-01 12:00:00.123456 UTC"},
-        {1370088000, 123456, std::size_t{1} << 32, "2013-06-01 12:00:00.123456 UTC"},
-    };
-    expect_writes(std::begin(cases), std::end(cases));
-}
-
-TEST(TimevalWriter, FractionIsCutFromTheZeroPaddedCountNeverRounded)
-{
-    const WriteCase cases[] = {
-        {0, 5, 3, "1970-01-01 00:00:00.000 UTC"},
-        {0, 5, 6, "1970-01-01 00:00:00.000005 UTC"},
-        {0, 999999, 1, "1970-01-01 00:00:00.9 UTC"},
-        {0, 999999, 5, "1970-01-01 00:00:00.99999 UTC"},
-        {0, 999999, 6, "1970-01-01 00:00:00.999999 UTC"},
-        {-1, 999999, 3, "1969-12-31 23:59:59.999 UTC"},
-        {0, 0, 6, "1970-01-01 00:00:00.000000 UTC"},
-        {0, 40000, 2, "1970-01-01 00:00:00.04 UTC"},
-    };
-    expect_writes(std::begin(cases), std::end(cases));
-}
-
-TEST(TimevalWriter, MicrosecondsOutsideTheSecondGiveNoValueAtAnyPrecision)
-{
-    const WriteCase cases[] = {
-        {1370088000, -1, 0, nullptr},      {1370088000, -1, 3, nullptr},
-        {1370088000, 1000000, 0, nullptr}, {1370088000, 1000000, 6, nullptr},
-        {0, LONG_MIN, 1, nullptr},         {0, LONG_MAX, 9, nullptr},
-    };
-    expect_writes(std::begin(cases), std::end(cases));
-}
-
-TEST(TimevalWriter, CalendarFromTheFirstToTheLastYearThatFitsAnInt)
-{
-    const WriteCase cases[] = {
-        {0, 0, 0, "1970-01-01 00:00:00 UTC"},
-        {1000000000, 0, 0, "2001-09-09 01:46:40 UTC"},
-        {-1, 0, 0, "1969-12-31 23:59:59 UTC"},
-        {1330473600, 0, 0, "2012-02-29 00:00:00 UTC"},
-        {2147483647, 0, 0, "2038-01-19 03:14:07 UTC"},
-        {-62135596800, 0, 0, "0001-01-01 00:00:00 UTC"},
-        {-30641760000, 0, 0, "0999-01-01 00:00:00 UTC"},
-        {-62167219200, 0, 0, "0000-01-01 00:00:00 UTC"},
-        {-62167219201, 0, 0, "-001-12-31 23:59:59 UTC"},
-        {-93692592000, 0, 0, "-999-01-01 00:00:00 UTC"},
-        {253402300799, 0, 0, "9999-12-31 23:59:59 UTC"},
-        {253402300800, 0, 0, "10000-01-01 00:00:00 UTC"},
-        // The last second of the year INT_MAX, and the first of the next.
-        {67767976233532799, 0, 0, "2147483647-12-31 23:59:59 UTC"},
-        {67767976233532800, 0, 0, nullptr},
-        // The first second of the record's year INT_MIN, and the one before.
-        {-67768040609740800, 0, 0, "-2147481748-01-01 00:00:00 UTC"},
-        {-67768040609740801, 0, 0, nullptr},
-        {LLONG_MAX, 0, 0, nullptr},
-        {LLONG_MIN, 0, 3, nullptr},
-    };
-    expect_writes(std::begin(cases), std::end(cases));
-}
-
-TEST(TimevalWriter, NullTimevalGivesNoValue)
-{
-    EXPECT_EQ(json_timeval(nullptr, 0), nullptr);
-    EXPECT_EQ(json_timeval(nullptr, 6), nullptr);
-}
-
-TEST(TimeTWriter, IsTheTimevalWriterWithoutAFraction)
-{
-    for (const time_t t :
-         {time_t{0}, time_t{1000000000}, time_t{-1}, time_t{1370088000}, time_t{253402300800},
-          time_t{-62167219201}, time_t{LLONG_MAX}, time_t{67767976233532800}}) {
-        EXPECT_EQ(take_text(json_time_t(t)), written(t, 0, 0)) << t;
-    }
-    EXPECT_EQ(take_text(json_time_t(1000000000)), "2001-09-09 01:46:40 UTC");
-    EXPECT_EQ(take_text(json_time_t(-1)), "1969-12-31 23:59:59 UTC");
-}
-
-/* ---- Reader ------------------------------------------------------------ */
+/* ---- Tables ------------------------------------------------------------ */
 
 struct ReadCase {
     const char *text;
@@ -160,10 +44,12 @@ constexpr ReadCase fails(const char *text)
 
 constexpr time_t noon = 1370088000;  // 2013-06-01 12:00:00 UTC
 
+// Each case's text reads as its time, or fails and leaves {0, 0}, through
+// both readers.
 void expect_reads(const ReadCase *begin, const ReadCase *end)
 {
     for (const ReadCase *c = begin; c != end; ++c) {
-        const Json json = string_value(c->text);
+        const json_ptr json = string_value(c->text);
         struct timeval tv = {12345, 678};  // to show that every path writes it
         const struct timeval *result = json_timeval_value(json.get(), &tv);
         if (c->ok)
@@ -339,13 +225,13 @@ TEST(TimevalReader, FieldsOutOfRangeCarryOverAsInTimegm)
 
 TEST(TimevalReader, ValuesThatAreNotStringsGiveNothing)
 {
-    const Json values[] = {Json(json_integer(1370088000)),
-                           Json(json_real(0.5)),
-                           Json(json_null()),
-                           Json(json_true()),
-                           Json(json_object()),
-                           Json(json_array())};
-    for (const Json &value : values) {
+    const json_ptr values[] = {json_ptr(json_integer(1370088000)),
+                               json_ptr(json_real(0.5)),
+                               json_ptr(json_null()),
+                               json_ptr(json_true()),
+                               json_ptr(json_object()),
+                               json_ptr(json_array())};
+    for (const json_ptr &value : values) {
         struct timeval tv = {12345, 678};
         EXPECT_EQ(json_timeval_value(value.get(), &tv), nullptr);
         EXPECT_EQ(tv.tv_sec, 0);
@@ -361,38 +247,183 @@ TEST(TimevalReader, ValuesThatAreNotStringsGiveNothing)
 
 TEST(TimevalReader, NullTimevalGivesNothing)
 {
-    const Json json = string_value("2013-06-01 12:00:00 UTC");
+    const json_ptr json = string_value("2013-06-01 12:00:00 UTC");
     EXPECT_EQ(json_timeval_value(json.get(), nullptr), nullptr);
     EXPECT_EQ(json_timeval_value(nullptr, nullptr), nullptr);
 }
 
-/* ---- Threads ----------------------------------------------------------- */
+/* ---- Against sscanf, strcmp and timegm --------------------------------- */
 
-TEST(TimeConverters, AgreeWhenCalledFromManyThreadsAtOnce)
+// The reading of text agrees with the model's, which it leaves in *reading.
+void expect_read_as_model(const std::string &text, ModelReading *reading = nullptr)
 {
-    constexpr int thread_count = 8;
-    constexpr int rounds = 2000;
-    std::vector<int> mismatches(thread_count, 0);
-    std::vector<std::thread> threads;
-    for (int n = 0; n < thread_count; ++n) {
-        threads.emplace_back([n, &mismatches] {
-            for (int i = 0; i < rounds; ++i) {
-                // Each thread its own times, years 1300 to 2600, so that
-                // shared state would show.
-                const time_t seconds = (n % 2 == 0 ? -1 : 1) * time_t{n * rounds + i} * 1234567;
-                const struct timeval tv = {seconds, (n * rounds + i) % 1000000};
-                const Json json(json_timeval(&tv, 6));
-                struct timeval back = {};
-                if (json_timeval_value(json.get(), &back) == nullptr || back.tv_sec != tv.tv_sec ||
-                    back.tv_usec != tv.tv_usec)
-                    ++mismatches[static_cast<std::size_t>(n)];
-            }
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
-    for (int n = 0; n < thread_count; ++n)
-        EXPECT_EQ(mismatches[static_cast<std::size_t>(n)], 0) << "thread " << n;
+    const ModelReading model = model_read(text.c_str());
+    if (reading != nullptr)
+        *reading = model;
+    const json_ptr json = string_value(text);
+    struct timeval tv = {12345, 678};
+    const bool ok = json_timeval_value(json.get(), &tv) != nullptr;
+    ASSERT_EQ(ok, model.ok) << '"' << text << '"';
+    ASSERT_EQ(tv.tv_sec, model.ok ? model.seconds : 0) << '"' << text << '"';
+    ASSERT_EQ(tv.tv_usec, model.ok ? model.microseconds : 0) << '"' << text << '"';
+    ASSERT_EQ(json_time_t_value(json.get()), model.ok ? model.seconds : -1) << '"' << text << '"';
 }
+
+// Every string of up to max_length characters of the alphabet.
+std::vector<std::string> every_string(const std::string &alphabet, std::size_t max_length)
+{
+    std::vector<std::string> strings = {""};
+    for (std::size_t begin = 0, length = 1; length <= max_length; ++length) {
+        const std::size_t end = strings.size();
+        for (std::size_t i = begin; i < end; ++i) {
+            for (const char c : alphabet)
+                strings.push_back(strings[i] + c);
+        }
+        begin = end;
+    }
+    return strings;
+}
+
+TEST(TimevalReaderAgainstSscanf, EveryShortRunOfDigitsSignsAndBlanksInEachField)
+{
+    // The text in pieces, each field with the separator before it; one
+    // piece at a time is replaced by every short string of characters that
+    // sscanf treats apart: digits, signs, blanks, the separators, a letter.
+    const std::vector<std::string> pieces = {"2013", "-06", "-01", " 12", ":00", ":00", " UTC"};
+    const std::vector<std::string> runs = every_string("09+- \t:x", 4);
+    const std::vector<std::string> years = every_string("019+- ", 6);
+    std::size_t texts = 0;
+    for (std::size_t piece = 0; piece < pieces.size() - 1; ++piece) {
+        for (const std::string &run : piece == 0 ? years : runs) {
+            std::string text;
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                text += i == piece ? run : pieces[i];
+            ASSERT_NO_FATAL_FAILURE(expect_read_as_model(text));
+            ++texts;
+        }
+    }
+    RecordProperty("texts", static_cast<int>(texts));
+}
+
+TEST(TimevalReaderAgainstSscanf, EveryShortFractionAndSuffix)
+{
+    // What follows the seconds: every short string of the characters of a
+    // fraction and of the suffix, alone and before " UTC".
+    const std::string stamp = "2013-06-01 12:00:00";
+    std::vector<std::string> texts;
+    for (const std::string &run : every_string(".05+- \tU", 5)) {
+        texts.push_back(stamp + run);
+        texts.push_back(stamp + run + " UTC");
+    }
+    for (const std::string &tail : every_string(" UTCx", 5))
+        texts.push_back(stamp + ".5" + tail);
+    // White space past the sixth position: the digits after it are below a
+    // microsecond.
+    for (std::size_t blanks = 0; blanks <= 12; ++blanks) {
+        for (const char *digits : {"5", "05", "123456789", "-0", "+5", "-5"}) {
+            texts.push_back(stamp + "." + std::string(blanks, ' ') + digits + " UTC");
+            texts.push_back(stamp + "." + std::string(blanks, '\t') + digits + " UTC");
+        }
+    }
+    for (const std::string &text : texts)
+        ASSERT_NO_FATAL_FAILURE(expect_read_as_model(text));
+    RecordProperty("texts", static_cast<int>(texts.size()));
+}
+
+TEST(TimevalReaderAgainstTimegm, EverySumOfFieldsThatComesToMinusOneIsAccepted)
+{
+    // For each date that fields of two characters can carry to within a few
+    // days of the epoch (a month of 99 is eight years on, one of -9 a year
+    // back), every hour and minute from -9 to 99 with the second that brings
+    // the sum to -1, where that second fits its width too.
+    std::size_t found = 0;
+    for (int year = 1961; year <= 1971; ++year) {
+        for (int month = -9; month <= 99; ++month) {
+            for (int day = -9; day <= 99; ++day) {
+                struct tm date = {};
+                date.tm_year = year - 1900;
+                date.tm_mon = month - 1;
+                date.tm_mday = day;
+                const long long midnight = timegm(&date);
+                if (midnight < -400000 || midnight > 400000)
+                    continue;
+                for (int hour = -9; hour <= 99; ++hour) {
+                    for (int minute = -9; minute <= 99; ++minute) {
+                        const long long second = -1 - midnight - hour * 3600LL - minute * 60LL;
+                        if (second < -9 || second > 99)
+                            continue;
+                        char text[64];
+                        std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%lld UTC", year, month,
+                                      day, hour, minute, second);
+                        const json_ptr json = string_value(text);
+                        struct timeval tv = {};
+                        ASSERT_EQ(json_timeval_value(json.get(), &tv), &tv) << text;
+                        ASSERT_EQ(tv.tv_sec, -1) << text;
+                        ASSERT_NO_FATAL_FAILURE(expect_read_as_model(text));
+                        ++found;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(found, 0U);
+    RecordProperty("texts", static_cast<int>(found));
+}
+
+TEST(TimevalReaderAgainstTimegm, TheFieldsAtTheEndsOfTheirWidthsNeverFail)
+{
+    // Every combination of the least and the greatest value each field can
+    // hold in its width: timegm takes them all.
+    const int least[] = {-999, -9, -9, -9, -9, -9};
+    const int greatest[] = {9999, 99, 99, 99, 99, 99};
+    for (unsigned pick = 0; pick < 64; ++pick) {
+        int fields[6];
+        for (unsigned i = 0; i < 6; ++i)
+            fields[i] = (pick >> i & 1U) != 0 ? greatest[i] : least[i];
+        char text[64];
+        std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d UTC", fields[0], fields[1], fields[2],
+                      fields[3], fields[4], fields[5]);
+        const ModelReading model = model_read(text);
+        ASSERT_TRUE(model.ok) << text;
+        ASSERT_NO_FATAL_FAILURE(expect_read_as_model(text));
+    }
+}
+
+// Texts that are the second -1, or just beside it, or of a year beyond four
+// characters, and 23000 texts of the generator a seed.
+class MutatedTexts : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(MutatedTexts, ReadAsSscanfStrcmpAndTimegmSay)
+{
+    std::vector<std::string> texts = {
+        "1969-12-31 23:59:59 UTC",    "1970-01-01 00:00:-1 UTC",    "1970-01-00 23:59:59 UTC",
+        "1969-12-31 23:59:59.5 UTC",  "1969-12-32 -1:59:59 UTC",    "1970-1-1 0:0:-1 UTC",
+        "1969-12-31 23:59:58 UTC",    "1969-12-31 23:59:60 UTC",    "10000-01-01 00:00:00 UTC",
+        "2013-06-01 12:00:00.-0 UTC", "2013-06-01 12:00:00.-5 UTC", "2013-06-01 12:00:00. 5 UTC",
+    };
+    qvtest::RandomChoices choices(GetParam());
+    for (int i = 0; i < 23000; ++i)
+        texts.push_back(qvtest::timestamp_text(choices));
+
+    int accepted = 0;
+    int with_fraction = 0;
+    int minus_one = 0;
+    int beyond_literal = 0;
+    for (const std::string &text : texts) {
+        ModelReading model;
+        ASSERT_NO_FATAL_FAILURE(expect_read_as_model(text, &model));
+        accepted += model.ok ? 1 : 0;
+        with_fraction += model.ok && model.microseconds != 0 ? 1 : 0;
+        minus_one += model.ok && model.seconds == -1 ? 1 : 0;
+        beyond_literal += model.literal ? 0 : 1;
+    }
+    RecordProperty("texts", static_cast<int>(texts.size()));
+    RecordProperty("accepted", accepted);
+    RecordProperty("accepted_with_microseconds", with_fraction);
+    RecordProperty("accepted_as_minus_one", minus_one);
+    RecordProperty("beyond_literal_arithmetic", beyond_literal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MutatedTexts, testing::Range(1U, 9U));
 
 }  // namespace

@@ -1,0 +1,280 @@
+// The converters of coded values, every kind of the registry, against the
+// model of kinds.h and its names from tests/data: every int near each
+// change in its number of digits written as snprintf writes it and read
+// back, every name read by every kind, texts near every name read as
+// strcmp and strtol read them, and the parser of the unknown-value form.
+#include "kinds.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qvjson::json_ptr;
+using qvtest::all_kinds;
+using qvtest::forward_text;
+using qvtest::Kind;
+using qvtest::kind_named;
+using qvtest::model_reverse;
+using qvtest::string_value;
+using qvtest::take_text;
+
+// A kind's stem as the name of its instance of a test.
+std::string kind_name(const testing::TestParamInfo<Kind> &param)
+{
+    return param.param.name;
+}
+
+/* ---- Every code ---------------------------------------------------------- */
+
+class Codes : public testing::TestWithParam<Kind> {};
+
+TEST_P(Codes, EveryIntNearEachChangeOfDigitCountGivesItsTextAndReadsBack)
+{
+    const Kind &kind = GetParam();
+    static const std::vector<int> codes = qvtest::codes_near_digit_counts();
+    for (const int code : codes) {
+        const std::string expected = forward_text(kind, code);
+        const json_ptr json(kind.forward(code));
+        const char *text = json_string_value(json.get());
+        ASSERT_NE(text, nullptr) << code;
+        ASSERT_EQ(std::string(text, json_string_length(json.get())), expected) << code;
+        ASSERT_EQ(kind.reverse(json.get()), code) << expected;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Codes, testing::ValuesIn(all_kinds()), kind_name);
+
+TEST(UnknownValueForm, CodesWithoutANameCarryTheirNumber)
+{
+    for (const int code : {-1, -7, INT_MIN, INT_MAX, 35, 1000000})
+        EXPECT_EQ(take_text(json_job_type(code)), qvtest::unknown_form(code));
+    EXPECT_EQ(take_text(json_job_type(INT_MIN)), "UnknownValue -2147483648");
+    EXPECT_EQ(take_text(json_policy_type(44)), "UnknownValue 44");  // the null slot
+    EXPECT_EQ(take_text(json_host_type(0)), "UnknownValue 0");      // a slot that is the form
+    EXPECT_EQ(take_text(json_machine_type(0)), "UnknownValue 0");
+}
+
+/* ---- Every name ---------------------------------------------------------- */
+
+// Each kind reads its own names as their codes and the names of the other
+// kinds as its own, where it has the same one, or as its fallback.
+TEST(Names, EveryKindReadsEveryNameOfEveryKindAsTheModelSays)
+{
+    for (const Kind &names_of : all_kinds()) {
+        ASSERT_FALSE(names_of.names.empty()) << names_of.name;
+        for (const auto &[code, name] : names_of.names) {
+            const json_ptr json = string_value(name);
+            for (const Kind &kind : all_kinds()) {
+                EXPECT_EQ(kind.reverse(json.get()), model_reverse(kind, name.c_str()))
+                    << kind.name << " reading \"" << name << "\" of " << names_of.name;
+            }
+            EXPECT_EQ(names_of.reverse(json.get()), code) << name;
+        }
+    }
+}
+
+// Texts near every name of a kind: the name, its letters all in the other
+// case, each byte of it replaced by a neighbour, the other case, a blank or
+// NUL, each byte removed, a byte added at either end, the name cut short,
+// and the name followed by a NUL and more.
+std::vector<std::string> texts_near_names(const Kind &kind)
+{
+    std::vector<std::string> texts = {"", std::string(1, '\0'), "x"};
+    for (const auto &entry : kind.names) {
+        const std::string &name = entry.second;
+        std::string lower = name;
+        std::string upper = name;
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string &text : {name, lower, upper, " " + name, name + " ", name + "x",
+                                        name + std::string(1, '\0') + "tail"})
+            texts.push_back(text);
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            for (const char c : {static_cast<char>(name[i] + 1), static_cast<char>(name[i] - 1),
+                                 static_cast<char>(name[i] ^ 0x20), ' ', '\0'}) {
+                std::string changed = name;
+                changed[i] = c;
+                texts.push_back(changed);
+            }
+            texts.push_back(name.substr(0, i) + name.substr(i + 1));
+            texts.push_back(name.substr(0, i));
+        }
+    }
+    return texts;
+}
+
+// "UnknownValue " followed by every string of up to four characters of
+// blanks, signs, digits, a letter and NUL, and by long runs of digits
+// around the ends of int and long.
+std::vector<std::string> texts_after_the_prefix()
+{
+    const std::string prefix = "UnknownValue ";
+    static constexpr char alphabet[] = {' ', '\t', '\n', '+', '-', '0', '1', '9', 'x', '\0'};
+    std::vector<std::string> rests = {""};
+    for (std::size_t begin = 0, length = 1; length <= 4; ++length) {
+        const std::size_t end = rests.size();
+        for (std::size_t i = begin; i < end; ++i) {
+            for (const char c : alphabet)
+                rests.push_back(rests[i] + c);
+        }
+        begin = end;
+    }
+    for (const char *digits :
+         {"9223372036854775806", "9223372036854775807", "9223372036854775808",
+          "9223372036854775809", "18446744073709551615", "18446744073709551616",
+          "99999999999999999999999999", "2147483647", "2147483648", "4294967295", "4294967296"}) {
+        for (const char *sign : {"", "+", "-", " -", "\t+"}) {
+            rests.push_back(std::string(sign) + digits);
+            rests.push_back(std::string(sign) + "000000000000" + digits);
+            rests.push_back(std::string(sign) + digits + "0");
+            rests.push_back(std::string(sign) + digits + " ");
+        }
+    }
+    for (std::size_t length = 1; length <= 30; ++length) {
+        rests.push_back(std::string(length, '9'));
+        rests.push_back("-" + std::string(length, '9'));
+        rests.push_back("1" + std::string(length, '0'));
+        rests.push_back("-1" + std::string(length, '0'));
+    }
+    std::vector<std::string> texts;
+    for (const std::string &rest : rests)
+        texts.push_back(prefix + rest);
+    return texts;
+}
+
+TEST_P(Codes, TextsNearEveryNameAndUnknownValueFormReadAsStrcmpAndStrtolSay)
+{
+    const Kind &kind = GetParam();
+    static const std::vector<std::string> forms = texts_after_the_prefix();
+    std::vector<std::string> texts = texts_near_names(kind);
+    texts.insert(texts.end(), forms.begin(), forms.end());
+    for (const std::string &text : texts) {
+        const json_ptr json = string_value(text);
+        ASSERT_NE(json, nullptr);
+        ASSERT_EQ(kind.reverse(json.get()), model_reverse(kind, text.c_str()))
+            << kind.name << " \"" << text << "\" (" << text.size() << " bytes)";
+    }
+    RecordProperty("texts", static_cast<int>(texts.size()));
+}
+
+/* ---- The unknown-value form ---------------------------------------------- */
+
+// How the reverse converters read texts that begin like the unknown-value
+// form; job types serve, as they name none of these texts.
+TEST(UnknownValueForm, ParsesLikeStrtolOverTheWholeRest)
+{
+    struct Case {
+        const char *text;
+        int code;
+    };
+    const Case cases[] = {
+        {"UnknownValue -1", -1},
+        {"UnknownValue 0", 0},
+        {"UnknownValue 7", 7},
+        {"UnknownValue ", 0},  // nothing after the space
+        {"UnknownValue +7", 7},
+        {"UnknownValue  7", 7},  // blanks before the number
+        {"UnknownValue \t\n7", 7},
+        {"UnknownValue 007", 7},
+        {"UnknownValue -0", 0},
+        {"UnknownValue 2147483647", INT_MAX},
+        {"UnknownValue -2147483648", INT_MIN},
+        {"UnknownValue 2147483648", INT_MIN},  // low 32 bits
+        {"UnknownValue 4294967297", 1},
+        {"UnknownValue -4294967297", -1},
+        {"UnknownValue 9223372036854775807", -1},
+        {"UnknownValue -9223372036854775808", 0},   // LONG_MIN
+        {"UnknownValue 99999999999999999999", -1},  // clamped to LONG_MAX
+        {"UnknownValue -99999999999999999999", 0},  // clamped to LONG_MIN
+        {"UnknownValue 35", 35},
+        // Not the form: ordinary names that match nothing.
+        {"UnknownValue 7 ", -1},
+        {"UnknownValue  ", -1},
+        {"UnknownValue +", -1},
+        {"UnknownValue -", -1},
+        {"UnknownValue 12abc", -1},
+        {"UnknownValue 0x10", -1},
+        {"UnknownValue 1.5", -1},
+        {"unknownvalue 5", -1},
+        {"UnknownValue", -1},
+        {"UnknownValue5", -1},
+        {" UnknownValue 5", -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(json_job_type_value(string_value(c.text).get()), c.code) << '"' << c.text << '"';
+}
+
+TEST(UnknownValueForm, OfAReservedCodeReadsAsThatCode)
+{
+    struct Case {
+        int (*reverse)(const json_t *);
+        const char *text;
+        int code;
+    };
+    const Case cases[] = {
+        {json_job_operation_value, "UnknownValue -2", -2},
+        {json_job_state_value, "UnknownValue -4", -4},
+        {json_retry_reason_value, "UnknownValue -1", -1},
+        {json_retry_reason_value, "UnknownValue 0", 0},
+        {json_retry_reason_value, "UnknownValue 77", 77},
+        {json_retry_reason_value, "UnknownValue 12abc", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.reverse(string_value(c.text).get()), c.code) << c.text;
+}
+
+TEST(ReverseConverters, ReadATextUpToItsFirstNul)
+{
+    const Kind &job_type = kind_named("job_type");
+    const std::string name = job_type.names.at(2);
+    EXPECT_EQ(json_job_type_value(string_value(std::string("UnknownValue 5\0x", 16)).get()), 5);
+    EXPECT_EQ(json_job_type_value(string_value(name + std::string(1, '\0') + "x").get()), 2);
+}
+
+/* ---- Values that are not names ------------------------------------------- */
+
+TEST(ReverseConverters, ValuesThatAreNotStringsGiveTheFallback)
+{
+    const json_ptr others[] = {json_ptr(json_integer(5)), json_ptr(json_real(2.0)),
+                               json_ptr(json_object()),   json_ptr(json_array()),
+                               json_ptr(json_true()),     json_ptr(json_false()),
+                               json_ptr(json_null())};
+    for (const auto &kind : all_kinds()) {
+        EXPECT_EQ(kind.reverse(nullptr), kind.fallback) << kind.name;
+        for (const json_ptr &other : others)
+            EXPECT_EQ(kind.reverse(other.get()), kind.fallback) << kind.name;
+        EXPECT_EQ(kind.reverse(string_value("").get()), kind.fallback) << kind.name;
+        EXPECT_EQ(kind.reverse(string_value("no such name").get()), kind.fallback) << kind.name;
+    }
+}
+
+TEST(ReverseConverters, ReadHugeTextsWithoutTrouble)
+{
+    const std::string megabyte(1 << 20, 'A');
+    const std::string huge_number = "UnknownValue " + std::string(1 << 20, '9');
+    const std::string huge_negative = "UnknownValue -" + std::string(1 << 20, '9');
+    for (const auto &kind : all_kinds()) {
+        const std::string long_name = kind.names.begin()->second + megabyte;
+        EXPECT_EQ(kind.reverse(string_value(megabyte).get()), kind.fallback) << kind.name;
+        EXPECT_EQ(kind.reverse(string_value(long_name).get()), kind.fallback) << kind.name;
+        EXPECT_EQ(kind.reverse(string_value(huge_number).get()), -1) << kind.name;   // LONG_MAX
+        EXPECT_EQ(kind.reverse(string_value(huge_negative).get()), 0) << kind.name;  // LONG_MIN
+    }
+}
+
+TEST(ReverseConverters, BorrowTheirArgument)
+{
+    const json_ptr value = string_value(kind_named("job_type").names.at(2));
+    EXPECT_EQ(json_job_type_value(value.get()), 2);
+    EXPECT_EQ(value->refcount, 1U);
+}
+
+}  // namespace

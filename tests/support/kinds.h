@@ -1,0 +1,235 @@
+// The model of the kinds of coded value: each kind of the registry
+// (qvjson_kinds.h) with its converters and fallback, and the names that the
+// tests' data files give its codes.
+//
+// The data files, QVJSON_TEST_DATA/<kind>.tsv, hold what `qvjson names KIND`
+// prints: a line "code TAB name" for every code with a name, reserved codes
+// included; a code whose text is its unknown-value form has no line.
+#pragma once
+
+#include "qvjson.hpp"
+#include "qvjson_kinds.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#ifndef QVJSON_TEST_DATA
+#  error "QVJSON_TEST_DATA must name the folder of the expected names"
+#endif
+
+namespace qvtest {
+
+// A named code below 0.
+struct Reserved {
+    int code;
+    const char *name;
+};
+
+struct Kind {
+    const char *name;                  // the registry's stem: "job_state"
+    json_t *(*forward)(int);           // json_<stem>
+    int (*reverse)(const json_t *);    // json_<stem>_value
+    int fallback;                      // what reverse gives for a text it does not know
+    std::map<int, std::string> names;  // every named code, with its name
+    std::map<std::string, int, std::less<>> codes;  // the same, by name
+    // Views of names for tests that walk a table: slots[code] for the codes
+    // from 0 to the last named one (nullptr for a code without a name), and
+    // the named codes below 0.  They point into names of the kinds that
+    // all_kinds() and kinds_as_written() keep to the end, so copies may keep
+    // them.
+    std::vector<const char *> slots;
+    std::vector<Reserved> reserved;
+};
+
+// Names a kind in test output.
+inline void PrintTo(const Kind &kind, std::ostream *out)
+{
+    *out << kind.name;
+}
+
+// The text of a code without a name, as snprintf writes "UnknownValue %d".
+inline std::string unknown_form(int code)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "UnknownValue %d", code);
+    return text;
+}
+
+// Every int within reach of a power of ten, of either sign, and of the ends
+// of the range (the tables among them), where a writer of digits could go
+// astray; the ends of 16 bits; a stride through the whole range; and random
+// ones.
+inline std::vector<int> codes_near_digit_counts()
+{
+    std::vector<int> codes;
+    const auto add_around = [&codes](long long centre) {
+        for (long long code = centre - 1000; code <= centre + 1000; ++code) {
+            if (code >= INT_MIN && code <= INT_MAX)
+                codes.push_back(static_cast<int>(code));
+        }
+    };
+    add_around(0);
+    for (long long power = 10; power <= 1000000000; power *= 10) {
+        add_around(power);
+        add_around(-power);
+    }
+    add_around(INT_MIN);
+    add_around(INT_MAX);
+    for (const int code : {-32769, -32768, 32767, 65535, 65536, 1 << 30})
+        codes.push_back(code);
+    for (long long code = INT_MIN; code <= INT_MAX; code += 65521)
+        codes.push_back(static_cast<int>(code));
+    std::mt19937 random(20130601);
+    std::uniform_int_distribution<int> any(INT_MIN, INT_MAX);
+    for (int i = 0; i < 2000; ++i)
+        codes.push_back(any(random));
+    return codes;
+}
+
+// The lines "number TAB text" of QVJSON_TEST_DATA/<stem>.tsv, by number;
+// throws for a file that cannot be read, a line of another form, or a
+// number or text that comes twice.
+inline std::map<int, std::string> read_table(const std::string &stem)
+{
+    const std::string path = std::string(QVJSON_TEST_DATA) + "/" + stem + ".tsv";
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error(path + ": cannot be read");
+    std::map<int, std::string> table;
+    std::map<std::string, int> seen;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0)
+            throw std::runtime_error(where + "not a line \"number TAB text\"");
+        char *end = nullptr;
+        const long code = std::strtol(line.c_str(), &end, 10);
+        if (end != line.c_str() + tab || code < INT32_MIN || code > INT32_MAX)
+            throw std::runtime_error(where + "not a number before the tab");
+        const std::string text = line.substr(tab + 1);
+        if (!table.emplace(static_cast<int>(code), text).second || !seen.emplace(text, 0).second)
+            throw std::runtime_error(where + "a number or text that came before");
+    }
+    return table;
+}
+
+namespace detail {
+
+// A kind of the registry, without names.
+inline Kind registry_kind(const char *name, json_t *(*forward)(int), int (*reverse)(const json_t *),
+                          int fallback)
+{
+    return Kind{name, forward, reverse, fallback, {}, {}, {}, {}};
+}
+
+// Gives kinds their names, in place: the views point into them.
+inline std::vector<Kind> named(std::vector<Kind> kinds,
+                               const std::function<std::map<int, std::string>(const Kind &)> &names)
+{
+    for (Kind &kind : kinds) {
+        kind.names = names(kind);
+        for (const auto &[code, name] : kind.names) {
+            kind.codes.emplace(name, code);
+            if (code < 0) {
+                kind.reserved.push_back({code, name.c_str()});
+            } else {
+                kind.slots.resize(static_cast<std::size_t>(code) + 1, nullptr);
+                kind.slots[static_cast<std::size_t>(code)] = name.c_str();
+            }
+        }
+    }
+    return kinds;
+}
+
+}  // namespace detail
+
+// Every kind of the registry, in its order, without names.
+inline std::vector<Kind> registry_kinds()
+{
+#define QVTEST_KIND(stem, table, reserved, fallback)                                               \
+  detail::registry_kind(#stem, json_##stem, json_##stem##_value, fallback),
+    return {QVJSON_KINDS(QVTEST_KIND)};
+#undef QVTEST_KIND
+}
+
+// Every kind with the names of its data file.
+inline const std::vector<Kind> &all_kinds()
+{
+    static const std::vector<Kind> kinds =
+        detail::named(registry_kinds(), [](const Kind &kind) { return read_table(kind.name); });
+    return kinds;
+}
+
+// The kind of that stem among all_kinds(); throws if there is none.
+inline const Kind &kind_named(const std::string &stem)
+{
+    for (const Kind &kind : all_kinds()) {
+        if (stem == kind.name)
+            return kind;
+    }
+    throw std::runtime_error("no kind " + stem);
+}
+
+// Codes from -written_reach to written_reach are those whose texts
+// kinds_as_written() takes as names.
+constexpr int written_reach = 1024;
+
+// Every kind with the names its own forward converter writes, in place of
+// the data's: the text of each code within written_reach that is not its
+// unknown-value form.  For checks of one direction against the other that
+// need no expected names, as the fuzzers make; a name written beyond the
+// reach shows there as a text that the model does not expect.
+inline const std::vector<Kind> &kinds_as_written()
+{
+    static const std::vector<Kind> kinds = detail::named(registry_kinds(), [](const Kind &kind) {
+        std::map<int, std::string> names;
+        for (int code = -written_reach; code <= written_reach; ++code) {
+            const qvjson::json_ptr json(kind.forward(code));
+            const char *text = json_string_value(json.get());
+            if (text != nullptr && text != unknown_form(code))
+                names.emplace(code, text);
+        }
+        return names;
+    });
+    return kinds;
+}
+
+// The text a kind's forward converter gives for code: its name, or else the
+// unknown-value form.
+inline std::string forward_text(const Kind &kind, int code)
+{
+    const auto named = kind.names.find(code);
+    return named != kind.names.end() ? named->second : unknown_form(code);
+}
+
+// The code a kind's reverse converter gives for text (NULL for a value that
+// is not a string): a whole unknown-value form, as strtol reads the rest
+// after "UnknownValue " up to the end, keeping the low 32 bits; else the
+// code of the equal name; else the fallback.
+inline int model_reverse(const Kind &kind, const char *text)
+{
+    if (text == nullptr)
+        return kind.fallback;
+    if (std::strncmp(text, "UnknownValue ", 13) == 0) {
+        char *end = nullptr;
+        const long number = std::strtol(text + 13, &end, 10);
+        if (*end == '\0')
+            return static_cast<int>(static_cast<std::uint32_t>(number));
+    }
+    const auto named = kind.codes.find(text);
+    return named != kind.codes.end() ? named->second : kind.fallback;
+}
+
+}  // namespace qvtest
