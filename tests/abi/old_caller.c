@@ -25,13 +25,12 @@ int main(void)
                             read_back.tv_sec == start.tv_sec && read_back.tv_usec == 250000;
     json_decref(stamp);
 
-    const int ok = same_text(json_job_state(1), "Active") &&
-                   same_text(json_job_operation(-2), "ENDED") &&
-                   same_text(json_policy_type(44), "UnknownValue 44") &&
-                   same_text(json_time_t(0), "1970-01-01 00:00:00 UTC") && stamp_reads &&
-                   qvjson_CTScstra[44] == NULL && strcmp(SLTcstr[4], "FRA") == 0 &&
-                   strcmp(CLTcstr[0], "HOST") == 0 &&
-                   strcmp(qvjson_CTScstractive[0], qvjson_CTScstra[0]) == 0;
+    const int ok =
+        same_text(json_job_state(1), "Active") && same_text(json_job_operation(-2), "ENDED") &&
+        same_text(json_policy_type(44), "UnknownValue 44") &&
+        same_text(json_time_t(0), "1970-01-01 00:00:00 UTC") && stamp_reads &&
+        qvjson_CTScstra[44] == NULL && strcmp(SLTcstr[4], "FRA") == 0 &&
+        strcmp(CLTcstr[0], "HOST") == 0 && strcmp(qvjson_CTScstractive[0], qvjson_CTScstra[0]) == 0;
     puts(ok ? "old caller: the versioned library serves it" : "old caller: wrong results");
     return ok ? 0 : 1;
 }

@@ -15,7 +15,7 @@ for file in "$@"; do
     printf '%s\n' "$report" >&2
     status=1
   }
-  if [ "$(uname -m)" = x86_64 ] && ! objdump -d --no-show-raw-insn "$file" | grep -q endbr64; then
+  if [ "$(uname -m)" = x86_64 ] && [ "$(objdump -d --no-show-raw-insn "$file" | grep -c endbr64)" -eq 0 ]; then
     echo "$file: no ENDBR64 instruction: built without -fcf-protection" >&2
     status=1
   fi
