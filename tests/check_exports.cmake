@@ -1,10 +1,11 @@
 cmake_policy(VERSION 3.21)
 # Fails unless the dynamic symbol table of LIBRARY defines exactly the names
 # that its version script VERSION_SCRIPT exports, each in the version node the
-# script gives it, each a function or data as HEADER declares it; with
+# script gives it, each a function or data as the headers of HEADER_DIR
+# declare it; with
 # DEBIAN_SYMBOLS, also unless that symbols file lists the same names and
 # nodes.
-#   cmake -DNM=nm -DLIBRARY=lib.so -DVERSION_SCRIPT=lib.map -DHEADER=lib.h
+#   cmake -DNM=nm -DLIBRARY=lib.so -DVERSION_SCRIPT=lib.map -DHEADER_DIR=include
 #         [-DDEBIAN_SYMBOLS=debian/lib1.symbols] -P check_exports.cmake
 
 # The version script: NODE { global: name; ... local: *; } [PARENT];
@@ -35,8 +36,13 @@ foreach(block IN LISTS blocks)
   endforeach()
 endforeach()
 
-# The header: "API ... name(" declares a function, "API extern ... name[" data.
-file(READ ${HEADER} header)
+# The headers: "API ... name(" declares a function, "API extern ... name[" data.
+file(GLOB headers ${HEADER_DIR}/*.h)
+set(header "")
+foreach(file IN LISTS headers)
+  file(READ ${file} text)
+  string(APPEND header "${text}\n")
+endforeach()
 string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" header "${header}")
 set(problems "")
 foreach(name IN LISTS expected)
@@ -45,7 +51,7 @@ foreach(name IN LISTS expected)
   elseif(header MATCHES "[A-Z]+_API[^;]*[ *]${name}[ \t\n]*\\(")
     set(kind_of_${name} function)
   else()
-    string(APPEND problems "  ${name} is in the version script but not declared in ${HEADER}\n")
+    string(APPEND problems "  ${name} is in the version script but not declared in ${HEADER_DIR}/*.h\n")
   endif()
 endforeach()
 
