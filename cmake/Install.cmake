@@ -1,11 +1,13 @@
-# Install rules shared by the whole project: the CMake package and the
-# pkg-config file.  The libraries, headers and tool install from their own
-# folders, all into GNUInstallDirs' directories:
+# Install rules shared by the whole project: the CMake package, the
+# pkg-config file and the manual page of the C interface.  The libraries,
+# headers and tool install from their own folders, all into GNUInstallDirs'
+# directories:
 #   lib/libqvjson.so.1.0.0, libqvjson.so.1, libqvjson.so (and libqvbase alike)
-#   include/qvjson.h, qvjson.hpp, qvbase.h
+#   include/qvjson.h, qvjson_version.h, qvjson.hpp, qvbase.h
 #   lib/cmake/qvjson/, lib/pkgconfig/qvjson.pc, bin/qvjson
-# Components: Runtime (the shared objects with their SONAME links, the tool)
-# and Development (the rest).
+#   share/man/man1/qvjson.1, share/man/man3/libqvjson.3
+# Components: Runtime (the shared objects with their SONAME links), Tool (the
+# tool and its page) and Development (the rest).
 include(CMakePackageConfigHelpers)
 
 set(QVJSON_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qvjson)
@@ -19,7 +21,9 @@ install(FILES ${PROJECT_BINARY_DIR}/qvjsonConfig.cmake ${PROJECT_BINARY_DIR}/qvj
         DESTINATION ${QVJSON_CMAKE_DIR} COMPONENT Development)
 
 # qvjson.pc names the prefix it lies under, which `cmake --install --prefix`
-# may choose after configuration: the prefix is filled in at install time.
+# may choose after configuration: it is written at install time, straight
+# into the destination, so that installs of one build tree into two
+# prefixes at once do not share a file.
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(QVJSON_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -29,8 +33,16 @@ foreach(dir LIBDIR INCLUDEDIR)
 endforeach()
 set(QVJSON_PC_PREFIX "@QVJSON_PC_PREFIX@")
 configure_file(cmake/qvjson.pc.in ${PROJECT_BINARY_DIR}/qvjson.pc.in @ONLY)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(qvjson_pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+else()
+  set(qvjson_pc_dir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endif()
 install(CODE "set(QVJSON_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-configure_file(\"${PROJECT_BINARY_DIR}/qvjson.pc.in\" \"${PROJECT_BINARY_DIR}/qvjson.pc\" @ONLY)"
+set(qvjson_pc \"\$ENV{DESTDIR}${qvjson_pc_dir}/qvjson.pc\")
+message(STATUS \"Installing: \${qvjson_pc}\")
+configure_file(\"${PROJECT_BINARY_DIR}/qvjson.pc.in\" \"\${qvjson_pc}\" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${qvjson_pc}\")"
         COMPONENT Development)
-install(FILES ${PROJECT_BINARY_DIR}/qvjson.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-        COMPONENT Development)
+
+install(FILES ${PROJECT_BINARY_DIR}/man/libqvjson.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)

@@ -11,12 +11,47 @@ examples=$(cd "$here/../../examples" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Installs of one build tree into several prefixes at once: each gets a
+# qvjson.pc that names its own prefix.
+for round in 1 2 3; do
+  pids=()
+  for n in 1 2 3 4; do
+    cmake --install "$build" --prefix "$work/at-once/$n" >"$work/at-once.$n.log" 2>&1 &
+    pids+=($!)
+  done
+  for n in 1 2 3 4; do
+    wait "${pids[$((n - 1))]}" || { cat "$work/at-once.$n.log" >&2; echo "install: concurrent install $n failed" >&2; exit 1; }
+    grep -qx "prefix=$work/at-once/$n" "$(find "$work/at-once/$n" -name qvjson.pc)" || {
+      echo "install: the qvjson.pc of prefix $n names another prefix:" >&2
+      cat "$(find "$work/at-once/$n" -name qvjson.pc)" >&2
+      exit 1
+    }
+  done
+  rm -rf "$work/at-once"
+done
+echo "four concurrent installs, three times: each qvjson.pc names its own prefix"
+
+# The components: Runtime holds the shared objects and their SONAME links
+# only; Tool the tool and its page.
+cmake --install "$build" --prefix "$work/runtime" --component Runtime >/dev/null
+others=$(cd "$work/runtime" && find . \( -type f -o -type l \) ! -name 'lib*.so.*' | sort)
+[ -z "$others" ] || { echo "install: the Runtime component holds more than shared objects: $others" >&2; exit 1; }
+cmake --install "$build" --prefix "$work/tool" --component Tool >/dev/null
+tool_files=$(cd "$work/tool" && find . -type f | sort | tr '\n' ' ')
+[ "$tool_files" = "./bin/qvjson ./share/man/man1/qvjson.1 " ] ||
+  { echo "install: the Tool component holds $tool_files" >&2; exit 1; }
+
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 pc=$(find "$prefix" -name qvjson.pc)
 libdir=$(dirname "$(dirname "$pc")")
-for file in include/qvjson.h include/qvjson.hpp include/qvbase.h bin/qvjson; do
+# Every header beside qvjson.h is public, and so is the generated version
+# header.
+headers=$(cd "$here/../../src/common/libqvjson" && ls ./*.h ./*.hpp | sed 's|^\./|include/|')
+for file in $headers include/qvjson_version.h include/qvbase.h bin/qvjson share/man/man1/qvjson.1 \
+  share/man/man3/libqvjson.3; do
   [ -f "$prefix/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
 done
 for library in qvjson qvbase; do

@@ -25,6 +25,10 @@
 #ifndef QVJSON_H
 #define QVJSON_H
 
+/* The version of this interface: QVJSON_VERSION_MAJOR, _MINOR and _PATCH,
+ * QVJSON_VERSION_HEX (0xMMmmpp) and QVJSON_VERSION_STRING ("MAJOR.MINOR.PATCH"). */
+#include "qvjson_version.h"
+
 #include <jansson.h>
 #include <sys/time.h>
 #include <time.h>

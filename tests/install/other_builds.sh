@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds as others make them.  libqvjson as a sub-project of another build
+# (tests/install/subproject/): only its library targets, no tests of its own
+# and no options leaking into the parent's compile lines; then the same with
+# sanitizers given the way fuzzing services and distributions give them, in
+# CMAKE_C_FLAGS and CMAKE_CXX_FLAGS, with clang, which leaves the sanitizer
+# runtimes out of shared libraries: it must link and run.  Last, the project
+# configured on its own without a build type: an optimised build.
+#   tests/install/other_builds.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+jobs=$(nproc 2>/dev/null || echo 2)
+
+parent() {
+  local dir=$1
+  shift
+  cmake -S "$root/tests/install/subproject" -B "$dir" -DQVJSON_SOURCE_DIR="$root" \
+    -DEXAMPLE="$root/examples/round_trip.c" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "$@" >"$dir.log" 2>&1 ||
+    { cat "$dir.log"; exit 1; }
+  cmake --build "$dir" --parallel "$jobs" >>"$dir.log" 2>&1 || { cat "$dir.log"; exit 1; }
+  ctest --test-dir "$dir" --output-on-failure >"$dir.ctest" 2>&1 || { cat "$dir.ctest"; exit 1; }
+  grep -q "100% tests passed, 0 tests failed out of 1$" "$dir.ctest" ||
+    { echo "subproject: the parent has other tests than its own:" >&2; cat "$dir.ctest"; exit 1; }
+}
+
+parent "$work/plain"
+app=$(grep -F '"command"' "$work/plain/compile_commands.json" | grep -F parent_app.dir)
+for flag in -Werror -Wconversion -fstack-protector-strong _FORTIFY_SOURCE -fcf-protection; do
+  if [[ $app == *"$flag"* ]]; then
+    echo "subproject: $flag reaches the parent's program: $app" >&2
+    exit 1
+  fi
+done
+echo "sub-project: the library targets only, one test (the parent's), no option in the parent's compile line"
+
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+parent "$work/sanitized" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "sub-project built by clang with $flags in CMAKE_C_FLAGS and CMAKE_CXX_FLAGS: links and runs"
+
+cmake -S "$root" -B "$work/no-type" -DQVJSON_BUILD_TESTS=OFF -DQVJSON_BUILD_EXAMPLES=OFF \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$work/no-type.log" 2>&1 || { cat "$work/no-type.log"; exit 1; }
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$work/no-type/CMakeCache.txt")
+library=$(grep -F '"command"' "$work/no-type/compile_commands.json" | grep -F qvjson.cpp)
+[ "$type" = RelWithDebInfo ] && [[ $library == *" -O2 "* ]] ||
+  { echo "no build type: the build type is '$type', the library compiles as $library" >&2; exit 1; }
+echo "no build type given: $type, the library compiled with -O2"
