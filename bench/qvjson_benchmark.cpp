@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converters against their floors and against what a caller would write
 // instead, in one run.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules shared by the whole project: the CMake package, the
 # pkg-config file and the manual page of the C interface.  The libraries,
 # headers and tool install from their own folders, all into GNUInstallDirs'

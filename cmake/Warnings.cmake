@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # qvjson_warnings: the warning set every target of the project compiles with.
 add_library(qvjson_warnings INTERFACE)
 target_compile_options(qvjson_warnings INTERFACE

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The round of a job record: a component writes a job's type, state and
  * start time into a JSON object, and a reader of the document takes the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A code and a time to JSON and back, from C. */
 #include "qvjson.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A job record built and read back from C++, with qvjson.hpp.
 #include "qvjson.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forward converters on arbitrary codes: never NULL (memory is not short
 // here), never a text that reads back as another code, and beyond the codes
 // near 0 that have names nothing but the unknown-value form.  The timestamp writer

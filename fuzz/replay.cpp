@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over files and folders of inputs without libFuzzer, so
 // that the targets build with any compiler and their corpora replay as tests.
 #include "input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reverse converters of every kind on arbitrary JSON values: strings of
 // arbitrary bytes (embedded NULs, invalid UTF-8) and values of every other
 // kind.  Each result is the kind's fallback or a code whose text reads back

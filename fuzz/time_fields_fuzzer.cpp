@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timestamp reader on texts that the tests' generator of mutated
 // timestamp texts (timestamp_texts.h) makes from the input, each choice
 // taken off its front: the text of some fields, each number anywhere within

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timestamp reader on arbitrary text.  On failure *tv is {0, 0}; on
 // success the microseconds are within 0-999999 and a time of the years 1 to
 // 9999 written back at precision 6 reads as the same value; and the result is

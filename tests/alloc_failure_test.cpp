@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every forward converter under allocation failure: the k-th allocation of a
 // call fails, for k = 1, 2, ... until the call succeeds.  A call in which an
 // allocation failed must return NULL, and no call may leave memory behind.

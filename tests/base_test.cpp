@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base-library layer: bounded strings, the UTC calendar (against glibc's
 // gmtime_r and timegm as the oracle) and the status messages.
 #include "qvbase.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public header compiled as strict C99, and a converter called from C. */
 #include "qvjson.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_policy(VERSION 3.21)
 # Fails unless the dynamic symbol table of LIBRARY defines exactly the names
 # that its version script VERSION_SCRIPT exports, each in the version node the

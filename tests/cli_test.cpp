@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The qvjson tool end to end: the built program run with tables of command
 // lines, its standard output compared exactly, its standard error searched
 // for the parts a message must name, and its exit status.  The kinds and

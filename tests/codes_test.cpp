@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converters of coded values, every kind of the registry, against the
 // model of kinds.h and its names from tests/data: every int near each
 // change in its number of digits written as snprintf writes it and read

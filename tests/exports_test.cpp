@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported name arrays, read as data, against the names of tests/data:
 // <array>.tsv for the three lists, and policy_type.tsv for the class-type
 // array, which is the policy types' table.

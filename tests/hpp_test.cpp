@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvjson.hpp: the owning handle, the wrappers of every converter, the
 // readers of a handle, and the time converters: the timestamp readers that
 // tell a failure apart from a time, and std::chrono both ways.

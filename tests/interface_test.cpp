@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface is written in three places that must agree: qvjson.h
 // documents it, qvjson_kinds.h lists the kinds the library defines
 // converters for, and qvjson.map exports it.  The header's converter pairs

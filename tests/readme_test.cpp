@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README tells the truth: each code block in it is a file of the tree
 // that the tests build (it names the file in a comment just before), and each
 // session of the tool in it prints what it shows.

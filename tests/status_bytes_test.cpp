@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // json_ec_status against json_string of the message cut as a 1024-byte copy
 // cuts it, moved back to the start of a character that the cut would split,
 // for messages of every length up to 80 bytes and around the cut,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // json_ec_status on messages the suite's catalogue could hold: this program
 // defines getECmsg itself and exports it, so the dynamic linker binds the
 // library's calls to this catalogue instead of the base library's.

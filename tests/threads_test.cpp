@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converters from many threads at once: all 27 from 16 threads, each
 // result compared with the one computed on a single thread beforehand, and
 // the time converters from 8 threads, each with times of its own, round

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timestamp readers, json_timeval_value and json_time_t_value: tables of
 // texts and their times, then against the model of time_model.h (sscanf,
 // strcmp and timegm) on every short run of the characters sscanf treats

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a build into a temporary prefix, then builds and runs two
 # programs against that installation alone: a C++ one found through CMake's
 # find_package(qvjson), a C99 one through pkg-config.  Each makes a round

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The model of the kinds of coded value: each kind of the registry
 // (qvjson_kinds.h) with its converters and fallback, and the names that the
 // tests' data files give its codes.

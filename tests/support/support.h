@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JSON strings into and out of the tests, owned by qvjson::json_ptr.
 #pragma once
 

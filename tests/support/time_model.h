@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference models of the timestamp text, built from the C library's own
 // routines: the reader from sscanf, strcmp and timegm, the writer from
 // gmtime_r and snprintf.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kinds of coded value, named by their converters' stems.
 #pragma once
 

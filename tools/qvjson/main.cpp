@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvjson: the suite's coded values and times to and from their JSON texts,
 // from the command line.  `qvjson --help` tells how.
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lookups over the tool's lists of named entries (kinds, commands): anything
 // with a `name` member that compares with a string_view.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values as the tool reads them from its arguments and input lines, and as
 // it prints them.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * qvbase.h - the suite's base library: bounded string routines, the UTC
  * calendar and the status-code messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The proleptic Gregorian calendar as integer arithmetic: civil dates and
 // day counts from 1970-01-01.  Internal to the build, not installed: the
 // base library's UTC calendar and libqvjson's timestamp converters both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base library's UTC calendar: gmtime_r and timegm over the day counts
 // of qvcalendar.hpp, with no state and no lock.
 #include "qvbase.h"

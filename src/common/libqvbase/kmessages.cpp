@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Status-code messages of the suite.
 #include "qvbase.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded string routines: every write stays within the size it is given.
 #include "qvbase.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The suite's coded values and times as jansson JSON strings.
 //
 // Table-driven converters share two routines: search_string_table turns a

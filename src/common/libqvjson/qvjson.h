@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * qvjson.h - the suite's coded values and times as jansson JSON strings.
  *

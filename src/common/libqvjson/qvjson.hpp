@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * qvjson.hpp - the converters of qvjson.h for C++17 callers.
  *

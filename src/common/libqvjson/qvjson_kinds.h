@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * qvjson_kinds.h - the registry of the kinds of coded value.
  *
