@@ -4,6 +4,7 @@
 // for the parts a message must name, and its exit status.  The kinds and
 // their names come from the tool and from tests/data, one file a kind.
 #include "expected_names.h"
+#include "kinds.h"
 #include "run_program.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@ namespace {
 
 using qvtest::expected_names;
 using qvtest::lines_of;
-using qvtest::named_codes;
 using qvtest::run_program;
 
 struct Case {
@@ -584,7 +584,7 @@ TEST(Tool, EncodeAndDecodeFollowTheConvertersOfEveryKind)
 {
     for (const auto &[kind, names] : expected_names()) {
         SCOPED_TRACE(kind);
-        const std::map<int, std::string> named = named_codes(names);
+        const std::map<int, std::string> named = qvtest::read_table(kind);
         ASSERT_FALSE(named.empty());
         std::vector<int> codes = {INT_MIN, INT_MAX};
         for (int code = named.begin()->first - 2; code <= named.rbegin()->first + 2; ++code)

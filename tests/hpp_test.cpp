@@ -5,6 +5,7 @@
 #include "qvjson.hpp"
 
 #include "expected_names.h"
+#include "kinds.h"
 #include "qvbase.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ TEST(CppConverters, EachWrapperPairConvertsItsOwnKind)
         SCOPED_TRACE(kind);
         const Wrappers *const pair = wrappers_of(kind);
         ASSERT_NE(pair, nullptr);
-        const std::map<int, std::string> named = qvtest::named_codes(names);
+        const std::map<int, std::string> named = qvtest::read_table(kind);
         ASSERT_FALSE(named.empty());
         std::vector<int> codes = {INT_MIN, INT_MAX};
         for (int code = named.begin()->first - 2; code <= named.rbegin()->first + 2; ++code)

@@ -6,25 +6,18 @@
 // exactly what the header declares.
 #include "qvjson_kinds.h"
 
+#include "files.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream file(path);
-    EXPECT_TRUE(file) << path;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using qvtest::read_file;
 
 const std::string header = read_file(QVJSON_HEADER);
 const std::string version_script = read_file(QVJSON_VERSION_SCRIPT);

@@ -4,6 +4,8 @@
 // session of the tool in it prints what it shows.
 #include "run_program.h"
 
+#include "files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,13 +16,7 @@
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using qvtest::read_file;
 
 struct Block {
     std::string language;  // the word after the opening fence

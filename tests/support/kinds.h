@@ -31,12 +31,6 @@
 
 namespace qvtest {
 
-// A named code below 0.
-struct Reserved {
-    int code;
-    const char *name;
-};
-
 struct Kind {
     const char *name;                  // the registry's stem: "job_state"
     json_t *(*forward)(int);           // json_<stem>
@@ -44,13 +38,6 @@ struct Kind {
     int fallback;                      // what reverse gives for a text it does not know
     std::map<int, std::string> names;  // every named code, with its name
     std::map<std::string, int, std::less<>> codes;  // the same, by name
-    // Views of names for tests that walk a table: slots[code] for the codes
-    // from 0 to the last named one (nullptr for a code without a name), and
-    // the named codes below 0.  They point into names of the kinds that
-    // all_kinds() and kinds_as_written() keep to the end, so copies may keep
-    // them.
-    std::vector<const char *> slots;
-    std::vector<Reserved> reserved;
 };
 
 // Names a kind in test output.
@@ -132,24 +119,17 @@ namespace detail {
 inline Kind registry_kind(const char *name, json_t *(*forward)(int), int (*reverse)(const json_t *),
                           int fallback)
 {
-    return Kind{name, forward, reverse, fallback, {}, {}, {}, {}};
+    return Kind{name, forward, reverse, fallback, {}, {}};
 }
 
-// Gives kinds their names, in place: the views point into them.
+// Gives kinds their names.
 inline std::vector<Kind> named(std::vector<Kind> kinds,
                                const std::function<std::map<int, std::string>(const Kind &)> &names)
 {
     for (Kind &kind : kinds) {
         kind.names = names(kind);
-        for (const auto &[code, name] : kind.names) {
+        for (const auto &[code, name] : kind.names)
             kind.codes.emplace(name, code);
-            if (code < 0) {
-                kind.reserved.push_back({code, name.c_str()});
-            } else {
-                kind.slots.resize(static_cast<std::size_t>(code) + 1, nullptr);
-                kind.slots[static_cast<std::size_t>(code)] = name.c_str();
-            }
-        }
     }
     return kinds;
 }
