@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -35,12 +36,7 @@ std::string_view text_of(const qvjson::json_ptr &json)
 
 const std::vector<Kind> &kinds()
 {
-    static const std::vector<Kind> all = [] {
-        std::vector<Kind> list;
-        for (const qvjson::kind &kind : qvjson::kinds)
-            list.push_back({kind.name, kind.encode, kind.decode});
-        return list;
-    }();
+    static const std::vector<Kind> all(std::begin(qvjson::kinds), std::end(qvjson::kinds));
     return all;
 }
 

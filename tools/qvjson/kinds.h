@@ -12,11 +12,8 @@
 
 namespace qvcli {
 
-struct Kind {
-    std::string_view name;
-    qvjson::json_ptr (*encode)(int) noexcept;
-    int (*decode)(const json_t *) noexcept;
-};
+// A kind of the registry: its name and its two converters.
+using Kind = qvjson::kind;
 
 // Every kind, in the order `qvjson kinds` lists them.
 const std::vector<Kind> &kinds();
