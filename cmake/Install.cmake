@@ -4,7 +4,7 @@
 # headers and tool install from their own folders, all into GNUInstallDirs'
 # directories:
 #   lib/libqvjson.so.1.0.0, libqvjson.so.1, libqvjson.so (and libqvbase alike)
-#   include/qvjson.h, qvjson_version.h, qvjson.hpp, qvbase.h
+#   include/qvjson.h, qvjson_version.h, qvjson_kinds.h, qvjson.hpp, qvbase.h
 #   lib/cmake/qvjson/, lib/pkgconfig/qvjson.pc, bin/qvjson
 #   share/man/man1/qvjson.1, share/man/man3/libqvjson.3
 # Components: Runtime (the shared objects with their SONAME links), Tool (the
