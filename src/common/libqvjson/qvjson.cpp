@@ -324,33 +324,57 @@ bool read_unknown_form(const char *text, std::size_t length, int *code)
     return true;
 }
 
-// The code of a JSON string: the number of a whole unknown-value form
-// first, then the code of the first name equal to the text, as a scan with
-// strcmp in the kind's order finds it (reserved names, then the slots);
-// fallback for anything else, also for a value that is no string.  The text
-// is taken up to its first NUL, as strcmp takes it.  Only the names of the
-// text's length are compared, the first two bytes first.  An empty slot
-// matches the empty text here, although search_string_table never writes
-// it.
+// Whether text is a whole unknown-value form or equal to a name of the
+// table, and then its code in *code: the number of the form first, then the
+// code of the first name equal to the text, as a scan with strcmp in the
+// kind's order finds it (reserved names, then the slots).  The text is taken
+// up to its first NUL, as strcmp takes it.  Only the names of the text's
+// length are compared, the first two bytes first.  An empty slot matches
+// the empty text here, although search_string_table never writes it.
+template <std::size_t count, std::size_t reserved_count>
+bool find_code(const char *text, const NameTable<count, reserved_count> &table, int *code)
+{
+    const std::size_t length = strnlen(text, name_bound);
+    if (read_unknown_form(text, length, code))
+        return true;
+    if (length >= name_bound)
+        return false;
+    const std::uint16_t head = head_of(text, length);
+    for (std::size_t k = table.start[length]; k < table.start[length + 1]; ++k) {
+        if (table.entry_head[k] == head && std::memcmp(table.entry_text[k], text, length) == 0) {
+            *code = table.entry_code[k];
+            return true;
+        }
+    }
+    return false;
+}
+
+// The code of a JSON string as find_code reads it; fallback for any other
+// text, also for a value that is no string.
 template <std::size_t count, std::size_t reserved_count>
 int reverse_search_string_table(const json_t *json, const NameTable<count, reserved_count> &table,
                                 int fallback)
 {
     const char *const text = json_string_value(json);
-    if (text == nullptr)
-        return fallback;
-    const std::size_t length = strnlen(text, name_bound);
-    int code = 0;
-    if (read_unknown_form(text, length, &code))
-        return code;
-    if (length >= name_bound)
-        return fallback;
-    const std::uint16_t head = head_of(text, length);
-    for (std::size_t k = table.start[length]; k < table.start[length + 1]; ++k) {
-        if (table.entry_head[k] == head && std::memcmp(table.entry_text[k], text, length) == 0)
-            return table.entry_code[k];
-    }
-    return fallback;
+    int code = fallback;
+    if (text != nullptr)
+        find_code(text, table, &code);
+    return code;
+}
+
+// 0 with the code in *code (where code is not null) for a JSON string that
+// find_code reads, -1 for anything else, *code untouched.  The empty text is
+// refused: the only slot it matches is an empty one, which is no name.
+template <std::size_t count, std::size_t reserved_count>
+int parse_string_table(const json_t *json, const NameTable<count, reserved_count> &table, int *code)
+{
+    const char *const text = json_string_value(json);
+    int found = 0;
+    if (text == nullptr || *text == '\0' || !find_code(text, table, &found))
+        return -1;
+    if (code != nullptr)
+        *code = found;
+    return 0;
 }
 
 }  // namespace
@@ -653,8 +677,8 @@ QVJSON_KINDS(QVJSON_NAME_TABLE)
 
 }  // namespace
 
-// json_<stem> and json_<stem>_value of every kind: the two core routines on
-// the kind's table, with its fallback.
+// json_<stem>, json_<stem>_value and json_<stem>_parse of every kind: the
+// core routines on the kind's table, with its fallback.
 #define QVJSON_CONVERTERS(stem, table, reserved, fallback)                                         \
   json_t *json_##stem(int code)                                                                    \
   {                                                                                                \
@@ -663,9 +687,20 @@ QVJSON_KINDS(QVJSON_NAME_TABLE)
   int json_##stem##_value(const json_t *json)                                                      \
   {                                                                                                \
     return reverse_search_string_table(json, stem##_names, fallback);                              \
+  }                                                                                                \
+  int json_##stem##_parse(const json_t *json, int *code)                                           \
+  {                                                                                                \
+    return parse_string_table(json, stem##_names, code);                                           \
   }
 QVJSON_KINDS(QVJSON_CONVERTERS)
 #undef QVJSON_CONVERTERS
+
+/* ---- The version -------------------------------------------------------- */
+
+const char *qvjson_version_str(void)
+{
+    return QVJSON_VERSION_STRING;
+}
 
 /* ---- Status codes ------------------------------------------------------ */
 

@@ -4,7 +4,8 @@
  *
  * Every kind of coded value has a pair of converters named after jansson's
  * own pattern: json_<kind>(code) makes a JSON string, json_<kind>_value(json)
- * reads one back.
+ * reads one back; json_<kind>_parse(json, &code) reads one back and says
+ * whether the text was known.
  *
  * Ownership.  A forward converter returns a new reference that the caller
  * owns and releases with json_decref(); it returns NULL when jansson cannot
@@ -47,7 +48,8 @@
 #endif
 
 /* Marks a function whose result must not be dropped: for the forward
- * converters, a new reference that the caller must release. */
+ * converters, a new reference that the caller must release; for the
+ * readers that report failure, the verdict. */
 #if defined(__GNUC__)
 #  define QVJSON_WARN_UNUSED __attribute__((warn_unused_result))
 #else
@@ -57,6 +59,16 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ------------------------------------------------------------------------
+ * The version of the library that is loaded (since 1.1, QVJSON_1.1).
+ *
+ * qvjson_version_str(): "MAJOR.MINOR.PATCH", the QVJSON_VERSION_STRING of
+ * the library that is loaded, which may be newer than the header a caller
+ * was built with.  A static text; never NULL.
+ * ------------------------------------------------------------------------ */
+
+QVJSON_API const char *qvjson_version_str(void);
 
 /* ------------------------------------------------------------------------
  * Plain enumerations.
@@ -117,6 +129,35 @@ QVJSON_API int json_job_operation_value(const json_t *json);
 /* Why a job's request for media, drives or disk is being retried. */
 QVJSON_API json_t *json_retry_reason(int reason) QVJSON_WARN_UNUSED;
 QVJSON_API int json_retry_reason_value(const json_t *json);
+
+/* ------------------------------------------------------------------------
+ * Readers that report failure (since 1.1, version node QVJSON_1.1).
+ *
+ * json_<kind>_parse(json, code): 0 where json_<kind>_value(json) recognises
+ * the text, a name of the kind, one of its reserved names or a whole
+ * "UnknownValue <n>" text, and then stores the code that json_<kind>_value
+ * returns in *code; -1, leaving *code untouched, for NULL, a value that is
+ * not a string, and every other text (the empty text included), where
+ * json_<kind>_value returns its fallback.  code may be NULL, to check a
+ * text only.  Like json_<kind>_value, it borrows json and allocates
+ * nothing.
+ *
+ *     int state;
+ *     if (json_job_state_parse(json_object_get(record, "state"), &state) != 0)
+ *         return reject(record);
+ * ------------------------------------------------------------------------ */
+
+QVJSON_API int json_policy_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_schedule_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_job_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_job_subtype_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_job_datamovement_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_job_transport_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_host_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_machine_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_job_state_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_job_operation_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API int json_retry_reason_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 /* ------------------------------------------------------------------------
  * Status codes, one way only.
