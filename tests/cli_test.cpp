@@ -147,10 +147,10 @@ TEST(Tool, HelpIsTheSameWhereverItIsAskedFor)
     EXPECT_EQ(qvjson({"encode", "job_type", "0", "--help"}).out, qvjson({"help", "encode"}).out);
 }
 
-TEST(Tool, VersionIsTheProjectVersionAndTheLicence)
+TEST(Tool, VersionIsTheProjectVersionOfTheToolAndOfTheLoadedLibraryAndTheLicence)
 {
-    const std::string version =
-        "qvjson " QVJSON_VERSION "\nLicense: MIT <https://opensource.org/licenses/MIT>\n";
+    const std::string version = "qvjson " QVJSON_VERSION "\nlibqvjson " QVJSON_VERSION
+                                "\nLicense: MIT <https://opensource.org/licenses/MIT>\n";
     expect_runs({
         {{"--version"}, version, {}, 0},
         {{"--json", "--version"}, version, {}, 0},

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The converters of coded values, every kind of the registry, against the
-// model of kinds.h and its names from tests/data: every int near each
+// The converters of coded values and the readers that report failure, every
+// kind of the registry, against the model of kinds.h and its names from tests/data: every int near each
 // change in its number of digits written as snprintf writes it and read
 // back, every name read by every kind, texts near every name read as
 // strcmp and strtol read them, and the parser of the unknown-value form.
@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <climits>
 #include <string>
 #include <vector>
@@ -21,7 +25,9 @@ using qvtest::all_kinds;
 using qvtest::forward_text;
 using qvtest::Kind;
 using qvtest::kind_named;
+using qvtest::model_parse;
 using qvtest::model_reverse;
+using qvtest::parse_result;
 using qvtest::string_value;
 using qvtest::take_text;
 
@@ -46,6 +52,7 @@ TEST_P(Codes, EveryIntNearEachChangeOfDigitCountGivesItsTextAndReadsBack)
         ASSERT_NE(text, nullptr) << code;
         ASSERT_EQ(std::string(text, json_string_length(json.get())), expected) << code;
         ASSERT_EQ(kind.reverse(json.get()), code) << expected;
+        ASSERT_EQ(parse_result(kind, json.get()), code) << expected;
     }
 }
 
@@ -74,8 +81,11 @@ TEST(Names, EveryKindReadsEveryNameOfEveryKindAsTheModelSays)
             for (const Kind &kind : all_kinds()) {
                 EXPECT_EQ(kind.reverse(json.get()), model_reverse(kind, name.c_str()))
                     << kind.name << " reading \"" << name << "\" of " << names_of.name;
+                EXPECT_EQ(parse_result(kind, json.get()), model_parse(kind, name.c_str()))
+                    << kind.name << " parsing \"" << name << "\" of " << names_of.name;
             }
             EXPECT_EQ(names_of.reverse(json.get()), code) << name;
+            EXPECT_EQ(parse_result(names_of, json.get()), code) << name;
         }
     }
 }
@@ -162,14 +172,18 @@ TEST_P(Codes, TextsNearEveryNameAndUnknownValueFormReadAsStrcmpAndStrtolSay)
         ASSERT_NE(json, nullptr);
         ASSERT_EQ(kind.reverse(json.get()), model_reverse(kind, text.c_str()))
             << kind.name << " \"" << text << "\" (" << text.size() << " bytes)";
+        ASSERT_EQ(parse_result(kind, json.get()), model_parse(kind, text.c_str()))
+            << kind.name << " parsing \"" << text << "\" (" << text.size() << " bytes)";
     }
     RecordProperty("texts", static_cast<int>(texts.size()));
 }
 
 /* ---- The unknown-value form ---------------------------------------------- */
 
-// How the reverse converters read texts that begin like the unknown-value
-// form; job types serve, as they name none of these texts.
+// How the readers take texts that begin like the unknown-value form; job
+// types serve, as they name none of these texts.  Where the text is not the
+// form, json_job_type_value gives the fallback -1 and json_job_type_parse
+// fails; "UnknownValue -1" gives -1 and is known.
 TEST(UnknownValueForm, ParsesLikeStrtolOverTheWholeRest)
 {
     struct Case {
@@ -209,8 +223,18 @@ TEST(UnknownValueForm, ParsesLikeStrtolOverTheWholeRest)
         {"UnknownValue5", -1},
         {" UnknownValue 5", -1},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(json_job_type_value(string_value(c.text).get()), c.code) << '"' << c.text << '"';
+    const auto form_ends = std::find_if(std::begin(cases), std::end(cases), [](const Case &c) {
+        return std::string_view(c.text) == "UnknownValue 7 ";
+    });
+    for (const Case *c = std::begin(cases); c != std::end(cases); ++c) {
+        const json_ptr json = string_value(c->text);
+        EXPECT_EQ(json_job_type_value(json.get()), c->code) << '"' << c->text << '"';
+        const std::optional<int> known = parse_result(kind_named("job_type"), json.get());
+        if (c < form_ends)
+            EXPECT_EQ(known, c->code) << '"' << c->text << '"';
+        else
+            EXPECT_EQ(known, std::nullopt) << '"' << c->text << '"';
+    }
 }
 
 TEST(UnknownValueForm, OfAReservedCodeReadsAsThatCode)
@@ -232,12 +256,42 @@ TEST(UnknownValueForm, OfAReservedCodeReadsAsThatCode)
         EXPECT_EQ(c.reverse(string_value(c.text).get()), c.code) << c.text;
 }
 
+// The fallback codes have names, which the readers that report failure
+// tell apart from texts they do not know.
+TEST(Parse, TellsTheNameOfTheFallbackCodeFromAnUnknownText)
+{
+    struct Case {
+        const char *kind;
+        const char *text;
+        std::optional<int> code;
+    };
+    const Case cases[] = {
+        {"job_state", "Undefined", -1},
+        {"job_state", "UnknownValue -1", -1},
+        {"job_state", "Nonsense", std::nullopt},
+        {"job_operation", "UNDEFINED", -1},
+        {"job_operation", "Undefined", std::nullopt},
+        {"retry_reason", "Unknown", 0},
+        {"retry_reason", "UnknownValue 0", 0},
+        {"retry_reason", "garbage", std::nullopt},
+        // The empty slot 0 matches the empty text, which json_retry_reason_value
+        // reads as 0; it is no name.
+        {"retry_reason", "", std::nullopt},
+        {"host_type", "UnknownValue 0", 0},
+    };
+    for (const Case &c : cases) {
+        const json_ptr json = string_value(c.text);
+        EXPECT_EQ(parse_result(kind_named(c.kind), json.get()), c.code) << c.kind << " \"" << c.text << '"';
+    }
+}
+
 TEST(ReverseConverters, ReadATextUpToItsFirstNul)
 {
     const Kind &job_type = kind_named("job_type");
     const std::string name = job_type.names.at(2);
     EXPECT_EQ(json_job_type_value(string_value(std::string("UnknownValue 5\0x", 16)).get()), 5);
     EXPECT_EQ(json_job_type_value(string_value(name + std::string(1, '\0') + "x").get()), 2);
+    EXPECT_EQ(parse_result(job_type, string_value(name + std::string(1, '\0') + "x").get()), 2);
 }
 
 /* ---- Values that are not names ------------------------------------------- */
@@ -250,10 +304,15 @@ TEST(ReverseConverters, ValuesThatAreNotStringsGiveTheFallback)
                                json_ptr(json_null())};
     for (const auto &kind : all_kinds()) {
         EXPECT_EQ(kind.reverse(nullptr), kind.fallback) << kind.name;
-        for (const json_ptr &other : others)
+        EXPECT_EQ(parse_result(kind, nullptr), std::nullopt) << kind.name;
+        for (const json_ptr &other : others) {
             EXPECT_EQ(kind.reverse(other.get()), kind.fallback) << kind.name;
-        EXPECT_EQ(kind.reverse(string_value("").get()), kind.fallback) << kind.name;
-        EXPECT_EQ(kind.reverse(string_value("no such name").get()), kind.fallback) << kind.name;
+            EXPECT_EQ(parse_result(kind, other.get()), std::nullopt) << kind.name;
+        }
+        for (const char *text : {"", "no such name"}) {
+            EXPECT_EQ(kind.reverse(string_value(text).get()), kind.fallback) << kind.name;
+            EXPECT_EQ(parse_result(kind, string_value(text).get()), std::nullopt) << kind.name;
+        }
     }
 }
 
@@ -268,6 +327,10 @@ TEST(ReverseConverters, ReadHugeTextsWithoutTrouble)
         EXPECT_EQ(kind.reverse(string_value(long_name).get()), kind.fallback) << kind.name;
         EXPECT_EQ(kind.reverse(string_value(huge_number).get()), -1) << kind.name;   // LONG_MAX
         EXPECT_EQ(kind.reverse(string_value(huge_negative).get()), 0) << kind.name;  // LONG_MIN
+        EXPECT_EQ(parse_result(kind, string_value(megabyte).get()), std::nullopt) << kind.name;
+        EXPECT_EQ(parse_result(kind, string_value(long_name).get()), std::nullopt) << kind.name;
+        EXPECT_EQ(parse_result(kind, string_value(huge_number).get()), -1) << kind.name;
+        EXPECT_EQ(parse_result(kind, string_value(huge_negative).get()), 0) << kind.name;
     }
 }
 
@@ -275,6 +338,7 @@ TEST(ReverseConverters, BorrowTheirArgument)
 {
     const json_ptr value = string_value(kind_named("job_type").names.at(2));
     EXPECT_EQ(json_job_type_value(value.get()), 2);
+    EXPECT_EQ(parse_result(kind_named("job_type"), value.get()), 2);
     EXPECT_EQ(value->refcount, 1U);
 }
 

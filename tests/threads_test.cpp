@@ -85,9 +85,15 @@ class Workload {
                 operations_.push_back([kind, code] { return text_or_null(kind->forward(code)); });
                 break;
             case 2:
-            case 3:
                 operations_.push_back(
                     [kind, value] { return std::to_string(kind->reverse(value)); });
+                break;
+            case 3:
+                operations_.push_back([kind, value] {
+                    int code = 0;
+                    const int status = kind->parse(value, &code);
+                    return std::to_string(status) + " " + std::to_string(code);
+                });
                 break;
             case 4:
                 operations_.push_back([code] { return text_or_null(json_ec_status(code)); });

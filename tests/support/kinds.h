@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <stdexcept>
@@ -35,6 +36,7 @@ struct Kind {
     const char *name;                  // the registry's stem: "job_state"
     json_t *(*forward)(int);           // json_<stem>
     int (*reverse)(const json_t *);    // json_<stem>_value
+    int (*parse)(const json_t *, int *);  // json_<stem>_parse
     int fallback;                      // what reverse gives for a text it does not know
     std::map<int, std::string> names;  // every named code, with its name
     std::map<std::string, int, std::less<>> codes;  // the same, by name
@@ -117,9 +119,9 @@ namespace detail {
 
 // A kind of the registry, without names.
 inline Kind registry_kind(const char *name, json_t *(*forward)(int), int (*reverse)(const json_t *),
-                          int fallback)
+                          int (*parse)(const json_t *, int *), int fallback)
 {
-    return Kind{name, forward, reverse, fallback, {}, {}};
+    return Kind{name, forward, reverse, parse, fallback, {}, {}};
 }
 
 // Gives kinds their names.
@@ -140,7 +142,7 @@ inline std::vector<Kind> named(std::vector<Kind> kinds,
 inline std::vector<Kind> registry_kinds()
 {
 #define QVTEST_KIND(stem, table, reserved, fallback)                                               \
-  detail::registry_kind(#stem, json_##stem, json_##stem##_value, fallback),
+  detail::registry_kind(#stem, json_##stem, json_##stem##_value, json_##stem##_parse, fallback),
     return {QVJSON_KINDS(QVTEST_KIND)};
 #undef QVTEST_KIND
 }
@@ -195,14 +197,14 @@ inline std::string forward_text(const Kind &kind, int code)
     return named != kind.names.end() ? named->second : unknown_form(code);
 }
 
-// The code a kind's reverse converter gives for text (NULL for a value that
-// is not a string): a whole unknown-value form, as strtol reads the rest
-// after "UnknownValue " up to the end, keeping the low 32 bits; else the
-// code of the equal name; else the fallback.
-inline int model_reverse(const Kind &kind, const char *text)
+// The code of a text that a kind knows (NULL for a value that is not a
+// string): a whole unknown-value form, as strtol reads the rest after
+// "UnknownValue " up to the end, keeping the low 32 bits; else the code of
+// the equal name.  Empty for every other text.
+inline std::optional<int> model_parse(const Kind &kind, const char *text)
 {
     if (text == nullptr)
-        return kind.fallback;
+        return std::nullopt;
     if (std::strncmp(text, "UnknownValue ", 13) == 0) {
         char *end = nullptr;
         const long number = std::strtol(text + 13, &end, 10);
@@ -210,7 +212,35 @@ inline int model_reverse(const Kind &kind, const char *text)
             return static_cast<int>(static_cast<std::uint32_t>(number));
     }
     const auto named = kind.codes.find(text);
-    return named != kind.codes.end() ? named->second : kind.fallback;
+    if (named == kind.codes.end())
+        return std::nullopt;
+    return named->second;
+}
+
+// The code a kind's reverse converter gives for text: that of model_parse,
+// else the fallback.
+inline int model_reverse(const Kind &kind, const char *text)
+{
+    return model_parse(kind, text).value_or(kind.fallback);
+}
+
+// What json_<stem>_parse gives for json: the code, or empty where it fails;
+// it must leave the code untouched then.  Also checks that it takes a NULL
+// code and gives the same verdict.
+inline std::optional<int> parse_result(const Kind &kind, const json_t *json)
+{
+    constexpr int untouched = 0x5EED;
+    int code = untouched;
+    const int status = kind.parse(json, &code);
+    const int check_only = kind.parse(json, nullptr);
+    if ((status != 0 && status != -1) || check_only != status ||
+        (status != 0 && code != untouched))
+        throw std::logic_error(std::string(kind.name) +
+                               "_parse: a status other than 0 or -1, another verdict without a "
+                               "code, or a code stored on failure");
+    if (status != 0)
+        return std::nullopt;
+    return code;
 }
 
 }  // namespace qvtest

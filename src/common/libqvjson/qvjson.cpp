@@ -331,8 +331,10 @@ bool read_unknown_form(const char *text, std::size_t length, int *code)
 // up to its first NUL, as strcmp takes it.  Only the names of the text's
 // length are compared, the first two bytes first.  An empty slot matches
 // the empty text here, although search_string_table never writes it.
+// Inlined into both readers: called, it cost json_<kind>_value a fifth more
+// instructions.
 template <std::size_t count, std::size_t reserved_count>
-bool find_code(const char *text, const NameTable<count, reserved_count> &table, int *code)
+[[gnu::always_inline]] inline bool find_code(const char *text, const NameTable<count, reserved_count> &table, int *code)
 {
     const std::size_t length = strnlen(text, name_bound);
     if (read_unknown_form(text, length, code))
@@ -356,10 +358,10 @@ int reverse_search_string_table(const json_t *json, const NameTable<count, reser
                                 int fallback)
 {
     const char *const text = json_string_value(json);
-    int code = fallback;
-    if (text != nullptr)
-        find_code(text, table, &code);
-    return code;
+    if (text == nullptr)
+        return fallback;
+    int code = 0;
+    return find_code(text, table, &code) ? code : fallback;
 }
 
 // 0 with the code in *code (where code is not null) for a JSON string that
@@ -369,8 +371,10 @@ template <std::size_t count, std::size_t reserved_count>
 int parse_string_table(const json_t *json, const NameTable<count, reserved_count> &table, int *code)
 {
     const char *const text = json_string_value(json);
+    if (text == nullptr || *text == '\0')
+        return -1;
     int found = 0;
-    if (text == nullptr || *text == '\0' || !find_code(text, table, &found))
+    if (!find_code(text, table, &found))
         return -1;
     if (code != nullptr)
         *code = found;
