@@ -90,9 +90,9 @@ class Workload {
                 break;
             case 3:
                 operations_.push_back([kind, value] {
-                    int code = 0;
-                    const int status = kind->parse(value, &code);
-                    return std::to_string(status) + " " + std::to_string(code);
+                    int parsed = 0;
+                    const int status = kind->parse(value, &parsed);
+                    return std::to_string(status) + " " + std::to_string(parsed);
                 });
                 break;
             case 4:
