@@ -173,18 +173,19 @@ void add_parse(const std::string &name, int (*parse)(const json_t *, int *),
     int code = 0;
     if ((parse(value, &code) == 0) != known || (known && code != reverse(value)))
         mismatch(name + ": the reader that reports failure gave another verdict");
-    add_case("parse/" + name,
-             {{"converter", calls_of([parse, value] {
-                   int parsed = 0;
-                   benchmark::DoNotOptimize(parse(value, &parsed));
-                   benchmark::DoNotOptimize(parsed);
-               })},
-              {"alt:value", calls_of([reverse, value] { benchmark::DoNotOptimize(reverse(value)); })},
-              {"floor:string_value+strcmp", calls_of([value, copy] {
-                   const char *other = copy;
-                   benchmark::DoNotOptimize(other);
-                   benchmark::DoNotOptimize(std::strcmp(json_string_value(value), other));
-               })}});
+    add_case(
+        "parse/" + name,
+        {{"converter", calls_of([parse, value] {
+              int parsed = 0;
+              benchmark::DoNotOptimize(parse(value, &parsed));
+              benchmark::DoNotOptimize(parsed);
+          })},
+         {"alt:value", calls_of([reverse, value] { benchmark::DoNotOptimize(reverse(value)); })},
+         {"floor:string_value+strcmp", calls_of([value, copy] {
+              const char *other = copy;
+              benchmark::DoNotOptimize(other);
+              benchmark::DoNotOptimize(std::strcmp(json_string_value(value), other));
+          })}});
 }
 
 // The codes from 0 up that a kind's table names, as its forward converter

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The converters of coded values and the readers that report failure, every
-// kind of the registry, against the model of kinds.h and its names from tests/data: every int near each
-// change in its number of digits written as snprintf writes it and read
-// back, every name read by every kind, texts near every name read as
-// strcmp and strtol read them, and the parser of the unknown-value form.
+// kind of the registry, against the model of kinds.h and its names from tests/data: every int near
+// each change in its number of digits written as snprintf writes it and read back, every name read
+// by every kind, texts near every name read as strcmp and strtol read them, and the parser of the
+// unknown-value form.
 #include "kinds.h"
 #include "support.h"
 
@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <iterator>
 #include <optional>
-#include <string_view>
-#include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -281,7 +281,8 @@ TEST(Parse, TellsTheNameOfTheFallbackCodeFromAnUnknownText)
     };
     for (const Case &c : cases) {
         const json_ptr json = string_value(c.text);
-        EXPECT_EQ(parse_result(kind_named(c.kind), json.get()), c.code) << c.kind << " \"" << c.text << '"';
+        EXPECT_EQ(parse_result(kind_named(c.kind), json.get()), c.code)
+            << c.kind << " \"" << c.text << '"';
     }
 }
 

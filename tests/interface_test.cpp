@@ -48,7 +48,8 @@ TEST(Interface, TheHeaderDeclaresAConverterPairForEveryKindOfTheRegistry)
         all_matches(header, R"(QVJSON_API int json_(\w+)_value\(const json_t \*json\);)");
     EXPECT_EQ(reverse, registry_stems());
     const std::vector<std::string> parse = all_matches(
-        header, R"(QVJSON_API int json_(\w+)_parse\(const json_t \*json, int \*code\) QVJSON_WARN_UNUSED;)");
+        header,
+        R"(QVJSON_API int json_(\w+)_parse\(const json_t \*json, int \*code\) QVJSON_WARN_UNUSED;)");
     EXPECT_EQ(parse, registry_stems());
     // json_ec_status is the one forward converter of a code without a reverse twin.
     std::vector<std::string> expected_forward = registry_stems();

@@ -33,12 +33,12 @@
 namespace qvtest {
 
 struct Kind {
-    const char *name;                  // the registry's stem: "job_state"
-    json_t *(*forward)(int);           // json_<stem>
-    int (*reverse)(const json_t *);    // json_<stem>_value
+    const char *name;                     // the registry's stem: "job_state"
+    json_t *(*forward)(int);              // json_<stem>
+    int (*reverse)(const json_t *);       // json_<stem>_value
     int (*parse)(const json_t *, int *);  // json_<stem>_parse
-    int fallback;                      // what reverse gives for a text it does not know
-    std::map<int, std::string> names;  // every named code, with its name
+    int fallback;                         // what reverse gives for a text it does not know
+    std::map<int, std::string> names;     // every named code, with its name
     std::map<std::string, int, std::less<>> codes;  // the same, by name
 };
 
@@ -233,8 +233,7 @@ inline std::optional<int> parse_result(const Kind &kind, const json_t *json)
     int code = untouched;
     const int status = kind.parse(json, &code);
     const int check_only = kind.parse(json, nullptr);
-    if ((status != 0 && status != -1) || check_only != status ||
-        (status != 0 && code != untouched))
+    if ((status != 0 && status != -1) || check_only != status || (status != 0 && code != untouched))
         throw std::logic_error(std::string(kind.name) +
                                "_parse: a status other than 0 or -1, another verdict without a "
                                "code, or a code stored on failure");

@@ -334,7 +334,8 @@ bool read_unknown_form(const char *text, std::size_t length, int *code)
 // Inlined into both readers: called, it cost json_<kind>_value a fifth more
 // instructions.
 template <std::size_t count, std::size_t reserved_count>
-[[gnu::always_inline]] inline bool find_code(const char *text, const NameTable<count, reserved_count> &table, int *code)
+[[gnu::always_inline]] inline bool
+find_code(const char *text, const NameTable<count, reserved_count> &table, int *code)
 {
     const std::size_t length = strnlen(text, name_bound);
     if (read_unknown_form(text, length, code))
