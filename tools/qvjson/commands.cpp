@@ -409,7 +409,7 @@ constexpr std::string_view tool_closing =
     "  --json           print each result as JSON, one value a line\n"
     "  --line-buffered  write each result as soon as its line is complete\n"
     "  -h, --help       print help: the tool's, or after a command that command's\n"
-    "  --version        print the version and the licence\n"
+    "  --version        print the tool's version, the loaded library's and the licence\n"
     "  --               end the options: what follows is taken as it stands\n"
     "\n"
     "Exit status: 0 when every value converted; 1 when a value did not convert\n"
