@@ -13,7 +13,7 @@
 // case is registered, its floors and alternatives are checked to produce
 // exactly what the converter produces, so that every ratio compares equal
 // work.  bench/report turns the counters into ratios.
-#include "kinds.h"
+#include "kind_model.h"
 #include "qvjson.hpp"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +36,7 @@
 namespace {
 
 using qvjson::json_ptr;
-using qvtest::Kind;
+using qvtest::KindModel;
 
 // Values and texts that the benchmarks borrow; they live until the end of
 // the run and never move.
@@ -198,7 +198,7 @@ struct Slots {
     int last = -1;
 };
 
-Slots named_slots(const Kind &kind)
+Slots named_slots(const KindModel &kind)
 {
     Slots slots;
     for (int code = 0; code <= qvtest::written_reach; ++code) {
@@ -213,7 +213,7 @@ Slots named_slots(const Kind &kind)
     return slots;
 }
 
-void add_kind(const Kind &kind)
+void add_kind(const KindModel &kind)
 {
     const Slots slots = named_slots(kind);
     const int unknown = slots.last + 1;
@@ -246,7 +246,7 @@ void add_kind(const Kind &kind)
 
 void add_codes()
 {
-    for (const Kind &kind : qvtest::registry_kinds())
+    for (const KindModel &kind : qvtest::registry_kinds())
         add_kind(kind);
 
     // The longest unknown-value form, and the longest name (of them all).

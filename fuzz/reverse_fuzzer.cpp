@@ -6,7 +6,7 @@
 // that the kind's forward converter writes; the reader that reports failure
 // knows exactly the texts the model knows, with the same code.
 #include "input.h"
-#include "kinds.h"
+#include "kind_model.h"
 #include "qvjson.hpp"
 
 #include <cstdint>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     qvfuzz::Input input(data, size);
     const qvjson::json_ptr value(make_value(input));
-    for (const qvtest::Kind &kind : qvtest::kinds_as_written()) {
+    for (const qvtest::KindModel &kind : qvtest::kinds_as_written()) {
         const int code = kind.reverse(value.get());
         if (code != qvtest::model_reverse(kind, json_string_value(value.get())))
             qvfuzz::fail(kind.name, "differs from the model: " + std::to_string(code));

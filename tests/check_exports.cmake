@@ -24,6 +24,16 @@ foreach(file IN LISTS headers)
 endforeach()
 string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" header "${header}")
 set(problems "")
+# Every name the headers declare, so that one the version script leaves out
+# is reported here, not as an undefined reference in each caller.
+string(REGEX MATCHALL "\n[A-Z]+_API [^;(]*[ *][A-Za-z_][A-Za-z0-9_]*[ \t\n]*[\[(]" declarations "${header}")
+foreach(declaration IN LISTS declarations)
+  string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)[ \t\n]*[\[(]$" _ "${declaration}")
+  if(NOT CMAKE_MATCH_1 IN_LIST expected)
+    string(APPEND problems "  ${CMAKE_MATCH_1} is declared in ${HEADER_DIR} but not exported by "
+                           "${VERSION_SCRIPT}: add it to the node of the release that adds it\n")
+  endif()
+endforeach()
 foreach(name IN LISTS expected)
   if(header MATCHES "[A-Z]+_API[ \t\n]+extern[^;(]*[ *]${name}[ \t\n]*\\[")
     set(kind_of_${name} data)

@@ -4,7 +4,7 @@
 // for the parts a message must name, and its exit status.  The kinds and
 // their names come from the tool and from tests/data, one file a kind.
 #include "expected_names.h"
-#include "kinds.h"
+#include "kind_model.h"
 #include "run_program.h"
 
 #include <gtest/gtest.h>

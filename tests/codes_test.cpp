@@ -4,7 +4,7 @@
 // each change in its number of digits written as snprintf writes it and read back, every name read
 // by every kind, texts near every name read as strcmp and strtol read them, and the parser of the
 // unknown-value form.
-#include "kinds.h"
+#include "kind_model.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <climits>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,8 @@ namespace {
 using qvjson::json_ptr;
 using qvtest::all_kinds;
 using qvtest::forward_text;
-using qvtest::Kind;
 using qvtest::kind_named;
+using qvtest::KindModel;
 using qvtest::model_parse;
 using qvtest::model_reverse;
 using qvtest::parse_result;
@@ -32,18 +33,36 @@ using qvtest::string_value;
 using qvtest::take_text;
 
 // A kind's stem as the name of its instance of a test.
-std::string kind_name(const testing::TestParamInfo<Kind> &param)
+std::string kind_name(const testing::TestParamInfo<KindModel> &param)
 {
     return param.param.name;
 }
 
+/* ---- The data ---------------------------------------------------------- */
+
+// Every kind of the registry has its expected names; a kind without them is
+// left out of the other tests.
+TEST(KindData, EveryKindOfTheRegistryHasItsDataFile)
+{
+    for (const KindModel &kind : qvtest::registry_kinds()) {
+        try {
+            EXPECT_FALSE(qvtest::read_table(kind.name).empty()) << kind.name;
+        } catch (const std::runtime_error &error) {
+            ADD_FAILURE() << error.what() << ": give the kind " << kind.name
+                          << " its file tests/data/" << kind.name
+                          << ".tsv, \"code TAB name\" for each named code, as `qvjson names "
+                          << kind.name << "` prints them";
+        }
+    }
+}
+
 /* ---- Every code ---------------------------------------------------------- */
 
-class Codes : public testing::TestWithParam<Kind> {};
+class Codes : public testing::TestWithParam<KindModel> {};
 
 TEST_P(Codes, EveryIntNearEachChangeOfDigitCountGivesItsTextAndReadsBack)
 {
-    const Kind &kind = GetParam();
+    const KindModel &kind = GetParam();
     static const std::vector<int> codes = qvtest::codes_near_digit_counts();
     for (const int code : codes) {
         const std::string expected = forward_text(kind, code);
@@ -74,11 +93,11 @@ TEST(UnknownValueForm, CodesWithoutANameCarryTheirNumber)
 // kinds as its own, where it has the same one, or as its fallback.
 TEST(Names, EveryKindReadsEveryNameOfEveryKindAsTheModelSays)
 {
-    for (const Kind &names_of : all_kinds()) {
+    for (const KindModel &names_of : all_kinds()) {
         ASSERT_FALSE(names_of.names.empty()) << names_of.name;
         for (const auto &[code, name] : names_of.names) {
             const json_ptr json = string_value(name);
-            for (const Kind &kind : all_kinds()) {
+            for (const KindModel &kind : all_kinds()) {
                 EXPECT_EQ(kind.reverse(json.get()), model_reverse(kind, name.c_str()))
                     << kind.name << " reading \"" << name << "\" of " << names_of.name;
                 EXPECT_EQ(parse_result(kind, json.get()), model_parse(kind, name.c_str()))
@@ -94,7 +113,7 @@ TEST(Names, EveryKindReadsEveryNameOfEveryKindAsTheModelSays)
 // case, each byte of it replaced by a neighbour, the other case, a blank or
 // NUL, each byte removed, a byte added at either end, the name cut short,
 // and the name followed by a NUL and more.
-std::vector<std::string> texts_near_names(const Kind &kind)
+std::vector<std::string> texts_near_names(const KindModel &kind)
 {
     std::vector<std::string> texts = {"", std::string(1, '\0'), "x"};
     for (const auto &entry : kind.names) {
@@ -163,7 +182,7 @@ std::vector<std::string> texts_after_the_prefix()
 
 TEST_P(Codes, TextsNearEveryNameAndUnknownValueFormReadAsStrcmpAndStrtolSay)
 {
-    const Kind &kind = GetParam();
+    const KindModel &kind = GetParam();
     static const std::vector<std::string> forms = texts_after_the_prefix();
     std::vector<std::string> texts = texts_near_names(kind);
     texts.insert(texts.end(), forms.begin(), forms.end());
@@ -288,7 +307,7 @@ TEST(Parse, TellsTheNameOfTheFallbackCodeFromAnUnknownText)
 
 TEST(ReverseConverters, ReadATextUpToItsFirstNul)
 {
-    const Kind &job_type = kind_named("job_type");
+    const KindModel &job_type = kind_named("job_type");
     const std::string name = job_type.names.at(2);
     EXPECT_EQ(json_job_type_value(string_value(std::string("UnknownValue 5\0x", 16)).get()), 5);
     EXPECT_EQ(json_job_type_value(string_value(name + std::string(1, '\0') + "x").get()), 2);

@@ -5,7 +5,7 @@
 #include "qvjson.hpp"
 
 #include "expected_names.h"
-#include "kinds.h"
+#include "kind_model.h"
 #include "qvbase.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,7 @@ struct Wrappers {
     int fallback;
 };
 
-#define QVJSON_TEST_WRAPPERS(stem, table, reserved, fallback)                                      \
+#define QVJSON_TEST_WRAPPERS(stem, fallback)                                                       \
   Wrappers{#stem,                                                                                  \
            qvjson::stem,                                                                           \
            qvjson::stem##_value,                                                                   \
@@ -130,7 +130,7 @@ struct Wrappers {
            qvjson::stem##_parse,                                                                   \
            qvjson::stem##_parse,                                                                   \
            fallback},
-const Wrappers wrappers[] = {QVJSON_KINDS(QVJSON_TEST_WRAPPERS)};
+const Wrappers wrappers[] = {QVJSON_KIND_LIST(QVJSON_TEST_WRAPPERS)};
 #undef QVJSON_TEST_WRAPPERS
 
 TEST(CppConverters, TheWrappersAreThoseOfEveryKind)

@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,9 +25,22 @@ const std::string version_script = read_file(QVJSON_VERSION_SCRIPT);
 
 std::vector<std::string> registry_stems()
 {
-#define QVJSON_STEM(stem, table, reserved, fallback) #stem,
-    return {QVJSON_KINDS(QVJSON_STEM)};
+#define QVJSON_STEM(stem, fallback) #stem,
+    return {QVJSON_KIND_LIST(QVJSON_STEM)};
 #undef QVJSON_STEM
+}
+
+// The form of 1.0, X(stem, table, reserved, fallback), lists the same kinds
+// with the same fallbacks.
+TEST(Interface, TheRegistryOfTheFirstReleaseStillExpandsToTheSameKinds)
+{
+#define QVJSON_OLD(stem, table, reserved, fallback) {#stem, fallback},
+#define QVJSON_NEW(stem, fallback) {#stem, fallback},
+    const std::vector<std::pair<std::string, int>> old = {QVJSON_KINDS(QVJSON_OLD)};
+    const std::vector<std::pair<std::string, int>> now = {QVJSON_KIND_LIST(QVJSON_NEW)};
+#undef QVJSON_OLD
+#undef QVJSON_NEW
+    EXPECT_EQ(old, now);
 }
 
 // Every match of the pattern's first group in text, in order.

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 static_assert(JANSSON_VERSION_HEX >= 0x020700, "json_stringn_nocheck needs jansson 2.7");
@@ -673,31 +674,79 @@ static_assert(std::size(MDS_RETRY_REASON_STR) == 31);
 
 namespace {
 
-// The lookup tables of every kind of the registry, as stem_names.
-#define QVJSON_NAME_TABLE(stem, table, reserved, fallback)                                         \
-  constexpr auto stem##_names = name_table(table, reserved);                                       \
-  static_assert(well_formed(stem##_names));
-QVJSON_KINDS(QVJSON_NAME_TABLE)
-#undef QVJSON_NAME_TABLE
+// The kinds of the registry, by stem.
+enum class KindId {
+#define QVJSON_KIND_ID(stem, fallback) stem,
+    QVJSON_KIND_LIST(QVJSON_KIND_ID)
+#undef QVJSON_KIND_ID
+};
+
+// The lookup table of each kind, Names<KindId::stem>::value, from its name
+// table and its reserved codes: one line QVJSON_NAMES(stem, table,
+// reserved) below for each kind of the registry.
+template <KindId kind> struct Names {
+    static_assert(kind != kind, "qvjson.cpp: a kind of qvjson_kinds.h has no line "
+                                "QVJSON_NAMES(stem, table, reserved) in the list of name tables");
+};
+
+#define QVJSON_NAMES(stem, table, reserved)                                                        \
+  template <> struct Names<KindId::stem> {                                                         \
+    static constexpr auto value = name_table(table, reserved);                                     \
+    static_assert(well_formed(value));                                                             \
+  };
+QVJSON_NAMES(policy_type, qvjson_CTScstra, no_reserved)
+QVJSON_NAMES(schedule_type, schedule_type_table, no_reserved)
+QVJSON_NAMES(job_type, job_type_table, no_reserved)
+QVJSON_NAMES(job_subtype, job_subtype_table, no_reserved)
+QVJSON_NAMES(job_datamovement, job_datamovement_table, no_reserved)
+QVJSON_NAMES(job_transport, job_transport_table, no_reserved)
+QVJSON_NAMES(host_type, host_type_table, no_reserved)
+QVJSON_NAMES(machine_type, machine_type_table, no_reserved)
+QVJSON_NAMES(job_state, job_state_table, job_state_reserved)
+QVJSON_NAMES(job_operation, job_operation_table, job_operation_reserved)
+QVJSON_NAMES(retry_reason, MDS_RETRY_REASON_STR, retry_reason_reserved)
+#undef QVJSON_NAMES
+
+// Stands in for a converter that qvjson.h does not declare: the templates
+// below are chosen only where no declaration of the same name takes the
+// arguments exactly, so that a kind without its declarations is reported
+// here, by name, and not as a function defined without a prototype.
+struct Undeclared {};
 
 }  // namespace
 
+#define QVJSON_DECLARED(stem, fallback)                                                            \
+  template <typename... Arguments> Undeclared json_##stem(Arguments...);                           \
+  template <typename... Arguments> Undeclared json_##stem##_value(Arguments...);                   \
+  template <typename... Arguments> Undeclared json_##stem##_parse(Arguments...);                   \
+  static_assert(                                                                                   \
+      !std::is_same_v<decltype(json_##stem(0)), Undeclared> &&                                     \
+          !std::is_same_v<decltype(json_##stem##_value(static_cast<const json_t *>(nullptr))),     \
+                          Undeclared> &&                                                           \
+          !std::is_same_v<decltype(json_##stem##_parse(static_cast<const json_t *>(nullptr),       \
+                                                       static_cast<int *>(nullptr))),              \
+                          Undeclared>,                                                             \
+      "qvjson.h: declare json_" #stem ", json_" #stem "_value and json_" #stem                     \
+      "_parse in the section of its family");
+QVJSON_KIND_LIST(QVJSON_DECLARED)
+#undef QVJSON_DECLARED
+
 // json_<stem>, json_<stem>_value and json_<stem>_parse of every kind: the
 // core routines on the kind's table, with its fallback.
-#define QVJSON_CONVERTERS(stem, table, reserved, fallback)                                         \
+#define QVJSON_CONVERTERS(stem, fallback)                                                          \
   json_t *json_##stem(int code)                                                                    \
   {                                                                                                \
-    return search_string_table(code, stem##_names);                                                \
+    return search_string_table(code, Names<KindId::stem>::value);                                  \
   }                                                                                                \
   int json_##stem##_value(const json_t *json)                                                      \
   {                                                                                                \
-    return reverse_search_string_table(json, stem##_names, fallback);                              \
+    return reverse_search_string_table(json, Names<KindId::stem>::value, fallback);                \
   }                                                                                                \
   int json_##stem##_parse(const json_t *json, int *code)                                           \
   {                                                                                                \
-    return parse_string_table(json, stem##_names, code);                                           \
+    return parse_string_table(json, Names<KindId::stem>::value, code);                             \
   }
-QVJSON_KINDS(QVJSON_CONVERTERS)
+QVJSON_KIND_LIST(QVJSON_CONVERTERS)
 #undef QVJSON_CONVERTERS
 
 /* ---- The version -------------------------------------------------------- */

@@ -92,7 +92,7 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
  * const json_t *, json_<stem>_value(json); and <stem>_parse(json) of either,
  * the code that json_<stem>_parse stores, or empty where it fails. */
 
-#define QVJSON_HPP_CONVERTERS(stem, table, reserved, fallback)                                     \
+#define QVJSON_HPP_CONVERTERS(stem, fallback)                                                      \
   [[nodiscard]] inline json_ptr stem(int code) noexcept                                            \
   {                                                                                                \
     return json_ptr(json_##stem(code));                                                            \
@@ -116,7 +116,7 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
   {                                                                                                \
     return stem##_parse(json.get());                                                               \
   }
-QVJSON_KINDS(QVJSON_HPP_CONVERTERS)
+QVJSON_KIND_LIST(QVJSON_HPP_CONVERTERS)
 #undef QVJSON_HPP_CONVERTERS
 
 // A kind of coded value with its converters, for code that does the same
@@ -131,9 +131,8 @@ struct kind {
 };
 
 // Every kind, in the registry's order.
-#define QVJSON_HPP_KIND(stem, table, reserved, fallback)                                           \
-  kind{#stem, stem, stem##_value, fallback, stem##_parse},
-inline constexpr kind kinds[] = {QVJSON_KINDS(QVJSON_HPP_KIND)};
+#define QVJSON_HPP_KIND(stem, fallback) kind{#stem, stem, stem##_value, fallback, stem##_parse},
+inline constexpr kind kinds[] = {QVJSON_KIND_LIST(QVJSON_HPP_KIND)};
 #undef QVJSON_HPP_KIND
 
 /* ---- Status codes --------------------------------------------------------- */
