@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The suite's coded values and times as jansson JSON strings.
+// The suite's coded values and times as jansson JSON strings.  What each
+// function does is stated in qvjson.h; this file says how, and why so.
 //
-// Table-driven converters share two routines: search_string_table turns a
-// code into its name or, where the table has none, into the unknown-value
-// form "UnknownValue <code>"; reverse_search_string_table turns a JSON value
-// back into a code.  Every text is built on the stack or is a static name,
-// and jansson copies it, so nothing here allocates, keeps state or locks.
+// Table-driven converters share their core routines: search_string_table
+// turns a code into its name or its unknown-value form, find_code a text
+// back into a code, for the reverse converters and the readers that report
+// failure.  Every text is built on the stack or is a static name, and
+// jansson copies it, so nothing here allocates, keeps state or locks.
 //
 // The converters are called on every field of every record, so each step
 // that the C library would do generally is done here for the one case at
 // hand: names carry their lengths from compile time, numbers are written and
 // read by hand, and the calendar is integer arithmetic.  Each such fast path
-// says which C library call it stands for and what it saved, measured with
-// GCC 12 at -O2 on one core; the tests compare them with those calls.
+// says which C library call it stands for and why it is worth its code; the
+// measured figures are in bench/README.md, and the tests compare each path
+// with the calls it stands for.
 //
-// The kinds and their converters come from the registry qvjson_kinds.h:
-// this file holds the core, the name tables, and one definition of the
-// converter pair that the registry expands for every kind.
+// The kinds come from the registry qvjson_kinds.h: this file holds the
+// core, the name tables with the library's list of them by kind, and one
+// definition of the converters that the registry expands for every kind.
 #include "qvjson.h"
 
 #include "qvbase.h"
@@ -44,11 +46,9 @@ static_assert(unknown_prefix_length == 13);
 constexpr std::size_t text_size = 1024;
 
 /* ---- Conversion core ----------------------------------------------------
- * Compatible with the plain routines: a code leaves as its name, or as
- * snprintf's "UnknownValue %d"; a text comes back as strtol reads the rest
- * of a whole unknown-value form (low 32 bits kept), else as the first name a
- * strcmp scan of the kind's reserved names and slots finds, else as the
- * kind's fallback.  tests/support holds the executable model of it. */
+ * The plain routines these stand for: snprintf of the unknown-value form,
+ * strtol of its number, and a strcmp scan of the kind's reserved names and
+ * slots.  tests/support holds the executable model of them. */
 
 // White space as the C library skips it in the C locale.
 constexpr bool is_space(char c)
@@ -101,9 +101,8 @@ constexpr NoReserved no_reserved{};
 // named slots, sorted by length, so that a text is compared only with the
 // names of its own length that begin with the same two bytes.  Those of
 // length n are the entries start[n] up to start[n + 1], each with its text,
-// its code and its head.  Measured: the last of the 45 class types is found
-// in 13 ns, a miss among the 31 job operations in 16 ns, against 188 ns and
-// 129 ns for a strcmp scan in slot order.
+// its code and its head.  A strcmp scan in slot order costs a text near the
+// end of a long table every name before it; this costs one or two compares.
 template <std::size_t slot_count, std::size_t reserved_count> struct NameTable {
     static_assert(slot_count + reserved_count < no_slot);
     static constexpr std::size_t entry_count = slot_count + reserved_count;
@@ -228,9 +227,8 @@ json_t *ascii_string(const char *text, std::size_t length)
     return json_stringn_nocheck(text, length);
 }
 
-// "00" to "99", so that two digits take one store.  Measured: the digits of
-// INT_MIN take 5.8 ns by pairs against 14.3 ns one at a time, those of a
-// two-digit code 2.2 ns against 2.9 ns.
+// "00" to "99", so that two digits take one store: half the divisions and
+// stores of writing one digit at a time.
 struct DigitPairs {
     char text[200];
 };
@@ -244,9 +242,9 @@ constexpr DigitPairs digit_pairs = [] {
     return pairs;
 }();
 
-// The unknown-value form of code, as snprintf's "UnknownValue %d" gives it:
-// the digits are written from the last, two at a time, then the sign and
-// the prefix in front of them.
+// The unknown-value form of code, as snprintf's "UnknownValue %d" writes
+// it: the digits from the last, two at a time, then the sign and the prefix
+// in front of them.
 json_t *unknown_form(int code)
 {
     char buffer[unknown_prefix_length + 11];  // "-2147483648" has 11 characters
