@@ -2,10 +2,10 @@
 /*
  * qvjson.h - the suite's coded values and times as jansson JSON strings.
  *
- * Every kind of coded value has a pair of converters named after jansson's
- * own pattern: json_<kind>(code) makes a JSON string, json_<kind>_value(json)
- * reads one back; json_<kind>_parse(json, &code) reads one back and says
- * whether the text was known.
+ * Every kind of coded value has converters named after jansson's own
+ * pattern: json_<kind>(code) makes a JSON string, json_<kind>_value(json)
+ * reads one back, and json_<kind>_parse(json, &code) reads one back and
+ * says whether it knew the text.
  *
  * Ownership.  A forward converter returns a new reference that the caller
  * owns and releases with json_decref(); it returns NULL when jansson cannot
@@ -32,6 +32,19 @@
  *      json_<kind>_parse fails.
  * A text is read up to its first NUL, as strcmp reads it: "Active"
  * followed by a NUL and more reads as "Active".
+ *
+ * Readers that report failure (since 1.1, version node QVJSON_1.1).
+ * json_<kind>_parse(json, code) returns 0 where json_<kind>_value(json)
+ * knows the text (steps 1 to 3), and then stores in *code the code that
+ * json_<kind>_value returns; it returns -1, leaving *code untouched, for
+ * NULL, a value that is not a string and every other text (the empty text
+ * included), where json_<kind>_value returns its fallback.  code may be
+ * NULL, to check a text only.  Like json_<kind>_value, it borrows json and
+ * allocates nothing:
+ *
+ *     int state;
+ *     if (json_job_state_parse(json_object_get(record, "state"), &state) != 0)
+ *         return reject(record);
  *
  * Threads.  The library keeps no state, takes no locks and writes no global
  * memory: every function may be called from any number of threads at once.
@@ -95,27 +108,35 @@ QVJSON_API const char *qvjson_version_str(void);
 /* Policy (class) type; the names are those of qvjson_CTScstra. */
 QVJSON_API json_t *json_policy_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_policy_type_value(const json_t *json);
+QVJSON_API int json_policy_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_schedule_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_schedule_type_value(const json_t *json);
+QVJSON_API int json_schedule_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_type_value(const json_t *json);
+QVJSON_API int json_job_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_subtype(int subtype) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_subtype_value(const json_t *json);
+QVJSON_API int json_job_subtype_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_datamovement(int datamovement) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_datamovement_value(const json_t *json);
+QVJSON_API int json_job_datamovement_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_transport(int transport) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_transport_value(const json_t *json);
+QVJSON_API int json_job_transport_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_host_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_host_type_value(const json_t *json);
+QVJSON_API int json_host_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_machine_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_machine_type_value(const json_t *json);
+QVJSON_API int json_machine_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 /* ------------------------------------------------------------------------
  * Enumerations with reserved codes.
@@ -133,40 +154,15 @@ QVJSON_API int json_machine_type_value(const json_t *json);
 
 QVJSON_API json_t *json_job_state(int state) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_state_value(const json_t *json);
+QVJSON_API int json_job_state_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_operation(int operation) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_operation_value(const json_t *json);
+QVJSON_API int json_job_operation_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 /* Why a job's request for media, drives or disk is being retried. */
 QVJSON_API json_t *json_retry_reason(int reason) QVJSON_WARN_UNUSED;
 QVJSON_API int json_retry_reason_value(const json_t *json);
-
-/* ------------------------------------------------------------------------
- * Readers that report failure (since 1.1, version node QVJSON_1.1).
- *
- * json_<kind>_parse(json, code): 0 where json_<kind>_value(json) knows the
- * text (steps 1 to 3 above), and then stores the code that
- * json_<kind>_value returns in *code; -1, leaving *code untouched, for NULL,
- * a value that is not a string, and every other text (the empty text
- * included), where json_<kind>_value returns its fallback.  code may be NULL, to check a
- * text only.  Like json_<kind>_value, it borrows json and allocates
- * nothing.
- *
- *     int state;
- *     if (json_job_state_parse(json_object_get(record, "state"), &state) != 0)
- *         return reject(record);
- * ------------------------------------------------------------------------ */
-
-QVJSON_API int json_policy_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
-QVJSON_API int json_schedule_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
-QVJSON_API int json_job_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
-QVJSON_API int json_job_subtype_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
-QVJSON_API int json_job_datamovement_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
-QVJSON_API int json_job_transport_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
-QVJSON_API int json_host_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
-QVJSON_API int json_machine_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
-QVJSON_API int json_job_state_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
-QVJSON_API int json_job_operation_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 QVJSON_API int json_retry_reason_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 /* ------------------------------------------------------------------------

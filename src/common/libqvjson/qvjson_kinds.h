@@ -27,10 +27,9 @@
  *      static_assert-ed, its reserved codes if it has any, and its line
  *      QVJSON_NAMES(media_type, table, reserved) in the library's list of
  *      name tables;
- *   3. qvjson.h: the declarations of json_media_type and
- *      json_media_type_value in the section of its family (and there its
- *      reserved codes in the section's list), and of json_media_type_parse
- *      among the readers that report failure;
+ *   3. qvjson.h: the declarations of json_media_type, json_media_type_value
+ *      and json_media_type_parse in the section of its family, and there
+ *      its reserved codes in the section's list;
  *   4. qvjson.map: the three names in the node of the release that adds
  *      them (QVJSON_1.2 { global: ...; } QVJSON_1.1; for 1.2), and the
  *      project version in CMakeLists.txt raised to that release, with its
