@@ -108,6 +108,37 @@ constexpr std::int64_t days_to_month(int year, int month)
            epoch_shift;
 }
 
+// Days from March 1 to the first of each month, January and February
+// counted from the March of the year before: entry month - 1.  The same
+// (153 * shifted month + 2) / 5 as days_from_civil; at namespace scope, as a
+// table inside a function is built on the stack at every call.
+constexpr std::uint16_t days_from_march[12] = {
+    (153 * 10 + 2) / 5,  // January
+    (153 * 11 + 2) / 5,  // February
+    (153 * 0 + 2) / 5,   // March
+    (153 * 1 + 2) / 5,   // April
+    (153 * 2 + 2) / 5,   // May
+    (153 * 3 + 2) / 5,   // June
+    (153 * 4 + 2) / 5,   // July
+    (153 * 5 + 2) / 5,   // August
+    (153 * 6 + 2) / 5,   // September
+    (153 * 7 + 2) / 5,   // October
+    (153 * 8 + 2) / 5,   // November
+    (153 * 9 + 2) / 5,   // December
+};
+
+// days_from_civil(year, month, 1) for year in [0, 9999] and month in
+// [1, 12], the fields of the usual timestamp text: the month's offset from
+// the table, so no month is carried, and the shifted year counted from one
+// era back, so that it is not negative even in January of year 0.
+constexpr std::int64_t days_to_usual_month(std::uint32_t year, std::uint32_t month)
+{
+    const std::uint32_t shifted_year = year + 400 - (month <= 2 ? 1 : 0);  // [399, 10399]
+    const std::uint32_t days = shifted_year * 365 + shifted_year / 4 - shifted_year / 100 +
+                               shifted_year / 400 + days_from_march[month - 1];
+    return std::int64_t{days} - days_per_era - epoch_shift;
+}
+
 static_assert(days_from_civil(1970, 1, 1) == 0);
 static_assert(days_from_civil(2000, 3, 1) == 11017);
 static_assert(civil_from_days(-1).year == 1969 && civil_from_days(-1).day == 31);
@@ -116,6 +147,8 @@ static_assert(days_to_month(1970, 1) == 0 && days_to_month(2000, 3) == 11017);
 static_assert(days_to_month(1970, 13) == 365 && days_to_month(1970, 0) == -31);
 static_assert(days_to_month(-999, -9) == days_from_civil(-1000, 3, 1));
 static_assert(days_to_month(9999, 99) == days_from_civil(10007, 3, 1));
+static_assert(days_to_usual_month(1970, 1) == 0 && days_to_usual_month(2000, 3) == 11017);
+static_assert(days_to_usual_month(0, 1) == days_from_civil(0, 1, 1));
 
 }  // namespace qvcalendar
 
