@@ -1060,7 +1060,7 @@ Word load_word(const char *text)
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     word = __builtin_bswap64(word);
 #elif __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "a byte order of neither kind"
+#  error "a byte order of neither kind"
 #endif
     return word;
 }
@@ -1155,9 +1155,9 @@ constexpr std::size_t usual_fraction_digits_max = 8;
     if (std::memcmp(suffix, " UTC", suffix_length) != 0)
         return false;
 
-    const Word date = load_word(text + word_at[0]) ^ shape_words[0].mask;  // YYYY-MM-
+    const Word date = load_word(text + word_at[0]) ^ shape_words[0].mask;    // YYYY-MM-
     const Word middle = load_word(text + word_at[1]) ^ shape_words[1].mask;  // DD hh:mm
-    const Word clock = load_word(text + word_at[2]) ^ shape_words[2].mask;  // hh:mm:ss
+    const Word clock = load_word(text + word_at[2]) ^ shape_words[2].mask;   // hh:mm:ss
     if ((misfits(date, shape_words[0].bias) | misfits(middle, shape_words[1].bias) |
          misfits(clock, shape_words[2].bias)) != 0)
         return false;
