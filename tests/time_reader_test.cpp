@@ -6,6 +6,7 @@
 // that comes to the second -1, mutated texts of every kind, and usual texts,
 // edited and random bytes about the usual text's own path.
 #include "qvjson.h"
+#include "qvtimestamp.hpp"
 #include "support.h"
 #include "time_model.h"
 #include "timestamp_texts.h"
@@ -512,6 +513,37 @@ void expect_bytes_read_as_model(const std::string &text)
     ASSERT_EQ(json_time_t_value(json.get()), model.ok ? model.seconds : -1) << shown();
 }
 
+// The usual text's own path takes the text of these bytes (up to a NUL)
+// exactly when it should, and then reads it as the model does: a text of its
+// shape with a month 01-12 and up to eight fraction digits, and no other.
+void expect_usual_path_takes(const std::string &bytes)
+{
+    const std::string text = bytes.c_str();
+    // The shape of a text of this length, '0' for a digit.
+    std::string shape = "0000-00-00 00:00:00";
+    if (text.size() > 23)
+        shape += '.' + std::string(text.size() - 24, '0');
+    shape += " UTC";
+    bool shaped = text.size() >= 23;
+    for (std::size_t i = 0; shaped && i < text.size(); ++i)
+        shaped = shape[i] == '0' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
+    const int month = shaped ? std::stoi(text.substr(5, 2)) : 0;
+    const bool takes =
+        shaped && month >= 1 && month <= 12 && text.size() != 24 && text.size() <= 32;
+    qvtimestamp::Reading reading = {12345, 678};
+    ASSERT_EQ(qvtimestamp::read_usual(text.c_str(), &reading), takes)
+        << testing::PrintToString(text);
+    if (!takes) {
+        ASSERT_EQ(reading.seconds, 12345);
+        ASSERT_EQ(reading.microseconds, 678);
+        return;
+    }
+    const ModelReading model = model_read(text.c_str());
+    ASSERT_TRUE(model.ok) << text;
+    ASSERT_EQ(reading.seconds, model.seconds) << text;
+    ASSERT_EQ(reading.microseconds, model.microseconds) << text;
+}
+
 class UsualTexts : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(UsualTexts, UsualEditedAndRandomTextsReadAsTheModelSays)
@@ -519,9 +551,17 @@ TEST_P(UsualTexts, UsualEditedAndRandomTextsReadAsTheModelSays)
     qvtest::RandomChoices choices(GetParam());
     for (int i = 0; i < 60000; ++i) {
         const std::string usual = usual_text(choices);
-        for (const std::string &text : {usual, edited(choices, usual), random_bytes(choices)})
+        for (const std::string &text : {usual, edited(choices, usual), random_bytes(choices)}) {
             ASSERT_NO_FATAL_FAILURE(expect_bytes_read_as_model(text));
+            ASSERT_NO_FATAL_FAILURE(expect_usual_path_takes(text));
+        }
     }
+}
+
+TEST(UsualTexts, WordsHoldTheFirstByteLowestOnEitherByteOrder)
+{
+    EXPECT_EQ(qvtimestamp::load_word("\x01\x02\x03\x04\x05\x06\x07\x08"),
+              std::uint64_t{0x0807060504030201});
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, UsualTexts, testing::Range(1U, 5U));
@@ -537,6 +577,7 @@ TEST(UsualTexts, EveryByteAtEveryPlaceOfTheUsualText)
                 std::string text = usual;
                 text[at] = static_cast<char>(byte);
                 ASSERT_NO_FATAL_FAILURE(expect_bytes_read_as_model(text));
+                ASSERT_NO_FATAL_FAILURE(expect_usual_path_takes(text));
             }
         }
     }

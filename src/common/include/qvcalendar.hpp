@@ -14,6 +14,7 @@
 #ifndef QVCALENDAR_HPP
 #define QVCALENDAR_HPP
 
+#include <array>
 #include <cstdint>
 
 namespace qvcalendar {
@@ -109,23 +110,17 @@ constexpr std::int64_t days_to_month(int year, int month)
 }
 
 // Days from March 1 to the first of each month, January and February
-// counted from the March of the year before: entry month - 1.  The same
-// (153 * shifted month + 2) / 5 as days_from_civil; at namespace scope, as a
-// table inside a function is built on the stack at every call.
-constexpr std::uint16_t days_from_march[12] = {
-    (153 * 10 + 2) / 5,  // January
-    (153 * 11 + 2) / 5,  // February
-    (153 * 0 + 2) / 5,   // March
-    (153 * 1 + 2) / 5,   // April
-    (153 * 2 + 2) / 5,   // May
-    (153 * 3 + 2) / 5,   // June
-    (153 * 4 + 2) / 5,   // July
-    (153 * 5 + 2) / 5,   // August
-    (153 * 6 + 2) / 5,   // September
-    (153 * 7 + 2) / 5,   // October
-    (153 * 8 + 2) / 5,   // November
-    (153 * 9 + 2) / 5,   // December
-};
+// counted from the March of the year before: entry month - 1, by the same
+// (153 * shifted month + 2) / 5 as days_from_civil.  At namespace scope, as
+// a table inside a function is built on the stack at every call.
+constexpr std::array<std::uint16_t, 12> days_from_march = [] {
+    std::array<std::uint16_t, 12> days = {};
+    for (unsigned month = 1; month <= 12; ++month) {
+        const unsigned shifted_month = month > 2 ? month - 3 : month + 9;
+        days[month - 1] = static_cast<std::uint16_t>((153 * shifted_month + 2) / 5);
+    }
+    return days;
+}();
 
 // days_from_civil(year, month, 1) for year in [0, 9999] and month in
 // [1, 12], the fields of the usual timestamp text: the month's offset from
@@ -149,6 +144,7 @@ static_assert(days_to_month(-999, -9) == days_from_civil(-1000, 3, 1));
 static_assert(days_to_month(9999, 99) == days_from_civil(10007, 3, 1));
 static_assert(days_to_usual_month(1970, 1) == 0 && days_to_usual_month(2000, 3) == 11017);
 static_assert(days_to_usual_month(0, 1) == days_from_civil(0, 1, 1));
+static_assert(days_from_march[0] == 306 && days_from_march[2] == 0 && days_from_march[11] == 275);
 
 }  // namespace qvcalendar
 
