@@ -24,6 +24,7 @@
 #include "qvbase.h"
 #include "qvcalendar.hpp"
 #include "qvjson_kinds.h"
+#include "qvtimestamp.hpp"
 
 #include <array>
 #include <climits>
@@ -1016,12 +1017,14 @@ const char *scan_fields(const char *text, int (&numbers)[std::size(fields_of_tex
     return text;
 }
 
-// The usual text, every field zero-padded to its width and no white space
-// but the one blank: sscanf reads it as it stands, so its numbers are taken
-// from their places.  nullptr for any other text.  Each character is tested
-// before the next is read, so nothing past the end of a shorter text is.
-// Measured: 12 ns for "2013-06-01 12:00:00.250 UTC" against 32 ns through
-// scan_fields.
+// The usual text's fields, every field zero-padded to its width and no white
+// space but the one blank: sscanf reads them as they stand, so their numbers
+// are taken from their places.  nullptr for any other text.  Each character
+// is tested before the next is read, so nothing past the end of a shorter
+// text is.  It serves the general reader, for the usual fields that the
+// word-at-a-time path leaves to it (a month outside 1-12, a fraction of
+// more than eight digits).  Measured: 12 ns for
+// "2013-06-01 12:00:00.250 UTC" against 32 ns through scan_fields.
 const char *scan_usual_fields(const char *text, int (&numbers)[std::size(fields_of_text)])
 {
     static constexpr char shape[] = "0000-00-00 00:00:00";  // '0' for a digit
@@ -1085,6 +1088,42 @@ Fraction scan_fraction(const char *text)
     return {static_cast<std::size_t>(end - text), microseconds};
 }
 
+// The reading of any text: sscanf's fields, the fraction, the suffix and the
+// day count of the fields, carried as timegm carries them.  *tv is {0, 0}
+// on failure.  Out of line, so that its stack-protected frame is set up
+// only for the texts that the usual path declines.
+[[gnu::noinline]] struct timeval *read_general(const char *text, struct timeval *tv)
+{
+    tv->tv_sec = 0;
+    tv->tv_usec = 0;
+    if (text == nullptr)
+        return nullptr;
+
+    int numbers[std::size(fields_of_text)] = {};
+    const char *rest = scan_usual_fields(text, numbers);
+    if (rest == nullptr)
+        rest = scan_fields(text, numbers);
+    if (rest == nullptr)
+        return nullptr;
+    const Fraction fraction = scan_fraction(rest);
+    rest += fraction.length;
+    if (!(rest[0] == ' ' && rest[1] == 'U' && rest[2] == 'T' && rest[3] == 'C' && rest[4] == '\0'))
+        return nullptr;
+
+    const auto [year, month, day, hour, minute, second] = numbers;
+    tv->tv_sec = (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
+                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    tv->tv_usec = fraction.microseconds;
+    return tv;
+}
+
+// The seconds of read_general, -1 on failure; its record is in its own frame.
+[[gnu::noinline]] time_t read_general_seconds(const char *text)
+{
+    struct timeval tv;
+    return read_general(text, &tv) == nullptr ? -1 : tv.tv_sec;
+}
+
 }  // namespace
 
 // The text that gmtime_r and snprintf's "%04d-%02d-%02d %02d:%02d:%02d",
@@ -1137,33 +1176,21 @@ json_t *json_timeval(const struct timeval *tv, size_t precision)
 // seconds here are the same sum over the day count.  With at most four
 // characters for the year and two for each other field, that sum cannot
 // leave the calendar's range, so timegm never fails on it, and its -1 is
-// always 1969-12-31 23:59:59, which timegm's callers accept.
+// always 1969-12-31 23:59:59, which timegm's callers accept.  The usual
+// text is read eight bytes at a time (qvtimestamp.hpp), any other by the
+// general reader.
 struct timeval *json_timeval_value(const json_t *json, struct timeval *tv)
 {
     const char *const text = json_string_value(json);
     if (tv == nullptr)
         return nullptr;
-    tv->tv_sec = 0;
-    tv->tv_usec = 0;
-    if (text == nullptr)
-        return nullptr;
-
-    int numbers[std::size(fields_of_text)] = {};
-    const char *rest = scan_usual_fields(text, numbers);
-    if (rest == nullptr)
-        rest = scan_fields(text, numbers);
-    if (rest == nullptr)
-        return nullptr;
-    const Fraction fraction = scan_fraction(rest);
-    rest += fraction.length;
-    if (!(rest[0] == ' ' && rest[1] == 'U' && rest[2] == 'T' && rest[3] == 'C' && rest[4] == '\0'))
-        return nullptr;
-
-    const auto [year, month, day, hour, minute, second] = numbers;
-    tv->tv_sec = (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
-                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
-    tv->tv_usec = fraction.microseconds;
-    return tv;
+    qvtimestamp::Reading usual;
+    if (text != nullptr && qvtimestamp::read_usual(text, &usual)) {
+        tv->tv_sec = usual.seconds;
+        tv->tv_usec = usual.microseconds;
+        return tv;
+    }
+    return read_general(text, tv);
 }
 
 json_t *json_time_t(time_t t)
@@ -1172,10 +1199,14 @@ json_t *json_time_t(time_t t)
     return json_timeval(&tv, 0);
 }
 
+// The usual text's reading directly, not through the exported
+// json_timeval_value: no call through the PLT, and the reading stays in
+// registers.
 time_t json_time_t_value(const json_t *json)
 {
-    struct timeval tv;
-    if (json_timeval_value(json, &tv) == nullptr)
-        return -1;
-    return tv.tv_sec;
+    const char *const text = json_string_value(json);
+    qvtimestamp::Reading usual;
+    if (text != nullptr && qvtimestamp::read_usual(text, &usual))
+        return usual.seconds;
+    return read_general_seconds(text);
 }
