@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,9 +233,10 @@ class CoProcess {
         ASSERT_EQ(write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 
-    // One line from standard output or error; what came before the time
-    // ran out (a deadlock guard, not a measure of speed) where none did.
-    std::string receive(bool from_errors = false, int wait_ms = 10000)
+    // One line from standard output or error.  Where there is none, what
+    // came of one after "(no answer) " when the tool waits for input that
+    // has not come, or after "(end) " when it has closed the stream.
+    std::string receive(bool from_errors = false)
     {
         std::string &pending = from_errors ? pending_errors_ : pending_;
         const int fd = from_errors ? errors_ : from_;
@@ -245,15 +248,30 @@ class CoProcess {
                 return line;
             }
             struct pollfd ready = {fd, POLLIN, 0};
-            if (poll(&ready, 1, wait_ms) <= 0)
-                return "(no answer) " + pending;
-            char buffer[4096];
-            const ssize_t count = read(fd, buffer, sizeof buffer);
+            // How often the tool is looked at while it is silent, not how
+            // long it is given: it is waited for as long as it works.
+            int count = poll(&ready, 1, 20);
+            if (count == 0 && waits_for_input()) {
+                // What it wrote before it went to wait is there to read.
+                count = poll(&ready, 1, 0);
+                if (count == 0)
+                    return "(no answer) " + pending;
+            }
+            if (count < 0 && errno != EINTR)
+                throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
             if (count <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t read_count = read(fd, buffer, sizeof buffer);
+            if (read_count <= 0)
                 return "(end) " + pending;
-            pending.append(buffer, static_cast<std::size_t>(count));
+            pending.append(buffer, static_cast<std::size_t>(read_count));
         }
     }
+
+    // Whether the system shows what the tool waits for (/proc/PID/syscall,
+    // Linux), without which a silent tool is waited for without end.
+    bool watched() const { return syscall_of().has_value(); }
 
     void close_input()
     {
@@ -272,6 +290,45 @@ class CoProcess {
     }
 
   private:
+    struct Syscall {
+        bool asleep;  // in a system call, which the rest describe
+        long number;
+        unsigned long first_argument;
+    };
+
+    // What the tool does as the system shows it; nothing where it does not.
+    std::optional<Syscall> syscall_of() const
+    {
+        if (pid_ <= 0)
+            return std::nullopt;
+        const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+        std::FILE *const file = std::fopen(path.c_str(), "r");
+        if (file == nullptr)
+            return std::nullopt;
+        Syscall call{};
+        char running[8] = {};
+        const bool asleep = std::fscanf(file, "%ld 0x%lx", &call.number, &call.first_argument) == 2;
+        const bool runs = !asleep && std::fscanf(file, "%7s", running) == 1 &&
+                          std::strcmp(running, "running") == 0;
+        std::fclose(file);
+        call.asleep = asleep;
+        return asleep || runs ? std::optional<Syscall>(call) : std::nullopt;
+    }
+
+    // The tool waits for input that has not come: the pipe to it is empty,
+    // and after that it is asleep in read(2) on its standard input.  Asleep
+    // there, it has written all it has to say about the input so far, as it
+    // writes before it reads.
+    bool waits_for_input() const
+    {
+        int unread = 0;
+        if (ioctl(to_, FIONREAD, &unread) != 0 || unread != 0)
+            return false;
+        const std::optional<Syscall> call = syscall_of();
+        return call && call->asleep && call->number == SYS_read &&
+               call->first_argument == STDIN_FILENO;
+    }
+
     pid_t pid_ = -1;
     int to_ = -1;
     int from_ = -1;
@@ -333,7 +390,7 @@ TEST(ToolCoProcess, AnswersEachLineBeforeWaitingForTheNext)
                 EXPECT_EQ(tool.receive(), exchange.answer);
             }
             EXPECT_EQ(tool.status(), session.status);
-            EXPECT_EQ(tool.receive(false, 0), "(end) ");
+            EXPECT_EQ(tool.receive(), "(end) ");
         }
     }
 }
@@ -343,18 +400,24 @@ TEST(ToolCoProcess, AnswersEachLineBeforeWaitingForTheNext)
 TEST(ToolCoProcess, ALineInPiecesIsAnsweredWhenComplete)
 {
     CoProcess tool({"decode", "job_state"});
+    if (!tool.watched())
+        GTEST_SKIP() << "the system does not show what the tool waits for (/proc/PID/syscall)";
+    // Each piece is read on its own: the tool waits for more after each.
     for (const char *piece : {"\xEF", "\xBB",
                               "\xBF"
                               "Ac",
                               "tive"}) {
         SCOPED_TRACE(piece);
         tool.send_raw(piece);
-        EXPECT_EQ(tool.receive(false, 50), "(no answer) ");
+        EXPECT_EQ(tool.receive(), "(no answer) ");
+        EXPECT_EQ(tool.receive(true), "(no answer) ");
     }
     tool.send_raw("\nDone\n");
     EXPECT_EQ(tool.receive(), "1");
     EXPECT_EQ(tool.receive(), "3");
     EXPECT_EQ(tool.status(), 0);
+    EXPECT_EQ(tool.receive(), "(end) ");
+    EXPECT_EQ(tool.receive(true), "(end) ");
 }
 
 }  // namespace
