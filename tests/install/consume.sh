@@ -3,10 +3,18 @@
 # Installs a build into a temporary prefix, then builds and runs two
 # programs against that installation alone: a C++ one found through CMake's
 # find_package(qvjson), a C99 one through pkg-config.  Each makes a round
-# trip; so does the installed tool.
-#   tests/install/consume.sh BUILD_DIR
+# trip; so does the installed tool, and a C99 program of the base library
+# built with qvbase.pc.  With STATIC_BUILD_DIR, a build of static libraries,
+# that one is installed into the same prefix as well (as the Debian
+# development package holds both): its archives export what the shared
+# libraries export, the CMake package gives either on request and each
+# consumer links the one asked for, `pkg-config --static` links a static
+# program; and installed alone, the static build is what the package gives.
+#   tests/install/consume.sh BUILD_DIR [STATIC_BUILD_DIR]
 set -euo pipefail
 build=$(cd "$1" && pwd)
+static_build=""
+[ $# -lt 2 ] || static_build=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 examples=$(cd "$here/../../examples" && pwd)
 
@@ -84,3 +92,77 @@ flags=$(pkg-config --cflags --libs qvjson)
 echo "pkg-config qvjson ($flags), C99: $("$work/consumer_c")"
 
 echo "installed qvjson: $("$prefix/bin/qvjson" decode job_state Active)"
+
+# needed PROGRAM: the libraries it needs from the loader, one line.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' '; }
+flags=$(pkg-config --cflags --libs qvbase)
+# shellcheck disable=SC2086 # the flags are words
+"${CC:-cc}" -std=c99 -pedantic-errors -Wall -Wextra -Werror "$here/base.c" -o "$work/base" $flags \
+  -Wl,-rpath,"$libdir"
+[ "$(needed "$work/base")" = "libc.so.6 libqvbase.so.1 " ] || {
+  echo "install: the program of qvbase.pc needs $(needed "$work/base")" >&2
+  exit 1
+}
+echo "pkg-config qvbase ($flags), C99: $("$work/base")"
+
+[ -n "$static_build" ] || exit 0
+
+cmake --install "$static_build" --prefix "$prefix" >/dev/null
+# The public names of an archive: its defined global symbols of default
+# visibility, which a shared library or program that takes it in exports.
+archive_names() { readelf -sW "$1" | awk '($5 == "GLOBAL" || $5 == "WEAK") && $6 == "DEFAULT" && $7 != "UND" { print $8 }' | sort -u; }
+shared_names() { nm -D --defined-only "$1" | awk '$2 != "A" { sub(/@.*/, "", $3); print $3 }' | sort -u; }
+for library in qvjson qvbase; do
+  [ -f "$libdir/lib$library.a" ] || { echo "install: lib$library.a is missing in $libdir" >&2; exit 1; }
+  if ! diff <(archive_names "$libdir/lib$library.a") <(shared_names "$libdir/lib$library.so") >"$work/names.diff"; then
+    echo "install: lib$library.a and lib$library.so make other names public (<: the archive, >: the shared object):" >&2
+    cat "$work/names.diff" >&2
+    exit 1
+  fi
+done
+echo "static libraries beside the shared ones: each archive makes public the names the shared library exports"
+
+# The static C99 consumer: linked -static, it needs no library at run time.
+flags=$(pkg-config --static --cflags --libs qvjson)
+# shellcheck disable=SC2086 # the flags are words
+"${CC:-cc}" -std=c99 -pedantic-errors -Wall -Wextra -Werror -static "$examples/round_trip.c" \
+  -o "$work/consumer_static" $flags
+[ -z "$(needed "$work/consumer_static")" ] ||
+  { echo "install: the static consumer needs $(needed "$work/consumer_static")" >&2; exit 1; }
+echo "pkg-config --static qvjson ($flags), C99, -static: $("$work/consumer_static")"
+
+# The CMake package's choice: prefix, the setting of the consumer, and what
+# it must link: the shared libraries, the static ones, or none (not found).
+cmake --install "$static_build" --prefix "$work/static-only" >/dev/null
+while read -r where setting expected; do
+  [ "$where" = both ] && at=$prefix || at=$work/static-only
+  dir=$work/choice-$where-${setting#-D}
+  args=(-S "$here" -B "$dir" -DCMAKE_PREFIX_PATH="$at" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    -DEXAMPLE="$examples/round_trip.cpp")
+  [ "$setting" = - ] || args+=("$setting")
+  if ! cmake "${args[@]}" >"$dir.log" 2>&1; then
+    if [ "$expected" = none ] && grep -F "the shared libraries of qvjson are not installed" "$dir.log" >/dev/null; then
+      echo "find_package(qvjson), $where installed, $setting: not found, as it should be"
+      continue
+    fi
+    cat "$dir.log" >&2
+    echo "install: find_package(qvjson), $where installed, $setting: expected $expected" >&2
+    exit 1
+  fi
+  [ "$expected" != none ] || { echo "install: $where installed, $setting found qvjson" >&2; exit 1; }
+  cmake --build "$dir" >/dev/null
+  libraries=$(needed "$dir/consumer")
+  case $expected:$libraries in
+    shared:*libqvjson.so.1*) ;;
+    static:*libqv*) echo "install: $where, $setting: the static consumer needs $libraries" >&2; exit 1 ;;
+    static:*) ;;
+    *) echo "install: $where, $setting: expected $expected, the consumer needs $libraries" >&2; exit 1 ;;
+  esac
+  echo "find_package(qvjson), $where installed, $setting: $expected: $("$dir/consumer")"
+done <<'CASES'
+both - shared
+both -Dqvjson_SHARED_LIBS=OFF static
+both -Dqvjson_SHARED_LIBS=ON shared
+static-only - static
+static-only -Dqvjson_SHARED_LIBS=ON none
+CASES
