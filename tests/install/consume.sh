@@ -22,7 +22,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Installs of one build tree into several prefixes at once: each gets a
-# qvjson.pc that names its own prefix.
+# qvjson.pc and a qvbase.pc that name its own prefix.
 for round in 1 2 3; do
   pids=()
   for n in 1 2 3 4; do
@@ -31,15 +31,17 @@ for round in 1 2 3; do
   done
   for n in 1 2 3 4; do
     wait "${pids[$((n - 1))]}" || { cat "$work/at-once.$n.log" >&2; echo "install: concurrent install $n failed" >&2; exit 1; }
-    grep -qx "prefix=$work/at-once/$n" "$(find "$work/at-once/$n" -name qvjson.pc)" || {
-      echo "install: the qvjson.pc of prefix $n names another prefix:" >&2
-      cat "$(find "$work/at-once/$n" -name qvjson.pc)" >&2
-      exit 1
-    }
+    for pc in qvjson.pc qvbase.pc; do
+      grep -qx "prefix=$work/at-once/$n" "$(find "$work/at-once/$n" -name $pc)" || {
+        echo "install: the $pc of prefix $n names another prefix:" >&2
+        cat "$(find "$work/at-once/$n" -name $pc)" >&2
+        exit 1
+      }
+    done
   done
   rm -rf "$work/at-once"
 done
-echo "four concurrent installs, three times: each qvjson.pc names its own prefix"
+echo "four concurrent installs, three times: each qvjson.pc and qvbase.pc names its own prefix"
 
 # The components: Runtime holds the shared objects and their SONAME links
 # only; Tool the tool and its page.
@@ -63,11 +65,15 @@ for file in $headers include/qvjson_version.h include/qvbase.h bin/qvjson share/
   share/man/man3/libqvjson.3; do
   [ -f "$prefix/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
 done
+# The project's version, as the build has it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 for library in qvjson qvbase; do
-  # The development link names the SONAME link, which names the library.
+  # The development link names the SONAME link, which names the library of
+  # the version that the library's pkg-config file gives.
+  library_version=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --modversion $library)
   [ "$(readlink "$libdir/lib$library.so")" = "lib$library.so.1" ] &&
-    [ "$(readlink "$libdir/lib$library.so.1")" = "lib$library.so.1.0.0" ] &&
-    [ -f "$libdir/lib$library.so.1.0.0" ] || {
+    [ "$(readlink "$libdir/lib$library.so.1")" = "lib$library.so.$library_version" ] &&
+    [ -f "$libdir/lib$library.so.$library_version" ] || {
     echo "install: lib$library.so and its links are not as expected in $libdir" >&2
     exit 1
   }
@@ -78,7 +84,7 @@ echo "installed under a temporary prefix: $(cd "$prefix" && find . -type f -o -t
 cmake -S "$here" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DEXAMPLE="$examples/round_trip.cpp" >"$work/cmake.log" ||
   { cat "$work/cmake.log"; exit 1; }
-grep -F "qvjson 1.0.0 from $libdir/cmake/qvjson" "$work/cmake.log" >/dev/null ||
+grep -F "qvjson $version from $libdir/cmake/qvjson" "$work/cmake.log" >/dev/null ||
   { echo "find_package(qvjson) found another installation:" >&2; cat "$work/cmake.log"; exit 1; }
 cmake --build "$work/cmake" >/dev/null
 echo "find_package(qvjson), C++: $("$work/cmake/consumer")"
@@ -165,4 +171,23 @@ both -Dqvjson_SHARED_LIBS=OFF static
 both -Dqvjson_SHARED_LIBS=ON shared
 static-only - static
 static-only -Dqvjson_SHARED_LIBS=ON none
+CASES
+
+# The components, in the prefix of both: what each request gives, or the
+# package's reason for refusing it.
+while IFS='|' read -r components expected; do
+  dir=$work/components-${components//;/-}
+  cmake -S "$here/components" -B "$dir" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    "-DCOMPONENTS=$components" >"$dir.log" 2>&1 || true
+  grep -F "$expected" "$dir.log" >/dev/null || {
+    cat "$dir.log" >&2
+    echo "install: find_package(qvjson COMPONENTS $components): expected $expected" >&2
+    exit 1
+  }
+  echo "find_package(qvjson COMPONENTS $components): $expected"
+done <<'CASES'
+static|qvjson_LIBRARY_TYPE=STATIC
+shared|qvjson_LIBRARY_TYPE=SHARED
+static;shared|ask for the component shared or static, not both
+dynamic|qvjson has the components shared and static, not dynamic
 CASES
