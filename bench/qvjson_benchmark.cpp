@@ -13,7 +13,7 @@
 // case is registered, its floors and alternatives are checked to produce
 // exactly what the converter produces, so that every ratio compares equal
 // work.  bench/report turns the counters into ratios.
-#include "kinds.h"
+#include "kind_model.h"
 #include "qvjson.hpp"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +36,7 @@
 namespace {
 
 using qvjson::json_ptr;
-using qvtest::Kind;
+using qvtest::KindModel;
 
 // Values and texts that the benchmarks borrow; they live until the end of
 // the run and never move.
@@ -163,6 +163,31 @@ void add_reverse(const std::string &name, int (*reverse)(const json_t *), const 
           })}});
 }
 
+// The reader that reports failure against the reverse converter of the same
+// kind on the same text, and the same floor.
+void add_parse(const std::string &name, int (*parse)(const json_t *, int *),
+               int (*reverse)(const json_t *), const std::string &text, bool known)
+{
+    const json_t *value = keep_value(text);
+    const char *copy = keep_text(text).c_str();
+    int code = 0;
+    if ((parse(value, &code) == 0) != known || (known && code != reverse(value)))
+        mismatch(name + ": the reader that reports failure gave another verdict");
+    add_case(
+        "parse/" + name,
+        {{"converter", calls_of([parse, value] {
+              int parsed = 0;
+              benchmark::DoNotOptimize(parse(value, &parsed));
+              benchmark::DoNotOptimize(parsed);
+          })},
+         {"alt:value", calls_of([reverse, value] { benchmark::DoNotOptimize(reverse(value)); })},
+         {"floor:string_value+strcmp", calls_of([value, copy] {
+              const char *other = copy;
+              benchmark::DoNotOptimize(other);
+              benchmark::DoNotOptimize(std::strcmp(json_string_value(value), other));
+          })}});
+}
+
 // The codes from 0 up that a kind's table names, as its forward converter
 // tells them: those whose text is not their unknown-value form.  The
 // fallback is left out: where it has a name (the kinds with reserved codes),
@@ -173,7 +198,7 @@ struct Slots {
     int last = -1;
 };
 
-Slots named_slots(const Kind &kind)
+Slots named_slots(const KindModel &kind)
 {
     Slots slots;
     for (int code = 0; code <= qvtest::written_reach; ++code) {
@@ -188,7 +213,7 @@ Slots named_slots(const Kind &kind)
     return slots;
 }
 
-void add_kind(const Kind &kind)
+void add_kind(const KindModel &kind)
 {
     const Slots slots = named_slots(kind);
     const int unknown = slots.last + 1;
@@ -202,21 +227,26 @@ void add_kind(const Kind &kind)
     add_reverse(name + ".first", kind.reverse, first, slots.first);
     add_reverse(name + ".last", kind.reverse, last, slots.last);
     add_reverse(name + ".unknown", kind.reverse, qvtest::unknown_form(unknown), unknown);
+    add_parse(name + ".first", kind.parse, kind.reverse, first, true);
+    add_parse(name + ".last", kind.parse, kind.reverse, last, true);
+    add_parse(name + ".unknown", kind.parse, kind.reverse, qvtest::unknown_form(unknown), true);
     // A miss as close to a name as it gets: the last name, its last letter
     // changed.
     last.back() = last.back() == 'x' ? 'y' : 'x';
     add_reverse(name + ".miss", kind.reverse, last, kind.fallback);
+    add_parse(name + ".miss", kind.parse, kind.reverse, last, false);
     const std::string fallback_text = text_of(kind.forward(kind.fallback));
     if (fallback_text != qvtest::unknown_form(kind.fallback)) {
         // The reserved name compared last.
         add_forward(name + ".reserved", kind.forward, kind.fallback);
         add_reverse(name + ".reserved", kind.reverse, fallback_text, kind.fallback);
+        add_parse(name + ".reserved", kind.parse, kind.reverse, fallback_text, true);
     }
 }
 
 void add_codes()
 {
-    for (const Kind &kind : qvtest::registry_kinds())
+    for (const KindModel &kind : qvtest::registry_kinds())
         add_kind(kind);
 
     // The longest unknown-value form, and the longest name (of them all).

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# Install rules shared by the whole project: the CMake package, the
-# pkg-config files and the manual page of the C interface.  The libraries,
+# Install rules shared by the whole project: the CMake package and the
+# pkg-config files (the manual pages install from man/).  The libraries,
 # headers and tool install from their own folders, all into GNUInstallDirs'
 # directories:
 #   lib/libqvjson.so.1.0.0, libqvjson.so.1, libqvjson.so (and libqvbase alike),
@@ -60,4 +60,3 @@ list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${qvjson_pc}\")"
           COMPONENT Development)
 endforeach()
 
-install(FILES ${PROJECT_BINARY_DIR}/man/libqvjson.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)

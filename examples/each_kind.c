@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* Every kind of coded value, from the registry of kinds: the name of code 1
- * and the fallback, each checked by reading it back. */
+ * read back, and a text the kind does not know, which reads as the fallback
+ * and which the reader that reports failure refuses. */
 #include "qvjson.h"
 #include "qvjson_kinds.h"
 
@@ -8,11 +9,12 @@
 #include <stdlib.h>
 
 static int show_kind(const char *stem, json_t *(*encode)(int), int (*decode)(const json_t *),
-                     int fallback)
+                     int (*parse)(const json_t *, int *), int fallback)
 {
     json_t *const name = encode(1);
     json_t *const other = json_string("no such name");
-    int ok = name != NULL && other != NULL && decode(name) == 1 && decode(other) == fallback;
+    int ok = name != NULL && other != NULL && decode(name) == 1 && decode(other) == fallback &&
+             parse(other, NULL) == -1;
     if (ok)
         printf("%-16s 1 is \"%s\"; a text it does not know reads as %d\n", stem,
                json_string_value(name), fallback);
@@ -24,9 +26,9 @@ static int show_kind(const char *stem, json_t *(*encode)(int), int (*decode)(con
 int main(void)
 {
     int ok = 1;
-#define SHOW_KIND(stem, table, reserved, fallback)                                                 \
-  ok &= show_kind(#stem, json_##stem, json_##stem##_value, fallback);
-    QVJSON_KINDS(SHOW_KIND)
+#define SHOW_KIND(stem, fallback)                                                                  \
+  ok &= show_kind(#stem, json_##stem, json_##stem##_value, json_##stem##_parse, fallback);
+    QVJSON_KIND_LIST(SHOW_KIND)
 #undef SHOW_KIND
     return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

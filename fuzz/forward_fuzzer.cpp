@@ -6,7 +6,7 @@
 // range and years beyond an int, otherwise the text the C library's gmtime_r
 // and snprintf give, which reads back as the time.
 #include "input.h"
-#include "kinds.h"
+#include "kind_model.h"
 #include "qvjson.hpp"
 #include "time_model.h"
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     qvfuzz::Input input(data, size);
     const auto code = input.take<std::int32_t>();
-    for (const qvtest::Kind &kind : qvtest::kinds_as_written()) {
+    for (const qvtest::KindModel &kind : qvtest::kinds_as_written()) {
         const qvjson::json_ptr text(kind.forward(code));
         if (json_string_value(text.get()) == nullptr)
             qvfuzz::fail(kind.name, "no string for " + std::to_string(code));

@@ -3,12 +3,14 @@
 // arbitrary bytes (embedded NULs, invalid UTF-8) and values of every other
 // kind.  Each result is the kind's fallback or a code whose text reads back
 // as the same code, as a brute-force model of the lookup says, on the names
-// that the kind's forward converter writes.
+// that the kind's forward converter writes; the reader that reports failure
+// knows exactly the texts the model knows, with the same code.
 #include "input.h"
-#include "kinds.h"
+#include "kind_model.h"
 #include "qvjson.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -34,10 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     qvfuzz::Input input(data, size);
     const qvjson::json_ptr value(make_value(input));
-    for (const qvtest::Kind &kind : qvtest::kinds_as_written()) {
+    for (const qvtest::KindModel &kind : qvtest::kinds_as_written()) {
         const int code = kind.reverse(value.get());
         if (code != qvtest::model_reverse(kind, json_string_value(value.get())))
             qvfuzz::fail(kind.name, "differs from the model: " + std::to_string(code));
+        const std::optional<int> known = qvtest::parse_result(kind, value.get());
+        if (known != qvtest::model_parse(kind, json_string_value(value.get())))
+            qvfuzz::fail(kind.name, "the reader that reports failure differs from the model");
+        if (known && *known != code)
+            qvfuzz::fail(kind.name, "_parse and _value read different codes");
         if (code == kind.fallback)
             continue;
         const qvjson::json_ptr text(kind.forward(code));

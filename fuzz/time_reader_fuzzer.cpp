@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The timestamp reader on arbitrary text.  On failure *tv is {0, 0}; on
-// success the microseconds are within 0-999999 and a time of the years 1 to
-// 9999 written back at precision 6 reads as the same value; and the result is
-// the one a model built on the C library's sscanf and timegm gives.
+// The timestamp reader on arbitrary text, and on the usual text with bytes
+// of the input written over it, where the word-at-a-time path must read it
+// or leave it to the general reader.  On failure *tv is {0, 0}; on success
+// the microseconds are within 0-999999 and a time of the years 1 to 9999
+// written back at precision 6 reads as the same value; and the result is the
+// one a model built on the C library's sscanf and timegm gives.
 #include "input.h"
 #include "qvjson.hpp"
 #include "time_model.h"
@@ -20,12 +22,10 @@ std::string shown(const std::string &text, const struct timeval &tv)
 constexpr time_t first_of_year_1 = -62135596800;
 constexpr time_t last_of_year_9999 = 253402300799;
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+// The reading of a JSON string of these bytes, unchecked, so that they may
+// hold a NUL or bytes that are no UTF-8.
+void check(const std::string &bytes)
 {
-    qvfuzz::Input input(data, size);
-    const std::string bytes = input.rest();
     const qvjson::json_ptr value(json_stringn_nocheck(bytes.data(), bytes.size()));
     const char *text = json_string_value(value.get());
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             qvfuzz::fail("the model reads it", shown(text, tv));
         if (json_time_t_value(value.get()) != -1)
             qvfuzz::fail("json_time_t_value gives -1 on failure", text);
-        return 0;
+        return;
     }
     if (result != &tv)
         qvfuzz::fail("the reader returns its tv", text);
@@ -58,5 +58,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             again.tv_usec != tv.tv_usec)
             qvfuzz::fail("written at precision 6, reads back", shown(text, tv));
     }
+}
+
+// The usual text with a fraction of 0 to 12 digits, or none, as the first
+// byte of the input chooses; then each pair of bytes is a place in it and
+// the byte written there.
+std::string patched_usual_text(qvfuzz::Input &input)
+{
+    const std::string fraction = ".123456789012";
+    const std::size_t choice = input.take<std::uint8_t>() % (fraction.size() + 1);
+    std::string text = "1999-12-31 23:59:59" +
+                       (choice < fraction.size() ? fraction.substr(0, choice + 1) : "") + " UTC";
+    for (std::string pairs = input.rest(); pairs.size() >= 2; pairs.erase(0, 2))
+        text[static_cast<unsigned char>(pairs[0]) % text.size()] = pairs[1];
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    qvfuzz::Input input(data, size);
+    check(input.rest());
+    qvfuzz::Input again(data, size);
+    check(patched_usual_text(again));
     return 0;
 }

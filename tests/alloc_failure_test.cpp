@@ -53,8 +53,8 @@ std::vector<Call> calls()
         std::string name;
         json_t *(*forward)(int);
     };
-#define QVJSON_FORWARD(stem, table, reserved, fallback) Forward{"json_" #stem, json_##stem},
-    const Forward forwards[] = {QVJSON_KINDS(QVJSON_FORWARD)
+#define QVJSON_FORWARD(stem, fallback) Forward{"json_" #stem, json_##stem},
+    const Forward forwards[] = {QVJSON_KIND_LIST(QVJSON_FORWARD)
                                     Forward{"json_ec_status", json_ec_status}};
 #undef QVJSON_FORWARD
     // Reserved codes, names, the last slots, and codes without a name.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The calendar of the timestamp converters over all the reader reads: its
 // days_to_month against the general days_from_civil for every year and
-// month it can be given, carried months included; and every day from
+// month it can be given, carried months included; the usual text's month
+// table and days_to_usual_month against it likewise; and every day from
 // -999-01-01 to 9999-12-31, counted by the Gregorian leap rule alone,
 // through the day counts and through json_time_t and json_time_t_value.
 #include "qvcalendar.hpp"
@@ -32,6 +33,23 @@ TEST(Calendar, DaysToMonthIsDaysFromCivilForEveryYearAndMonthTheReaderTakes)
                       days_from_civil(year + carry, civil_month, 1))
                 << year << '-' << month;
         }
+    }
+}
+
+TEST(Calendar, TheUsualTextsMonthTableIsDaysFromCivil)
+{
+    // Each entry is the days from March 1 to the first of its month, of the
+    // year before for January and February; days_to_usual_month with it is
+    // days_from_civil for every year and month the usual text holds.
+    for (unsigned month = 1; month <= 12; ++month) {
+        const std::int64_t march = days_from_civil(month <= 2 ? 1999 : 2000, 3, 1);
+        EXPECT_EQ(qvcalendar::days_from_march[month - 1], days_from_civil(2000, month, 1) - march)
+            << month;
+    }
+    for (std::uint32_t year = 0; year <= 9999; ++year) {
+        for (std::uint32_t month = 1; month <= 12; ++month)
+            ASSERT_EQ(qvcalendar::days_to_usual_month(year, month), days_from_civil(year, month, 1))
+                << year << '-' << month;
     }
 }
 

@@ -1,40 +1,18 @@
 # SPDX-License-Identifier: MIT
 cmake_policy(VERSION 3.21)
 # Fails unless the dynamic symbol table of LIBRARY defines exactly the names
-# that its version script VERSION_SCRIPT exports, each in the version node the
-# script gives it, each a function or data as the headers of HEADER_DIR
+# that its version script VERSION_SCRIPT exports from all its nodes, each in
+# the version node the script gives it, each a function or data as the headers of HEADER_DIR
 # declare it; with
 # DEBIAN_SYMBOLS, also unless that symbols file lists the same names and
 # nodes.
 #   cmake -DNM=nm -DLIBRARY=lib.so -DVERSION_SCRIPT=lib.map -DHEADER_DIR=include
 #         [-DDEBIAN_SYMBOLS=debian/lib1.symbols] -P check_exports.cmake
 
-# The version script: NODE { global: name; ... local: *; } [PARENT];
-file(READ ${VERSION_SCRIPT} script)
-string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" script "${script}")
-string(REGEX REPLACE "#[^\n]*" "" script "${script}")
-# A list cannot hold the script's semicolons: commas stand for them.
-string(REPLACE ";" "," script "${script}")
-string(REGEX MATCHALL "[A-Za-z0-9_.]+[ \t\n]*{[^}]*}[^,]*," blocks "${script}")
-if(NOT blocks)
-  message(FATAL_ERROR "${VERSION_SCRIPT}: no named version node")
-endif()
-set(expected "")
-set(nodes "")
-foreach(block IN LISTS blocks)
-  string(REGEX MATCH "^([A-Za-z0-9_.]+)[ \t\n]*{([^}]*)}" _ "${block}")
-  set(node ${CMAKE_MATCH_1})
-  set(body "${CMAKE_MATCH_2}")
-  list(APPEND nodes ${node})
-  string(REGEX REPLACE ".*global:" "" body "${body}")
-  string(REGEX REPLACE "local:.*" "" body "${body}")
-  string(REGEX REPLACE "[ \t\n]" "" body "${body}")
-  string(REPLACE "," " " body "${body}")
-  separate_arguments(names UNIX_COMMAND "${body}")
-  foreach(name IN LISTS names)
-    list(APPEND expected ${name})
-    set(node_of_${name} ${node})
-  endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/VersionScript.cmake)
+qvjson_read_version_script(${VERSION_SCRIPT} expected nodes)
+foreach(name IN LISTS expected)
+  set(node_of_${name} ${qvjson_node_of_${name}})
 endforeach()
 
 # The headers: "API ... name(" declares a function, "API extern ... name[" data.
@@ -46,6 +24,16 @@ foreach(file IN LISTS headers)
 endforeach()
 string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" header "${header}")
 set(problems "")
+# Every name the headers declare, so that one the version script leaves out
+# is reported here, not as an undefined reference in each caller.
+string(REGEX MATCHALL "\n[A-Z]+_API [^;(]*[ *][A-Za-z_][A-Za-z0-9_]*[ \t\n]*[\[(]" declarations "${header}")
+foreach(declaration IN LISTS declarations)
+  string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)[ \t\n]*[\[(]$" _ "${declaration}")
+  if(NOT CMAKE_MATCH_1 IN_LIST expected)
+    string(APPEND problems "  ${CMAKE_MATCH_1} is declared in ${HEADER_DIR} but not exported by "
+                           "${VERSION_SCRIPT}: add it to the node of the release that adds it\n")
+  endif()
+endforeach()
 foreach(name IN LISTS expected)
   if(header MATCHES "[A-Z]+_API[ \t\n]+extern[^;(]*[ *]${name}[ \t\n]*\\[")
     set(kind_of_${name} data)

@@ -4,7 +4,7 @@
 // for the parts a message must name, and its exit status.  The kinds and
 // their names come from the tool and from tests/data, one file a kind.
 #include "expected_names.h"
-#include "kinds.h"
+#include "kind_model.h"
 #include "run_program.h"
 
 #include <gtest/gtest.h>
@@ -147,10 +147,10 @@ TEST(Tool, HelpIsTheSameWhereverItIsAskedFor)
     EXPECT_EQ(qvjson({"encode", "job_type", "0", "--help"}).out, qvjson({"help", "encode"}).out);
 }
 
-TEST(Tool, VersionIsTheProjectVersionAndTheLicence)
+TEST(Tool, VersionIsTheProjectVersionOfTheToolAndOfTheLoadedLibraryAndTheLicence)
 {
-    const std::string version =
-        "qvjson " QVJSON_VERSION "\nLicense: MIT <https://opensource.org/licenses/MIT>\n";
+    const std::string version = "qvjson " QVJSON_VERSION "\nlibqvjson " QVJSON_VERSION
+                                "\nLicense: MIT <https://opensource.org/licenses/MIT>\n";
     expect_runs({
         {{"--version"}, version, {}, 0},
         {{"--json", "--version"}, version, {}, 0},

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The converters of coded values, every kind of the registry, against the
-// model of kinds.h and its names from tests/data: every int near each
-// change in its number of digits written as snprintf writes it and read
-// back, every name read by every kind, texts near every name read as
-// strcmp and strtol read them, and the parser of the unknown-value form.
-#include "kinds.h"
+// The converters of coded values and the readers that report failure, every
+// kind of the registry, against the model of kinds.h and its names from tests/data: every int near
+// each change in its number of digits written as snprintf writes it and read back, every name read
+// by every kind, texts near every name read as strcmp and strtol read them, and the parser of the
+// unknown-value form.
+#include "kind_model.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,25 +24,45 @@ namespace {
 using qvjson::json_ptr;
 using qvtest::all_kinds;
 using qvtest::forward_text;
-using qvtest::Kind;
 using qvtest::kind_named;
+using qvtest::KindModel;
+using qvtest::model_parse;
 using qvtest::model_reverse;
+using qvtest::parse_result;
 using qvtest::string_value;
 using qvtest::take_text;
 
 // A kind's stem as the name of its instance of a test.
-std::string kind_name(const testing::TestParamInfo<Kind> &param)
+std::string kind_name(const testing::TestParamInfo<KindModel> &param)
 {
     return param.param.name;
 }
 
+/* ---- The data ---------------------------------------------------------- */
+
+// Every kind of the registry has its expected names; a kind without them is
+// left out of the other tests.
+TEST(KindData, EveryKindOfTheRegistryHasItsDataFile)
+{
+    for (const KindModel &kind : qvtest::registry_kinds()) {
+        try {
+            EXPECT_FALSE(qvtest::read_table(kind.name).empty()) << kind.name;
+        } catch (const std::runtime_error &error) {
+            ADD_FAILURE() << error.what() << ": give the kind " << kind.name
+                          << " its file tests/data/" << kind.name
+                          << ".tsv, \"code TAB name\" for each named code, as `qvjson names "
+                          << kind.name << "` prints them";
+        }
+    }
+}
+
 /* ---- Every code ---------------------------------------------------------- */
 
-class Codes : public testing::TestWithParam<Kind> {};
+class Codes : public testing::TestWithParam<KindModel> {};
 
 TEST_P(Codes, EveryIntNearEachChangeOfDigitCountGivesItsTextAndReadsBack)
 {
-    const Kind &kind = GetParam();
+    const KindModel &kind = GetParam();
     static const std::vector<int> codes = qvtest::codes_near_digit_counts();
     for (const int code : codes) {
         const std::string expected = forward_text(kind, code);
@@ -46,6 +71,7 @@ TEST_P(Codes, EveryIntNearEachChangeOfDigitCountGivesItsTextAndReadsBack)
         ASSERT_NE(text, nullptr) << code;
         ASSERT_EQ(std::string(text, json_string_length(json.get())), expected) << code;
         ASSERT_EQ(kind.reverse(json.get()), code) << expected;
+        ASSERT_EQ(parse_result(kind, json.get()), code) << expected;
     }
 }
 
@@ -67,15 +93,18 @@ TEST(UnknownValueForm, CodesWithoutANameCarryTheirNumber)
 // kinds as its own, where it has the same one, or as its fallback.
 TEST(Names, EveryKindReadsEveryNameOfEveryKindAsTheModelSays)
 {
-    for (const Kind &names_of : all_kinds()) {
+    for (const KindModel &names_of : all_kinds()) {
         ASSERT_FALSE(names_of.names.empty()) << names_of.name;
         for (const auto &[code, name] : names_of.names) {
             const json_ptr json = string_value(name);
-            for (const Kind &kind : all_kinds()) {
+            for (const KindModel &kind : all_kinds()) {
                 EXPECT_EQ(kind.reverse(json.get()), model_reverse(kind, name.c_str()))
                     << kind.name << " reading \"" << name << "\" of " << names_of.name;
+                EXPECT_EQ(parse_result(kind, json.get()), model_parse(kind, name.c_str()))
+                    << kind.name << " parsing \"" << name << "\" of " << names_of.name;
             }
             EXPECT_EQ(names_of.reverse(json.get()), code) << name;
+            EXPECT_EQ(parse_result(names_of, json.get()), code) << name;
         }
     }
 }
@@ -84,7 +113,7 @@ TEST(Names, EveryKindReadsEveryNameOfEveryKindAsTheModelSays)
 // case, each byte of it replaced by a neighbour, the other case, a blank or
 // NUL, each byte removed, a byte added at either end, the name cut short,
 // and the name followed by a NUL and more.
-std::vector<std::string> texts_near_names(const Kind &kind)
+std::vector<std::string> texts_near_names(const KindModel &kind)
 {
     std::vector<std::string> texts = {"", std::string(1, '\0'), "x"};
     for (const auto &entry : kind.names) {
@@ -153,7 +182,7 @@ std::vector<std::string> texts_after_the_prefix()
 
 TEST_P(Codes, TextsNearEveryNameAndUnknownValueFormReadAsStrcmpAndStrtolSay)
 {
-    const Kind &kind = GetParam();
+    const KindModel &kind = GetParam();
     static const std::vector<std::string> forms = texts_after_the_prefix();
     std::vector<std::string> texts = texts_near_names(kind);
     texts.insert(texts.end(), forms.begin(), forms.end());
@@ -162,14 +191,18 @@ TEST_P(Codes, TextsNearEveryNameAndUnknownValueFormReadAsStrcmpAndStrtolSay)
         ASSERT_NE(json, nullptr);
         ASSERT_EQ(kind.reverse(json.get()), model_reverse(kind, text.c_str()))
             << kind.name << " \"" << text << "\" (" << text.size() << " bytes)";
+        ASSERT_EQ(parse_result(kind, json.get()), model_parse(kind, text.c_str()))
+            << kind.name << " parsing \"" << text << "\" (" << text.size() << " bytes)";
     }
     RecordProperty("texts", static_cast<int>(texts.size()));
 }
 
 /* ---- The unknown-value form ---------------------------------------------- */
 
-// How the reverse converters read texts that begin like the unknown-value
-// form; job types serve, as they name none of these texts.
+// How the readers take texts that begin like the unknown-value form; job
+// types serve, as they name none of these texts.  Where the text is not the
+// form, json_job_type_value gives the fallback -1 and json_job_type_parse
+// fails; "UnknownValue -1" gives -1 and is known.
 TEST(UnknownValueForm, ParsesLikeStrtolOverTheWholeRest)
 {
     struct Case {
@@ -209,8 +242,18 @@ TEST(UnknownValueForm, ParsesLikeStrtolOverTheWholeRest)
         {"UnknownValue5", -1},
         {" UnknownValue 5", -1},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(json_job_type_value(string_value(c.text).get()), c.code) << '"' << c.text << '"';
+    const auto form_ends = std::find_if(std::begin(cases), std::end(cases), [](const Case &c) {
+        return std::string_view(c.text) == "UnknownValue 7 ";
+    });
+    for (const Case *c = std::begin(cases); c != std::end(cases); ++c) {
+        const json_ptr json = string_value(c->text);
+        EXPECT_EQ(json_job_type_value(json.get()), c->code) << '"' << c->text << '"';
+        const std::optional<int> known = parse_result(kind_named("job_type"), json.get());
+        if (c < form_ends)
+            EXPECT_EQ(known, c->code) << '"' << c->text << '"';
+        else
+            EXPECT_EQ(known, std::nullopt) << '"' << c->text << '"';
+    }
 }
 
 TEST(UnknownValueForm, OfAReservedCodeReadsAsThatCode)
@@ -232,12 +275,43 @@ TEST(UnknownValueForm, OfAReservedCodeReadsAsThatCode)
         EXPECT_EQ(c.reverse(string_value(c.text).get()), c.code) << c.text;
 }
 
+// The fallback codes have names, which the readers that report failure
+// tell apart from texts they do not know.
+TEST(Parse, TellsTheNameOfTheFallbackCodeFromAnUnknownText)
+{
+    struct Case {
+        const char *kind;
+        const char *text;
+        std::optional<int> code;
+    };
+    const Case cases[] = {
+        {"job_state", "Undefined", -1},
+        {"job_state", "UnknownValue -1", -1},
+        {"job_state", "Nonsense", std::nullopt},
+        {"job_operation", "UNDEFINED", -1},
+        {"job_operation", "Undefined", std::nullopt},
+        {"retry_reason", "Unknown", 0},
+        {"retry_reason", "UnknownValue 0", 0},
+        {"retry_reason", "garbage", std::nullopt},
+        // The empty slot 0 matches the empty text, which json_retry_reason_value
+        // reads as 0; it is no name.
+        {"retry_reason", "", std::nullopt},
+        {"host_type", "UnknownValue 0", 0},
+    };
+    for (const Case &c : cases) {
+        const json_ptr json = string_value(c.text);
+        EXPECT_EQ(parse_result(kind_named(c.kind), json.get()), c.code)
+            << c.kind << " \"" << c.text << '"';
+    }
+}
+
 TEST(ReverseConverters, ReadATextUpToItsFirstNul)
 {
-    const Kind &job_type = kind_named("job_type");
+    const KindModel &job_type = kind_named("job_type");
     const std::string name = job_type.names.at(2);
     EXPECT_EQ(json_job_type_value(string_value(std::string("UnknownValue 5\0x", 16)).get()), 5);
     EXPECT_EQ(json_job_type_value(string_value(name + std::string(1, '\0') + "x").get()), 2);
+    EXPECT_EQ(parse_result(job_type, string_value(name + std::string(1, '\0') + "x").get()), 2);
 }
 
 /* ---- Values that are not names ------------------------------------------- */
@@ -250,10 +324,15 @@ TEST(ReverseConverters, ValuesThatAreNotStringsGiveTheFallback)
                                json_ptr(json_null())};
     for (const auto &kind : all_kinds()) {
         EXPECT_EQ(kind.reverse(nullptr), kind.fallback) << kind.name;
-        for (const json_ptr &other : others)
+        EXPECT_EQ(parse_result(kind, nullptr), std::nullopt) << kind.name;
+        for (const json_ptr &other : others) {
             EXPECT_EQ(kind.reverse(other.get()), kind.fallback) << kind.name;
-        EXPECT_EQ(kind.reverse(string_value("").get()), kind.fallback) << kind.name;
-        EXPECT_EQ(kind.reverse(string_value("no such name").get()), kind.fallback) << kind.name;
+            EXPECT_EQ(parse_result(kind, other.get()), std::nullopt) << kind.name;
+        }
+        for (const char *text : {"", "no such name"}) {
+            EXPECT_EQ(kind.reverse(string_value(text).get()), kind.fallback) << kind.name;
+            EXPECT_EQ(parse_result(kind, string_value(text).get()), std::nullopt) << kind.name;
+        }
     }
 }
 
@@ -268,6 +347,10 @@ TEST(ReverseConverters, ReadHugeTextsWithoutTrouble)
         EXPECT_EQ(kind.reverse(string_value(long_name).get()), kind.fallback) << kind.name;
         EXPECT_EQ(kind.reverse(string_value(huge_number).get()), -1) << kind.name;   // LONG_MAX
         EXPECT_EQ(kind.reverse(string_value(huge_negative).get()), 0) << kind.name;  // LONG_MIN
+        EXPECT_EQ(parse_result(kind, string_value(megabyte).get()), std::nullopt) << kind.name;
+        EXPECT_EQ(parse_result(kind, string_value(long_name).get()), std::nullopt) << kind.name;
+        EXPECT_EQ(parse_result(kind, string_value(huge_number).get()), -1) << kind.name;
+        EXPECT_EQ(parse_result(kind, string_value(huge_negative).get()), 0) << kind.name;
     }
 }
 
@@ -275,6 +358,7 @@ TEST(ReverseConverters, BorrowTheirArgument)
 {
     const json_ptr value = string_value(kind_named("job_type").names.at(2));
     EXPECT_EQ(json_job_type_value(value.get()), 2);
+    EXPECT_EQ(parse_result(kind_named("job_type"), value.get()), 2);
     EXPECT_EQ(value->refcount, 1U);
 }
 

@@ -2,7 +2,7 @@
 // The exported name arrays, read as data, against the names of tests/data:
 // <array>.tsv for the three lists, and policy_type.tsv for the class-type
 // array, which is the policy types' table.
-#include "kinds.h"
+#include "kind_model.h"
 #include "qvjson.h"
 #include "support.h"
 

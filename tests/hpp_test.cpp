@@ -5,7 +5,7 @@
 #include "qvjson.hpp"
 
 #include "expected_names.h"
-#include "kinds.h"
+#include "kind_model.h"
 #include "qvbase.h"
 
 #include <gtest/gtest.h>
@@ -117,12 +117,20 @@ struct Wrappers {
     json_ptr (*forward)(int) noexcept;
     int (*reverse)(const json_t *) noexcept;
     int (*reverse_handle)(const json_ptr &) noexcept;
+    std::optional<int> (*parse)(const json_t *) noexcept;
+    std::optional<int> (*parse_handle)(const json_ptr &) noexcept;
     int fallback;
 };
 
-#define QVJSON_TEST_WRAPPERS(stem, table, reserved, fallback)                                      \
-  Wrappers{#stem, qvjson::stem, qvjson::stem##_value, qvjson::stem##_value, fallback},
-const Wrappers wrappers[] = {QVJSON_KINDS(QVJSON_TEST_WRAPPERS)};
+#define QVJSON_TEST_WRAPPERS(stem, fallback)                                                       \
+  Wrappers{#stem,                                                                                  \
+           qvjson::stem,                                                                           \
+           qvjson::stem##_value,                                                                   \
+           qvjson::stem##_value,                                                                   \
+           qvjson::stem##_parse,                                                                   \
+           qvjson::stem##_parse,                                                                   \
+           fallback},
+const Wrappers wrappers[] = {QVJSON_KIND_LIST(QVJSON_TEST_WRAPPERS)};
 #undef QVJSON_TEST_WRAPPERS
 
 TEST(CppConverters, TheWrappersAreThoseOfEveryKind)
@@ -146,6 +154,7 @@ TEST(CppConverters, TheListOfKindsHoldsEachKindsOwnConverters)
         EXPECT_EQ(kind.name, wrappers[i].kind);
         EXPECT_EQ(kind.encode, wrappers[i].forward) << kind.name;
         EXPECT_EQ(kind.decode, wrappers[i].reverse) << kind.name;
+        EXPECT_EQ(kind.parse, wrappers[i].parse) << kind.name;
         EXPECT_EQ(kind.fallback, wrappers[i].fallback) << kind.name;
     }
 }
@@ -183,13 +192,33 @@ TEST(CppConverters, EachWrapperPairConvertsItsOwnKind)
             EXPECT_EQ(qvjson::text(json), std::optional<std::string_view>(expected)) << code;
             EXPECT_EQ(pair->reverse(json.get()), code);
             EXPECT_EQ(pair->reverse_handle(json), code);
+            EXPECT_EQ(pair->parse(json.get()), code);
+            EXPECT_EQ(pair->parse_handle(json), code);
         }
         const int fallback = pair->fallback;
         EXPECT_EQ(pair->reverse(nullptr), fallback);
         EXPECT_EQ(pair->reverse_handle(json_ptr()), fallback);
         EXPECT_EQ(pair->reverse_handle(json_ptr(json_integer(1))), fallback);
         EXPECT_EQ(pair->reverse_handle(string_value("no such name")), fallback);
+        EXPECT_EQ(pair->parse(nullptr), std::nullopt);
+        EXPECT_EQ(pair->parse_handle(json_ptr()), std::nullopt);
+        EXPECT_EQ(pair->parse_handle(json_ptr(json_integer(1))), std::nullopt);
+        EXPECT_EQ(pair->parse_handle(string_value("no such name")), std::nullopt);
     }
+}
+
+// A kind written out with the four members of 1.0 still compiles, without
+// a reader that reports failure.
+TEST(CppConverters, AKindOfTheFirstReleaseStillCompiles)
+{
+    constexpr qvjson::kind old{"job_state", qvjson::job_state, qvjson::job_state_value, -1};
+    EXPECT_EQ(old.parse, nullptr);
+}
+
+TEST(CppVersion, IsThatOfTheLoadedLibrary)
+{
+    EXPECT_EQ(qvjson::version(), std::string_view(qvjson_version_str()));
+    EXPECT_EQ(qvjson::version(), QVJSON_VERSION_STRING);
 }
 
 TEST(CppConverters, StatusGivesTheMessageOrTheUnknownValueForm)

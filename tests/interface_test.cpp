@@ -2,8 +2,8 @@
 // The interface is written in three places that must agree: qvjson.h
 // documents it, qvjson_kinds.h lists the kinds the library defines
 // converters for, and qvjson.map exports it.  The header's converter pairs
-// are the registry's kinds, in its order, and the version script exports
-// exactly what the header declares.
+// and readers are the registry's kinds, in its order, and the version
+// script's nodes together export exactly what the header declares.
 #include "qvjson_kinds.h"
 
 #include "files.h"
@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,9 +25,22 @@ const std::string version_script = read_file(QVJSON_VERSION_SCRIPT);
 
 std::vector<std::string> registry_stems()
 {
-#define QVJSON_STEM(stem, table, reserved, fallback) #stem,
-    return {QVJSON_KINDS(QVJSON_STEM)};
+#define QVJSON_STEM(stem, fallback) #stem,
+    return {QVJSON_KIND_LIST(QVJSON_STEM)};
 #undef QVJSON_STEM
+}
+
+// The form of 1.0, X(stem, table, reserved, fallback), lists the same kinds
+// with the same fallbacks.
+TEST(Interface, TheRegistryOfTheFirstReleaseStillExpandsToTheSameKinds)
+{
+#define QVJSON_OLD(stem, table, reserved, fallback) {#stem, fallback},
+#define QVJSON_NEW(stem, fallback) {#stem, fallback},
+    const std::vector<std::pair<std::string, int>> old = {QVJSON_KINDS(QVJSON_OLD)};
+    const std::vector<std::pair<std::string, int>> now = {QVJSON_KIND_LIST(QVJSON_NEW)};
+#undef QVJSON_OLD
+#undef QVJSON_NEW
+    EXPECT_EQ(old, now);
 }
 
 // Every match of the pattern's first group in text, in order.
@@ -47,6 +61,10 @@ TEST(Interface, TheHeaderDeclaresAConverterPairForEveryKindOfTheRegistry)
     const std::vector<std::string> reverse =
         all_matches(header, R"(QVJSON_API int json_(\w+)_value\(const json_t \*json\);)");
     EXPECT_EQ(reverse, registry_stems());
+    const std::vector<std::string> parse = all_matches(
+        header,
+        R"(QVJSON_API int json_(\w+)_parse\(const json_t \*json, int \*code\) QVJSON_WARN_UNUSED;)");
+    EXPECT_EQ(parse, registry_stems());
     // json_ec_status is the one forward converter of a code without a reverse twin.
     std::vector<std::string> expected_forward = registry_stems();
     expected_forward.emplace_back("ec_status");
@@ -58,13 +76,19 @@ TEST(Interface, TheVersionScriptExportsWhatTheHeaderDeclares)
     const std::vector<std::string> declared_list =
         all_matches(header, R"(\nQVJSON_API [^;(\n]*?\b(\w+)(?:\(|\[))");
     const std::set<std::string> declared(declared_list.begin(), declared_list.end());
-    const std::string global = version_script.substr(0, version_script.find("local:"));
-    const std::vector<std::string> exported_list = all_matches(global, R"(\n\s*(\w+);)");
+    // The global names of every node: NODE { global: ...; local: *; } PARENT;
+    std::vector<std::string> exported_list;
+    for (const std::string &node : all_matches(version_script, R"([\w.]+\s*\{([^}]*)\})")) {
+        const std::size_t global = node.find("global:");
+        ASSERT_NE(global, std::string::npos) << "a node without global names";
+        const std::string names = node.substr(global + 7, node.find("local:") - global - 7);
+        for (const std::string &name : all_matches(names, R"(\s*(\w+);)"))
+            exported_list.push_back(name);
+    }
     const std::set<std::string> exported(exported_list.begin(), exported_list.end());
     EXPECT_EQ(declared_list.size(), declared.size()) << "a name declared twice";
     EXPECT_EQ(exported_list.size(), exported.size()) << "a name exported twice";
     EXPECT_EQ(declared, exported);
-    EXPECT_EQ(declared.size(), 31U);
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The README tells the truth: each code block in it is a file of the tree
-// that the tests build (it names the file in a comment just before), and each
-// session of the tool in it prints what it shows.
+// that the tests build (it names the file in a comment just before), each
+// session of the tool in it prints what it shows, and its table of kinds is
+// the registry's, with the names of the data files.  So is the list of
+// reserved codes in qvjson.h.
+#include "kind_model.h"
 #include "run_program.h"
 
 #include "files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +109,117 @@ TEST(Readme, EachSessionOfTheToolPrintsWhatItShows)
         }
     }
     EXPECT_GT(commands, 0) << "no sessions found: has the README's format changed?";
+}
+
+/* ---- The table of kinds ---------------------------------------------------- */
+
+// The cells of the rows of the README's table of kinds.
+std::vector<std::vector<std::string>> kind_rows()
+{
+    const std::string readme = read_file(QVJSON_SOURCE_DIR "/README.md");
+    const std::size_t section = readme.find("\n## The kinds\n");
+    std::vector<std::vector<std::string>> rows;
+    if (section == std::string::npos)
+        return rows;
+    std::istringstream lines(readme.substr(section));
+    std::string line;
+    bool in_table = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("| Kind |", 0) == 0) {
+            in_table = true;
+            continue;
+        }
+        if (!in_table || line.rfind("|---", 0) == 0)
+            continue;
+        if (line.rfind("|", 0) != 0)
+            break;
+        std::vector<std::string> cells;
+        std::istringstream cell_stream(line.substr(1));
+        std::string cell;
+        while (std::getline(cell_stream, cell, '|'))
+            cells.push_back(cell.substr(1, cell.size() - 2));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// "-4 `Deleted`, -3 `New`" (the minus sign as U+2212 or '-') as codes and names.
+std::map<int, std::string> coded_names(std::string text, const std::string &quote)
+{
+    for (std::size_t at; (at = text.find("\u2212")) != std::string::npos;)
+        text.replace(at, 3, "-");
+    std::map<int, std::string> found;
+    const std::regex pair("(-?[0-9]+) " + quote + "([^" + quote.substr(0, 1) + "]+)" + quote);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pair);
+         it != std::sregex_iterator(); ++it)
+        found[std::stoi((*it)[1])] = (*it)[2];
+    return found;
+}
+
+// The reserved codes a text lists for a kind are names of the kind's data
+// file at those codes, and name every negative code of it.
+void expect_reserved_codes(const qvtest::KindModel &kind, const std::map<int, std::string> &listed,
+                           const std::string &where)
+{
+    for (const auto &[code, name] : listed) {
+        const auto named = kind.names.find(code);
+        EXPECT_TRUE(named != kind.names.end() && named->second == name)
+            << where << ": " << kind.name << " has no code " << code << " \"" << name << '"';
+    }
+    for (const auto &[code, name] : kind.names) {
+        EXPECT_TRUE(code >= 0 || listed.count(code) != 0)
+            << where << " does not list the reserved code " << code << " \"" << name << "\" of "
+            << kind.name;
+    }
+}
+
+// One row a kind of the registry, in its order: its three converters, its
+// reserved codes, its fallback, a table large enough for its named codes.
+TEST(Readme, TheTableOfKindsIsTheRegistry)
+{
+    const std::vector<std::vector<std::string>> rows = kind_rows();
+    const std::vector<qvtest::KindModel> &kinds = qvtest::all_kinds();
+    ASSERT_EQ(rows.size(), qvtest::registry_kinds().size())
+        << "README.md: the table of kinds needs one row for each kind of qvjson_kinds.h";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<std::string> &row = rows[i];
+        ASSERT_EQ(row.size(), 5U) << "README.md: a row of the table of kinds";
+        const std::string stem = qvtest::registry_kinds()[i].name;
+        SCOPED_TRACE("README.md, the table of kinds, row " + std::to_string(i + 1) + ": " + stem);
+        EXPECT_EQ(row[0], "`" + stem + "`");
+        EXPECT_EQ(row[1],
+                  "`json_" + stem + "`, `json_" + stem + "_value`, `json_" + stem + "_parse`");
+        const qvtest::KindModel &kind = qvtest::kind_named(stem);
+        std::string fallback = row[4].substr(0, row[4].find(','));
+        if (fallback.rfind("\u2212", 0) == 0)
+            fallback.replace(0, 3, "-");
+        EXPECT_EQ(fallback, std::to_string(kind.fallback));
+        expect_reserved_codes(kind, coded_names(row[3], "`"), "README.md");
+        const int size = std::stoi(row[2]);
+        EXPECT_GT(size, kind.names.rbegin()->first) << "the table size";
+    }
+    EXPECT_EQ(kinds.size(), rows.size());
+}
+
+// The list of reserved codes in the comment of qvjson.h's section of
+// enumerations with reserved codes, "  job state  -4 \"Deleted\", ...", a line
+// for each kind that has them.
+TEST(Readme, TheHeadersListOfReservedCodesIsTheData)
+{
+    const std::string header = read_file(QVJSON_HEADER);
+    const std::regex line(R"(\n \*   ([a-z]+(?: [a-z]+)*) +(-?[0-9]+ ".*))");
+    std::set<std::string> listed;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        std::string stem = (*it)[1];
+        std::replace(stem.begin(), stem.end(), ' ', '_');
+        listed.insert(stem);
+        expect_reserved_codes(qvtest::kind_named(stem), coded_names((*it)[2], "\""), "qvjson.h");
+    }
+    for (const qvtest::KindModel &kind : qvtest::all_kinds()) {
+        EXPECT_TRUE(kind.names.begin()->first >= 0 || listed.count(kind.name) != 0)
+            << "qvjson.h does not list the reserved codes of " << kind.name;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // json_ec_status on the base library's own catalogue: the message of a code
 // that has one, and for every other the unknown-value form as snprintf
 // writes it, for every int near each change in its number of digits.
-#include "kinds.h"
+#include "kind_model.h"
 #include "qvbase.h"
 #include "qvjson.h"
 #include "support.h"

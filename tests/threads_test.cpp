@@ -4,7 +4,7 @@
 // the time converters from 8 threads, each with times of its own, round
 // trip.  Under ThreadSanitizer this also shows that no call touches shared
 // state.
-#include "kinds.h"
+#include "kind_model.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace {
 
 using qvjson::json_ptr;
 using qvtest::all_kinds;
-using qvtest::Kind;
+using qvtest::KindModel;
 using qvtest::string_value;
 
 constexpr int thread_count = 16;
@@ -58,7 +58,7 @@ class Workload {
 
         // Values the reverse converters and the readers borrow; only read,
         // never changed, so all threads may share them.
-        for (const Kind &kind : all_kinds()) {
+        for (const KindModel &kind : all_kinds()) {
             for (const auto &entry : kind.names)
                 values_.push_back(string_value(entry.second));
         }
@@ -75,7 +75,7 @@ class Workload {
 
         for (int i = 0; i < 3000; ++i) {
             const int code = i % 3 == 0 ? any_int(random) : small(random);
-            const Kind *kind = &all_kinds()[static_cast<std::size_t>(i) % all_kinds().size()];
+            const KindModel *kind = &all_kinds()[static_cast<std::size_t>(i) % all_kinds().size()];
             const json_t *value = values_[static_cast<std::size_t>(i) % values_.size()].get();
             const struct timeval tv = {static_cast<time_t>(seconds(random)), usec(random)};
             const auto digits = static_cast<std::size_t>(precision(random));
@@ -85,9 +85,15 @@ class Workload {
                 operations_.push_back([kind, code] { return text_or_null(kind->forward(code)); });
                 break;
             case 2:
-            case 3:
                 operations_.push_back(
                     [kind, value] { return std::to_string(kind->reverse(value)); });
+                break;
+            case 3:
+                operations_.push_back([kind, value] {
+                    int parsed = 0;
+                    const int status = kind->parse(value, &parsed);
+                    return std::to_string(status) + " " + std::to_string(parsed);
+                });
                 break;
             case 4:
                 operations_.push_back([code] { return text_or_null(json_ec_status(code)); });

@@ -3,8 +3,10 @@
 // texts and their times, then against the model of time_model.h (sscanf,
 // strcmp and timegm) on every short run of the characters sscanf treats
 // apart in each field, every short fraction and suffix, every sum of fields
-// that comes to the second -1, and mutated texts of every kind.
+// that comes to the second -1, mutated texts of every kind, and usual texts,
+// edited and random bytes about the usual text's own path.
 #include "qvjson.h"
+#include "qvtimestamp.hpp"
 #include "support.h"
 #include "time_model.h"
 #include "timestamp_texts.h"
@@ -426,5 +428,184 @@ TEST_P(MutatedTexts, ReadAsSscanfStrcmpAndTimegmSay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MutatedTexts, testing::Range(1U, 9U));
+
+/* ---- The usual text's own path ----------------------------------------- */
+
+// The usual text, "YYYY-MM-DD hh:mm:ss", a fraction and " UTC", is read
+// eight bytes at a time, anything else by the general reader: both must
+// read as sscanf, strcmp and timegm do, also every text one edit away from
+// the usual one, where the fast path must decline.
+
+// value as count digits, zero-padded.
+std::string digits_of(std::uint32_t value, int count)
+{
+    std::string text(static_cast<std::size_t>(count), '0');
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    return text;
+}
+
+// Year 0000 to 9999, every other field 00 to 99 (months out of 1-12
+// included), no fraction or a point and 0 to 12 digits.
+std::string usual_text(qvtest::Choices &choose)
+{
+    std::string text = digits_of(choose.below(10000), 4) + '-' + digits_of(choose.below(100), 2) +
+                       '-' + digits_of(choose.below(100), 2) + ' ' +
+                       digits_of(choose.below(100), 2) + ':' + digits_of(choose.below(100), 2) +
+                       ':' + digits_of(choose.below(100), 2);
+    const std::uint32_t fraction = choose.below(14);  // 13: no point
+    if (fraction < 13) {
+        text += '.';
+        for (std::uint32_t i = 0; i < fraction; ++i)
+            text += static_cast<char>('0' + choose.below(10));
+    }
+    return text + " UTC";
+}
+
+// A byte: mostly one that the usual text holds or is near to, else any,
+// NUL and those that are no UTF-8 included.
+char some_byte(qvtest::Choices &choose)
+{
+    static constexpr char near[] = "0123456789/:;-. \tUTCutc";
+    return choose.below(2) == 0 ? near[choose.below(sizeof near - 1)]
+                                : static_cast<char>(choose.below(256));
+}
+
+// One to three bytes of text replaced, inserted or removed, or its end cut.
+std::string edited(qvtest::Choices &choose, std::string text)
+{
+    for (std::uint32_t edits = choose.below(3) + 1; edits > 0; --edits) {
+        const std::size_t at = choose.below(static_cast<std::uint32_t>(text.size()) + 1);
+        switch (choose.below(4)) {
+        case 0: text.insert(at, 1, some_byte(choose)); break;
+        case 1: text.erase(at, 1); break;
+        case 2: text.resize(at); break;
+        default:
+            if (at < text.size())
+                text[at] = some_byte(choose);
+        }
+    }
+    return text;
+}
+
+// Bytes of any value, up to forty of them.
+std::string random_bytes(qvtest::Choices &choose)
+{
+    std::string text(choose.below(41), '\0');
+    for (char &c : text)
+        c = some_byte(choose);
+    return text;
+}
+
+// The reading of text, as a JSON string of all its bytes, unchecked: it may
+// hold a NUL, where the text ends for the reader and for the model alike,
+// and bytes that are no UTF-8.
+void expect_bytes_read_as_model(const std::string &text)
+{
+    const json_ptr json(json_stringn_nocheck(text.data(), text.size()));
+    const ModelReading model = model_read(json_string_value(json.get()));
+    struct timeval tv = {12345, 678};
+    const bool ok = json_timeval_value(json.get(), &tv) != nullptr;
+    const auto shown = [&text] { return testing::PrintToString(text); };
+    ASSERT_EQ(ok, model.ok) << shown();
+    ASSERT_EQ(tv.tv_sec, model.ok ? model.seconds : 0) << shown();
+    ASSERT_EQ(tv.tv_usec, model.ok ? model.microseconds : 0) << shown();
+    ASSERT_EQ(json_time_t_value(json.get()), model.ok ? model.seconds : -1) << shown();
+}
+
+// The usual text's own path takes the text of these bytes (up to a NUL)
+// exactly when it should, and then reads it as the model does: a text of its
+// shape with a month 01-12 and up to eight fraction digits, and no other.
+void expect_usual_path_takes(const std::string &bytes)
+{
+    const std::string text = bytes.c_str();
+    // The shape of a text of this length, '0' for a digit.
+    std::string shape = "0000-00-00 00:00:00";
+    if (text.size() > 23)
+        shape += '.' + std::string(text.size() - 24, '0');
+    shape += " UTC";
+    bool shaped = text.size() >= 23;
+    for (std::size_t i = 0; shaped && i < text.size(); ++i)
+        shaped = shape[i] == '0' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
+    const int month = shaped ? std::stoi(text.substr(5, 2)) : 0;
+    const bool takes =
+        shaped && month >= 1 && month <= 12 && text.size() != 24 && text.size() <= 32;
+    qvtimestamp::Reading reading = {12345, 678};
+    ASSERT_EQ(qvtimestamp::read_usual(text.c_str(), &reading), takes)
+        << testing::PrintToString(text);
+    if (!takes) {
+        ASSERT_EQ(reading.seconds, 12345);
+        ASSERT_EQ(reading.microseconds, 678);
+        return;
+    }
+    const ModelReading model = model_read(text.c_str());
+    ASSERT_TRUE(model.ok) << text;
+    ASSERT_EQ(reading.seconds, model.seconds) << text;
+    ASSERT_EQ(reading.microseconds, model.microseconds) << text;
+}
+
+class UsualTexts : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(UsualTexts, UsualEditedAndRandomTextsReadAsTheModelSays)
+{
+    qvtest::RandomChoices choices(GetParam());
+    for (int i = 0; i < 60000; ++i) {
+        const std::string usual = usual_text(choices);
+        for (const std::string &text : {usual, edited(choices, usual), random_bytes(choices)}) {
+            ASSERT_NO_FATAL_FAILURE(expect_bytes_read_as_model(text));
+            ASSERT_NO_FATAL_FAILURE(expect_usual_path_takes(text));
+        }
+    }
+}
+
+TEST(UsualTexts, WordsHoldTheFirstByteLowestOnEitherByteOrder)
+{
+    EXPECT_EQ(qvtimestamp::load_word("\x01\x02\x03\x04\x05\x06\x07\x08"),
+              std::uint64_t{0x0807060504030201});
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, UsualTexts, testing::Range(1U, 5U));
+
+TEST(UsualTexts, EveryByteAtEveryPlaceOfTheUsualText)
+{
+    // Each byte of two usual texts, with and without a fraction, replaced by
+    // each of the 256 values in turn: only digits where digits stand read.
+    for (const std::string usual :
+         {"2013-06-01 12:00:00 UTC", "1999-12-31 23:59:59.12345678 UTC"}) {
+        for (std::size_t at = 0; at < usual.size(); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text = usual;
+                text[at] = static_cast<char>(byte);
+                ASSERT_NO_FATAL_FAILURE(expect_bytes_read_as_model(text));
+                ASSERT_NO_FATAL_FAILURE(expect_usual_path_takes(text));
+            }
+        }
+    }
+}
+
+TEST(UsualTexts, ReadAsTheirFieldsSay)
+{
+    const ReadCase cases[] = {
+        reads("0000-01-01 00:00:00 UTC", -62167219200),
+        reads("0000-03-01 00:00:00 UTC", -62167219200 + 60 * 86400),
+        reads("2000-02-29 00:00:00 UTC", 951782400),
+        reads("2000-03-01 00:00:00 UTC", 951868800),
+        reads("9999-12-31 23:59:59.99999999 UTC", 253402300799, 999999),
+        reads("1969-12-31 23:59:59.9 UTC", -1, 900000),
+        reads("2013-06-01 12:00:00.00000001 UTC", noon, 0),
+        reads("2013-06-01 12:00:00.12345678 UTC", noon, 123456),
+        reads("2013-06-01 12:00:00.123456789 UTC", noon, 123456),
+        reads("2013-06-00 00:00:00 UTC", noon - 86400 - 12 * 3600),
+        reads("2013-06-01 99:99:99 UTC", noon - 12 * 3600 + 99 * 3600 + 99 * 60 + 99),
+        // Months out of 1-12 are carried by the general reader.
+        reads("2013-00-01 00:00:00 UTC", 1354320000),
+        reads("2013-13-01 00:00:00 UTC", 1388534400),
+        fails("2013-06-01 12:00:00. UTC"),
+        fails("2013-06-01 12:00:00.1234567x UTC"),
+        fails("2013-06-01 12:00:00x1 UTC"),
+        fails("2013-06-01 12:00:00:1 UTC"),
+    };
+    expect_reads(std::begin(cases), std::end(cases));
+}
 
 }  // namespace

@@ -191,11 +191,10 @@ std::string low_bits_warning(std::string_view text, const UnknownForm &form, int
 int run_decode(const Invocation &invocation, Output &out)
 {
     const Kind &kind = kind_operand(invocation);
-    CodeTexts texts(kind.encode, false);
     Memo memo;
     return convert_each(
         invocation, values_after_kind(invocation), out, "decode " + std::string(kind.name),
-        [&kind, &texts, &memo](std::string_view value, Output &result, Report &report) {
+        [&kind, &memo](std::string_view value, Output &result, Report &report) {
             if (const std::optional<int> known = memo.find(value)) {
                 result.append(decimal(*known).view());
                 return true;
@@ -204,7 +203,7 @@ int run_decode(const Invocation &invocation, Output &out)
             if (!text.value)
                 return report.problem(text.problem);
             const json_t *const json = text.value->get();
-            const std::optional<int> code = recognised_code(kind, texts, json);
+            const std::optional<int> code = kind.parse(json);
             if (!code) {
                 return report.problem(quoted(*qvjson::text(json)) + " is neither a name of " +
                                       std::string(kind.name) +
@@ -410,7 +409,7 @@ constexpr std::string_view tool_closing =
     "  --json           print each result as JSON, one value a line\n"
     "  --line-buffered  write each result as soon as its line is complete\n"
     "  -h, --help       print help: the tool's, or after a command that command's\n"
-    "  --version        print the version and the licence\n"
+    "  --version        print the tool's version, the loaded library's and the licence\n"
     "  --               end the options: what follows is taken as it stands\n"
     "\n"
     "Exit status: 0 when every value converted; 1 when a value did not convert\n"

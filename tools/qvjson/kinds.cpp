@@ -94,19 +94,4 @@ UnknownForm read_unknown_form(const char *text)
     return form;
 }
 
-std::optional<int> recognised_code(const Kind &kind, CodeTexts &texts, const json_t *json)
-{
-    const char *const text = json_string_value(json);
-    if (text == nullptr)
-        return std::nullopt;
-    const int code = kind.decode(json);
-    const std::string *const line = texts.line(code);
-    if (line == nullptr)
-        throw std::bad_alloc();
-    // A text with a NUL stops there for the converter, as for the compare.
-    if (*line == text || read_unknown_form(text).whole)
-        return code;
-    return std::nullopt;
-}
-
 }  // namespace qvcli

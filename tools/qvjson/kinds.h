@@ -53,23 +53,17 @@ class CodeTexts {
     Entry entries_[256];
 };
 
-// A text that starts with the prefix of the unknown-value form, read as the
-// reverse converters read it: whole where the rest is a number as strtol
-// reads it in base 10 with nothing after it.  beyond_int where that number
-// lies outside int (beyond long strtol clamps it, to number), so that the
-// converters keep its low 32 bits.
+// The number of a text that starts with the prefix of the unknown-value
+// form, for the warning about a number that the library's readers take
+// without a word: whole where the rest is a number as strtol reads it in
+// base 10 with nothing after it; beyond_int where that number lies outside
+// int (beyond long strtol clamps it, to number), so that the readers keep
+// its low 32 bits.  Whether a text is known at all, the library tells.
 struct UnknownForm {
     bool whole = false;
     bool beyond_int = false;
     long number = 0;
 };
 UnknownForm read_unknown_form(const char *text);
-
-// The code of a JSON string as the kind's reverse converter reads it, where
-// the converter recognises the text: the text is what the kind's forward
-// converter writes for that code (texts holds the kind's plain lines), or a
-// whole unknown-value form.  Empty for every other text, which the
-// converter reads as its fallback code.
-std::optional<int> recognised_code(const Kind &kind, CodeTexts &texts, const json_t *json);
 
 }  // namespace qvcli

@@ -5,6 +5,8 @@
 #include "io.h"
 #include "values.h"
 
+#include "qvjson.hpp"
+
 #include <unistd.h>
 
 #include <exception>
@@ -13,18 +15,19 @@
 #include <string_view>
 #include <vector>
 
-#ifndef QVJSON_VERSION
-#  define QVJSON_VERSION "unknown"
-#endif
-
 namespace {
 
 using qvcli::Command;
 using qvcli::Invocation;
 using qvcli::UsageError;
 
-constexpr std::string_view version_text = "qvjson " QVJSON_VERSION "\n"
-                                          "License: MIT <https://opensource.org/licenses/MIT>\n";
+// The tool's version is that of the headers it was built with; the
+// library's, that of the one it runs with, which may be newer.
+std::string version_text()
+{
+    return "qvjson " QVJSON_VERSION_STRING "\nlibqvjson " + std::string(qvjson::version()) +
+           "\nLicense: MIT <https://opensource.org/licenses/MIT>\n";
+}
 
 bool is_option(std::string_view arg)
 {
@@ -131,7 +134,7 @@ int run(const std::vector<std::string_view> &args, qvcli::Output &out)
         return 0;
     }
     if (request.version) {
-        out.append(version_text);
+        out.append(version_text());
         return 0;
     }
     return request.invocation.command->run(request.invocation, out);

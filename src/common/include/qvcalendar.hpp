@@ -14,6 +14,7 @@
 #ifndef QVCALENDAR_HPP
 #define QVCALENDAR_HPP
 
+#include <array>
 #include <cstdint>
 
 namespace qvcalendar {
@@ -108,6 +109,31 @@ constexpr std::int64_t days_to_month(int year, int month)
            epoch_shift;
 }
 
+// Days from March 1 to the first of each month, January and February
+// counted from the March of the year before: entry month - 1, by the same
+// (153 * shifted month + 2) / 5 as days_from_civil.  At namespace scope, as
+// a table inside a function is built on the stack at every call.
+constexpr std::array<std::uint16_t, 12> days_from_march = [] {
+    std::array<std::uint16_t, 12> days = {};
+    for (unsigned month = 1; month <= 12; ++month) {
+        const unsigned shifted_month = month > 2 ? month - 3 : month + 9;
+        days[month - 1] = static_cast<std::uint16_t>((153 * shifted_month + 2) / 5);
+    }
+    return days;
+}();
+
+// days_from_civil(year, month, 1) for year in [0, 9999] and month in
+// [1, 12], the fields of the usual timestamp text: the month's offset from
+// the table, so no month is carried, and the shifted year counted from one
+// era back, so that it is not negative even in January of year 0.
+constexpr std::int64_t days_to_usual_month(std::uint32_t year, std::uint32_t month)
+{
+    const std::uint32_t shifted_year = year + 400 - (month <= 2 ? 1 : 0);  // [399, 10399]
+    const std::uint32_t days = shifted_year * 365 + shifted_year / 4 - shifted_year / 100 +
+                               shifted_year / 400 + days_from_march[month - 1];
+    return std::int64_t{days} - days_per_era - epoch_shift;
+}
+
 static_assert(days_from_civil(1970, 1, 1) == 0);
 static_assert(days_from_civil(2000, 3, 1) == 11017);
 static_assert(civil_from_days(-1).year == 1969 && civil_from_days(-1).day == 31);
@@ -116,6 +142,9 @@ static_assert(days_to_month(1970, 1) == 0 && days_to_month(2000, 3) == 11017);
 static_assert(days_to_month(1970, 13) == 365 && days_to_month(1970, 0) == -31);
 static_assert(days_to_month(-999, -9) == days_from_civil(-1000, 3, 1));
 static_assert(days_to_month(9999, 99) == days_from_civil(10007, 3, 1));
+static_assert(days_to_usual_month(1970, 1) == 0 && days_to_usual_month(2000, 3) == 11017);
+static_assert(days_to_usual_month(0, 1) == days_from_civil(0, 1, 1));
+static_assert(days_from_march[0] == 306 && days_from_march[2] == 0 && days_from_march[11] == 275);
 
 }  // namespace qvcalendar
 

@@ -1,27 +1,30 @@
 // SPDX-License-Identifier: MIT
-// The suite's coded values and times as jansson JSON strings.
+// The suite's coded values and times as jansson JSON strings.  What each
+// function does is stated in qvjson.h; this file says how, and why so.
 //
-// Table-driven converters share two routines: search_string_table turns a
-// code into its name or, where the table has none, into the unknown-value
-// form "UnknownValue <code>"; reverse_search_string_table turns a JSON value
-// back into a code.  Every text is built on the stack or is a static name,
-// and jansson copies it, so nothing here allocates, keeps state or locks.
+// Table-driven converters share their core routines: search_string_table
+// turns a code into its name or its unknown-value form, find_code a text
+// back into a code, for the reverse converters and the readers that report
+// failure.  Every text is built on the stack or is a static name, and
+// jansson copies it, so nothing here allocates, keeps state or locks.
 //
 // The converters are called on every field of every record, so each step
 // that the C library would do generally is done here for the one case at
 // hand: names carry their lengths from compile time, numbers are written and
 // read by hand, and the calendar is integer arithmetic.  Each such fast path
-// says which C library call it stands for and what it saved, measured with
-// GCC 12 at -O2 on one core; the tests compare them with those calls.
+// says which C library call it stands for and why it is worth its code; the
+// measured figures are in bench/README.md, and the tests compare each path
+// with the calls it stands for.
 //
-// The kinds and their converters come from the registry qvjson_kinds.h:
-// this file holds the core, the name tables, and one definition of the
-// converter pair that the registry expands for every kind.
+// The kinds come from the registry qvjson_kinds.h: this file holds the
+// core, the name tables with the library's list of them by kind, and one
+// definition of the converters that the registry expands for every kind.
 #include "qvjson.h"
 
 #include "qvbase.h"
 #include "qvcalendar.hpp"
 #include "qvjson_kinds.h"
+#include "qvtimestamp.hpp"
 
 #include <array>
 #include <climits>
@@ -29,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 static_assert(JANSSON_VERSION_HEX >= 0x020700, "json_stringn_nocheck needs jansson 2.7");
@@ -43,11 +47,9 @@ static_assert(unknown_prefix_length == 13);
 constexpr std::size_t text_size = 1024;
 
 /* ---- Conversion core ----------------------------------------------------
- * Compatible with the plain routines: a code leaves as its name, or as
- * snprintf's "UnknownValue %d"; a text comes back as strtol reads the rest
- * of a whole unknown-value form (low 32 bits kept), else as the first name a
- * strcmp scan of the kind's reserved names and slots finds, else as the
- * kind's fallback.  tests/support holds the executable model of it. */
+ * The plain routines these stand for: snprintf of the unknown-value form,
+ * strtol of its number, and a strcmp scan of the kind's reserved names and
+ * slots.  tests/support holds the executable model of them. */
 
 // White space as the C library skips it in the C locale.
 constexpr bool is_space(char c)
@@ -100,9 +102,8 @@ constexpr NoReserved no_reserved{};
 // named slots, sorted by length, so that a text is compared only with the
 // names of its own length that begin with the same two bytes.  Those of
 // length n are the entries start[n] up to start[n + 1], each with its text,
-// its code and its head.  Measured: the last of the 45 class types is found
-// in 13 ns, a miss among the 31 job operations in 16 ns, against 188 ns and
-// 129 ns for a strcmp scan in slot order.
+// its code and its head.  A strcmp scan in slot order costs a text near the
+// end of a long table every name before it; this costs one or two compares.
 template <std::size_t slot_count, std::size_t reserved_count> struct NameTable {
     static_assert(slot_count + reserved_count < no_slot);
     static constexpr std::size_t entry_count = slot_count + reserved_count;
@@ -227,9 +228,8 @@ json_t *ascii_string(const char *text, std::size_t length)
     return json_stringn_nocheck(text, length);
 }
 
-// "00" to "99", so that two digits take one store.  Measured: the digits of
-// INT_MIN take 5.8 ns by pairs against 14.3 ns one at a time, those of a
-// two-digit code 2.2 ns against 2.9 ns.
+// "00" to "99", so that two digits take one store: half the divisions and
+// stores of writing one digit at a time.
 struct DigitPairs {
     char text[200];
 };
@@ -243,9 +243,9 @@ constexpr DigitPairs digit_pairs = [] {
     return pairs;
 }();
 
-// The unknown-value form of code, as snprintf's "UnknownValue %d" gives it:
-// the digits are written from the last, two at a time, then the sign and
-// the prefix in front of them.
+// The unknown-value form of code, as snprintf's "UnknownValue %d" writes
+// it: the digits from the last, two at a time, then the sign and the prefix
+// in front of them.
 json_t *unknown_form(int code)
 {
     char buffer[unknown_prefix_length + 11];  // "-2147483648" has 11 characters
@@ -324,14 +324,36 @@ bool read_unknown_form(const char *text, std::size_t length, int *code)
     return true;
 }
 
-// The code of a JSON string: the number of a whole unknown-value form
-// first, then the code of the first name equal to the text, as a scan with
-// strcmp in the kind's order finds it (reserved names, then the slots);
-// fallback for anything else, also for a value that is no string.  The text
-// is taken up to its first NUL, as strcmp takes it.  Only the names of the
-// text's length are compared, the first two bytes first.  An empty slot
-// matches the empty text here, although search_string_table never writes
-// it.
+// Whether text is a whole unknown-value form or equal to a name of the
+// table, and then its code in *code: the number of the form first, then the
+// code of the first name equal to the text, as a scan with strcmp in the
+// kind's order finds it (reserved names, then the slots).  The text is taken
+// up to its first NUL, as strcmp takes it.  Only the names of the text's
+// length are compared, the first two bytes first.  An empty slot matches
+// the empty text here, although search_string_table never writes it.
+// Inlined into both readers: called, it cost json_<kind>_value a fifth more
+// instructions.
+template <std::size_t count, std::size_t reserved_count>
+[[gnu::always_inline]] inline bool
+find_code(const char *text, const NameTable<count, reserved_count> &table, int *code)
+{
+    const std::size_t length = strnlen(text, name_bound);
+    if (read_unknown_form(text, length, code))
+        return true;
+    if (length >= name_bound)
+        return false;
+    const std::uint16_t head = head_of(text, length);
+    for (std::size_t k = table.start[length]; k < table.start[length + 1]; ++k) {
+        if (table.entry_head[k] == head && std::memcmp(table.entry_text[k], text, length) == 0) {
+            *code = table.entry_code[k];
+            return true;
+        }
+    }
+    return false;
+}
+
+// The code of a JSON string as find_code reads it; fallback for any other
+// text, also for a value that is no string.
 template <std::size_t count, std::size_t reserved_count>
 int reverse_search_string_table(const json_t *json, const NameTable<count, reserved_count> &table,
                                 int fallback)
@@ -339,18 +361,25 @@ int reverse_search_string_table(const json_t *json, const NameTable<count, reser
     const char *const text = json_string_value(json);
     if (text == nullptr)
         return fallback;
-    const std::size_t length = strnlen(text, name_bound);
     int code = 0;
-    if (read_unknown_form(text, length, &code))
-        return code;
-    if (length >= name_bound)
-        return fallback;
-    const std::uint16_t head = head_of(text, length);
-    for (std::size_t k = table.start[length]; k < table.start[length + 1]; ++k) {
-        if (table.entry_head[k] == head && std::memcmp(table.entry_text[k], text, length) == 0)
-            return table.entry_code[k];
-    }
-    return fallback;
+    return find_code(text, table, &code) ? code : fallback;
+}
+
+// 0 with the code in *code (where code is not null) for a JSON string that
+// find_code reads, -1 for anything else, *code untouched.  The empty text is
+// refused: the only slot it matches is an empty one, which is no name.
+template <std::size_t count, std::size_t reserved_count>
+int parse_string_table(const json_t *json, const NameTable<count, reserved_count> &table, int *code)
+{
+    const char *const text = json_string_value(json);
+    if (text == nullptr || *text == '\0')
+        return -1;
+    int found = 0;
+    if (!find_code(text, table, &found))
+        return -1;
+    if (code != nullptr)
+        *code = found;
+    return 0;
 }
 
 }  // namespace
@@ -644,28 +673,87 @@ static_assert(std::size(MDS_RETRY_REASON_STR) == 31);
 
 namespace {
 
-// The lookup tables of every kind of the registry, as stem_names.
-#define QVJSON_NAME_TABLE(stem, table, reserved, fallback)                                         \
-  constexpr auto stem##_names = name_table(table, reserved);                                       \
-  static_assert(well_formed(stem##_names));
-QVJSON_KINDS(QVJSON_NAME_TABLE)
-#undef QVJSON_NAME_TABLE
+// The kinds of the registry, by stem.
+enum class KindId {
+#define QVJSON_KIND_ID(stem, fallback) stem,
+    QVJSON_KIND_LIST(QVJSON_KIND_ID)
+#undef QVJSON_KIND_ID
+};
+
+// The lookup table of each kind, Names<KindId::stem>::value, from its name
+// table and its reserved codes: one line QVJSON_NAMES(stem, table,
+// reserved) below for each kind of the registry.
+template <KindId kind> struct Names {
+    static_assert(kind != kind, "qvjson.cpp: a kind of qvjson_kinds.h has no line "
+                                "QVJSON_NAMES(stem, table, reserved) in the list of name tables");
+};
+
+#define QVJSON_NAMES(stem, table, reserved)                                                        \
+  template <> struct Names<KindId::stem> {                                                         \
+    static constexpr auto value = name_table(table, reserved);                                     \
+    static_assert(well_formed(value));                                                             \
+  };
+QVJSON_NAMES(policy_type, qvjson_CTScstra, no_reserved)
+QVJSON_NAMES(schedule_type, schedule_type_table, no_reserved)
+QVJSON_NAMES(job_type, job_type_table, no_reserved)
+QVJSON_NAMES(job_subtype, job_subtype_table, no_reserved)
+QVJSON_NAMES(job_datamovement, job_datamovement_table, no_reserved)
+QVJSON_NAMES(job_transport, job_transport_table, no_reserved)
+QVJSON_NAMES(host_type, host_type_table, no_reserved)
+QVJSON_NAMES(machine_type, machine_type_table, no_reserved)
+QVJSON_NAMES(job_state, job_state_table, job_state_reserved)
+QVJSON_NAMES(job_operation, job_operation_table, job_operation_reserved)
+QVJSON_NAMES(retry_reason, MDS_RETRY_REASON_STR, retry_reason_reserved)
+#undef QVJSON_NAMES
+
+// Stands in for a converter that qvjson.h does not declare: the templates
+// below are chosen only where no declaration of the same name takes the
+// arguments exactly, so that a kind without its declarations is reported
+// here, by name, and not as a function defined without a prototype.
+struct Undeclared {};
 
 }  // namespace
 
-// json_<stem> and json_<stem>_value of every kind: the two core routines on
-// the kind's table, with its fallback.
-#define QVJSON_CONVERTERS(stem, table, reserved, fallback)                                         \
+#define QVJSON_DECLARED(stem, fallback)                                                            \
+  template <typename... Arguments> Undeclared json_##stem(Arguments...);                           \
+  template <typename... Arguments> Undeclared json_##stem##_value(Arguments...);                   \
+  template <typename... Arguments> Undeclared json_##stem##_parse(Arguments...);                   \
+  static_assert(                                                                                   \
+      !std::is_same_v<decltype(json_##stem(0)), Undeclared> &&                                     \
+          !std::is_same_v<decltype(json_##stem##_value(static_cast<const json_t *>(nullptr))),     \
+                          Undeclared> &&                                                           \
+          !std::is_same_v<decltype(json_##stem##_parse(static_cast<const json_t *>(nullptr),       \
+                                                       static_cast<int *>(nullptr))),              \
+                          Undeclared>,                                                             \
+      "qvjson.h: declare json_" #stem ", json_" #stem "_value and json_" #stem                     \
+      "_parse in the section of its family");
+QVJSON_KIND_LIST(QVJSON_DECLARED)
+#undef QVJSON_DECLARED
+
+// json_<stem>, json_<stem>_value and json_<stem>_parse of every kind: the
+// core routines on the kind's table, with its fallback.
+#define QVJSON_CONVERTERS(stem, fallback)                                                          \
   json_t *json_##stem(int code)                                                                    \
   {                                                                                                \
-    return search_string_table(code, stem##_names);                                                \
+    return search_string_table(code, Names<KindId::stem>::value);                                  \
   }                                                                                                \
   int json_##stem##_value(const json_t *json)                                                      \
   {                                                                                                \
-    return reverse_search_string_table(json, stem##_names, fallback);                              \
+    return reverse_search_string_table(json, Names<KindId::stem>::value, fallback);                \
+  }                                                                                                \
+  int json_##stem##_parse(const json_t *json, int *code)                                           \
+  {                                                                                                \
+    return parse_string_table(json, Names<KindId::stem>::value, code);                             \
   }
-QVJSON_KINDS(QVJSON_CONVERTERS)
+QVJSON_KIND_LIST(QVJSON_CONVERTERS)
 #undef QVJSON_CONVERTERS
+
+/* ---- The version -------------------------------------------------------- */
+
+const char *qvjson_version_str(void)
+{
+    return QVJSON_VERSION_STRING;
+}
 
 /* ---- Status codes ------------------------------------------------------ */
 
@@ -929,12 +1017,14 @@ const char *scan_fields(const char *text, int (&numbers)[std::size(fields_of_tex
     return text;
 }
 
-// The usual text, every field zero-padded to its width and no white space
-// but the one blank: sscanf reads it as it stands, so its numbers are taken
-// from their places.  nullptr for any other text.  Each character is tested
-// before the next is read, so nothing past the end of a shorter text is.
-// Measured: 12 ns for "2013-06-01 12:00:00.250 UTC" against 32 ns through
-// scan_fields.
+// The usual text's fields, every field zero-padded to its width and no white
+// space but the one blank: sscanf reads them as they stand, so their numbers
+// are taken from their places.  nullptr for any other text.  Each character
+// is tested before the next is read, so nothing past the end of a shorter
+// text is.  It serves the general reader, for the usual fields that the
+// word-at-a-time path leaves to it (a month outside 1-12, a fraction of
+// more than eight digits).  Measured: 12 ns for
+// "2013-06-01 12:00:00.250 UTC" against 32 ns through scan_fields.
 const char *scan_usual_fields(const char *text, int (&numbers)[std::size(fields_of_text)])
 {
     static constexpr char shape[] = "0000-00-00 00:00:00";  // '0' for a digit
@@ -998,6 +1088,42 @@ Fraction scan_fraction(const char *text)
     return {static_cast<std::size_t>(end - text), microseconds};
 }
 
+// The reading of any text: sscanf's fields, the fraction, the suffix and the
+// day count of the fields, carried as timegm carries them.  *tv is {0, 0}
+// on failure.  Out of line, so that its stack-protected frame is set up
+// only for the texts that the usual path declines.
+[[gnu::noinline]] struct timeval *read_general(const char *text, struct timeval *tv)
+{
+    tv->tv_sec = 0;
+    tv->tv_usec = 0;
+    if (text == nullptr)
+        return nullptr;
+
+    int numbers[std::size(fields_of_text)] = {};
+    const char *rest = scan_usual_fields(text, numbers);
+    if (rest == nullptr)
+        rest = scan_fields(text, numbers);
+    if (rest == nullptr)
+        return nullptr;
+    const Fraction fraction = scan_fraction(rest);
+    rest += fraction.length;
+    if (!(rest[0] == ' ' && rest[1] == 'U' && rest[2] == 'T' && rest[3] == 'C' && rest[4] == '\0'))
+        return nullptr;
+
+    const auto [year, month, day, hour, minute, second] = numbers;
+    tv->tv_sec = (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
+                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    tv->tv_usec = fraction.microseconds;
+    return tv;
+}
+
+// The seconds of read_general, -1 on failure; its record is in its own frame.
+[[gnu::noinline]] time_t read_general_seconds(const char *text)
+{
+    struct timeval tv;
+    return read_general(text, &tv) == nullptr ? -1 : tv.tv_sec;
+}
+
 }  // namespace
 
 // The text that gmtime_r and snprintf's "%04d-%02d-%02d %02d:%02d:%02d",
@@ -1050,33 +1176,21 @@ json_t *json_timeval(const struct timeval *tv, size_t precision)
 // seconds here are the same sum over the day count.  With at most four
 // characters for the year and two for each other field, that sum cannot
 // leave the calendar's range, so timegm never fails on it, and its -1 is
-// always 1969-12-31 23:59:59, which timegm's callers accept.
+// always 1969-12-31 23:59:59, which timegm's callers accept.  The usual
+// text is read eight bytes at a time (qvtimestamp.hpp), any other by the
+// general reader.
 struct timeval *json_timeval_value(const json_t *json, struct timeval *tv)
 {
     const char *const text = json_string_value(json);
     if (tv == nullptr)
         return nullptr;
-    tv->tv_sec = 0;
-    tv->tv_usec = 0;
-    if (text == nullptr)
-        return nullptr;
-
-    int numbers[std::size(fields_of_text)] = {};
-    const char *rest = scan_usual_fields(text, numbers);
-    if (rest == nullptr)
-        rest = scan_fields(text, numbers);
-    if (rest == nullptr)
-        return nullptr;
-    const Fraction fraction = scan_fraction(rest);
-    rest += fraction.length;
-    if (!(rest[0] == ' ' && rest[1] == 'U' && rest[2] == 'T' && rest[3] == 'C' && rest[4] == '\0'))
-        return nullptr;
-
-    const auto [year, month, day, hour, minute, second] = numbers;
-    tv->tv_sec = (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
-                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
-    tv->tv_usec = fraction.microseconds;
-    return tv;
+    qvtimestamp::Reading usual;
+    if (text != nullptr && qvtimestamp::read_usual(text, &usual)) {
+        tv->tv_sec = usual.seconds;
+        tv->tv_usec = usual.microseconds;
+        return tv;
+    }
+    return read_general(text, tv);
 }
 
 json_t *json_time_t(time_t t)
@@ -1085,10 +1199,14 @@ json_t *json_time_t(time_t t)
     return json_timeval(&tv, 0);
 }
 
+// The usual text's reading directly, not through the exported
+// json_timeval_value: no call through the PLT, and the reading stays in
+// registers.
 time_t json_time_t_value(const json_t *json)
 {
-    struct timeval tv;
-    if (json_timeval_value(json, &tv) == nullptr)
-        return -1;
-    return tv.tv_sec;
+    const char *const text = json_string_value(json);
+    qvtimestamp::Reading usual;
+    if (text != nullptr && qvtimestamp::read_usual(text, &usual))
+        return usual.seconds;
+    return read_general_seconds(text);
 }

@@ -2,9 +2,10 @@
 /*
  * qvjson.h - the suite's coded values and times as jansson JSON strings.
  *
- * Every kind of coded value has a pair of converters named after jansson's
- * own pattern: json_<kind>(code) makes a JSON string, json_<kind>_value(json)
- * reads one back.
+ * Every kind of coded value has converters named after jansson's own
+ * pattern: json_<kind>(code) makes a JSON string, json_<kind>_value(json)
+ * reads one back, and json_<kind>_parse(json, &code) reads one back and
+ * says whether it knew the text.
  *
  * Ownership.  A forward converter returns a new reference that the caller
  * owns and releases with json_decref(); it returns NULL when jansson cannot
@@ -14,11 +15,36 @@
  * reverse converter borrows its argument and never changes its reference
  * count; the argument may be NULL or a JSON value of any kind.
  *
- * Codes.  A code is any int.  A code whose table has no name for it travels
- * as the text "UnknownValue <code>" ("UnknownValue -1") and reads back as the
- * same code, so every int survives the round trip.  Names are compared byte
- * for byte, case-sensitively, and a text is read up to its first NUL, as
- * strcmp reads it: "Active" followed by a NUL and more reads as "Active".
+ * Codes.  A code is any int.  A code whose kind has no name for it travels
+ * as its unknown-value form, the text "UnknownValue " and the code in
+ * decimal as printf's %d writes it ("UnknownValue -1"), and reads back as
+ * the same code, so every int survives the round trip.
+ *
+ * Reading a text, json_<kind>_value and json_<kind>_parse try in turn:
+ *   1. the kind's reserved names, where it has any;
+ *   2. the unknown-value form: "UnknownValue " and a number that takes the
+ *      whole rest of the text as strtol reads it in base 10 (white space
+ *      and one sign before the digits, nothing after them); a number beyond
+ *      int keeps its low 32 bits (beyond long, after strtol's clamping),
+ *      and "UnknownValue " alone is 0;
+ *   3. the names of the kind's table, compared byte for byte;
+ *   4. else json_<kind>_value returns the kind's fallback and
+ *      json_<kind>_parse fails.
+ * A text is read up to its first NUL, as strcmp reads it: "Active"
+ * followed by a NUL and more reads as "Active".
+ *
+ * Readers that report failure (since 1.1, version node QVJSON_1.1).
+ * json_<kind>_parse(json, code) returns 0 where json_<kind>_value(json)
+ * knows the text (steps 1 to 3), and then stores in *code the code that
+ * json_<kind>_value returns; it returns -1, leaving *code untouched, for
+ * NULL, a value that is not a string and every other text (the empty text
+ * included), where json_<kind>_value returns its fallback.  code may be
+ * NULL, to check a text only.  Like json_<kind>_value, it borrows json and
+ * allocates nothing:
+ *
+ *     int state;
+ *     if (json_job_state_parse(json_object_get(record, "state"), &state) != 0)
+ *         return reject(record);
  *
  * Threads.  The library keeps no state, takes no locks and writes no global
  * memory: every function may be called from any number of threads at once.
@@ -47,7 +73,8 @@
 #endif
 
 /* Marks a function whose result must not be dropped: for the forward
- * converters, a new reference that the caller must release. */
+ * converters, a new reference that the caller must release; for the
+ * readers that report failure, the verdict. */
 #if defined(__GNUC__)
 #  define QVJSON_WARN_UNUSED __attribute__((warn_unused_result))
 #else
@@ -59,40 +86,57 @@ extern "C" {
 #endif
 
 /* ------------------------------------------------------------------------
+ * The version of the library that is loaded (since 1.1, QVJSON_1.1).
+ *
+ * qvjson_version_str(): "MAJOR.MINOR.PATCH", the QVJSON_VERSION_STRING of
+ * the library that is loaded, which may be newer than the header a caller
+ * was built with.  A static text; never NULL.
+ * ------------------------------------------------------------------------ */
+
+QVJSON_API const char *qvjson_version_str(void);
+
+/* ------------------------------------------------------------------------
  * Plain enumerations.
  *
- * json_<kind>(code): the code's name, or "UnknownValue <code>" where the
- * kind has no name for it.  json_<kind>_value(json): the code of a name or
- * of an "UnknownValue <n>" text; -1 for NULL, a value that is not a string,
- * or a text that is neither.  A name that is also the unknown-value form of
- * its own code ("UnknownValue 0" of host and machine types) reads as that
- * code.
+ * json_<kind>(code): the code's name, or its unknown-value form where the
+ * kind has no name for it.  json_<kind>_value(json): the code of the text;
+ * -1 for NULL, a value that is not a string, or a text it does not know.
+ * Host and machine types have no name for 0 and write it in its unknown
+ * form, which reads back as 0.
  * ------------------------------------------------------------------------ */
 
 /* Policy (class) type; the names are those of qvjson_CTScstra. */
 QVJSON_API json_t *json_policy_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_policy_type_value(const json_t *json);
+QVJSON_API int json_policy_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_schedule_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_schedule_type_value(const json_t *json);
+QVJSON_API int json_schedule_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_type_value(const json_t *json);
+QVJSON_API int json_job_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_subtype(int subtype) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_subtype_value(const json_t *json);
+QVJSON_API int json_job_subtype_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_datamovement(int datamovement) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_datamovement_value(const json_t *json);
+QVJSON_API int json_job_datamovement_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_transport(int transport) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_transport_value(const json_t *json);
+QVJSON_API int json_job_transport_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_host_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_host_type_value(const json_t *json);
+QVJSON_API int json_host_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_machine_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_machine_type_value(const json_t *json);
+QVJSON_API int json_machine_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 /* ------------------------------------------------------------------------
  * Enumerations with reserved codes.
@@ -110,19 +154,22 @@ QVJSON_API int json_machine_type_value(const json_t *json);
 
 QVJSON_API json_t *json_job_state(int state) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_state_value(const json_t *json);
+QVJSON_API int json_job_state_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 QVJSON_API json_t *json_job_operation(int operation) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_operation_value(const json_t *json);
+QVJSON_API int json_job_operation_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 /* Why a job's request for media, drives or disk is being retried. */
 QVJSON_API json_t *json_retry_reason(int reason) QVJSON_WARN_UNUSED;
 QVJSON_API int json_retry_reason_value(const json_t *json);
+QVJSON_API int json_retry_reason_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
 
 /* ------------------------------------------------------------------------
  * Status codes, one way only.
  *
  * json_ec_status(status): the suite's message text for the status code, or
- * "UnknownValue <status>" for a code without a message.  A message longer
+ * the unknown-value form of a code without a message.  A message longer
  * than 1023 bytes is cut at the last whole UTF-8 character within them.
  * NULL when jansson cannot allocate the value or refuses the text (a
  * message that is not valid UTF-8).

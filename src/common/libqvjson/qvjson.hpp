@@ -15,12 +15,15 @@
  * not compile, as its view would outlive the value.
  *
  * Codes.  The code readers return the C converters' int unchanged, fallback
- * included (-1, or 0 for retry reasons).  The timestamp readers return
+ * included (-1, or 0 for retry reasons); the <stem>_parse readers return
+ * std::optional<int>, empty where the text is not known, as json_<stem>_parse
+ * reports it (since 1.1).  The timestamp readers return
  * std::optional, empty where the text does not read, so that a failure is
  * told apart from the time 1969-12-31 23:59:59 UTC (-1).
  *
  *   qvjson::json_ptr state = qvjson::job_state(1);  // "Active"
  *   int code = qvjson::job_state_value(state);      // 1
+ *   std::optional<int> known = qvjson::job_state_parse(state);  // 1
  */
 #ifndef QVJSON_HPP
 #define QVJSON_HPP
@@ -44,6 +47,15 @@
 #include <type_traits>
 
 namespace qvjson {
+
+/* ---- The version ---------------------------------------------------------- */
+
+// The version of the library that is loaded (qvjson_version_str, since 1.1);
+// QVJSON_VERSION_STRING is that of the headers.
+[[nodiscard]] inline std::string_view version() noexcept
+{
+    return qvjson_version_str();
+}
 
 /* ---- Owning handle ------------------------------------------------------ */
 
@@ -76,10 +88,11 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
 
 /* ---- Coded values --------------------------------------------------------
  * For every kind of qvjson_kinds.h: <stem>(code), the json_ptr of
- * json_<stem>(code), and <stem>_value(json) of a handle or of a borrowed
- * const json_t *, json_<stem>_value(json). */
+ * json_<stem>(code); <stem>_value(json) of a handle or of a borrowed
+ * const json_t *, json_<stem>_value(json); and <stem>_parse(json) of either,
+ * the code that json_<stem>_parse stores, or empty where it fails. */
 
-#define QVJSON_HPP_CONVERTERS(stem, table, reserved, fallback)                                     \
+#define QVJSON_HPP_CONVERTERS(stem, fallback)                                                      \
   [[nodiscard]] inline json_ptr stem(int code) noexcept                                            \
   {                                                                                                \
     return json_ptr(json_##stem(code));                                                            \
@@ -91,22 +104,35 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
   [[nodiscard]] inline int stem##_value(const json_ptr &json) noexcept                             \
   {                                                                                                \
     return json_##stem##_value(json.get());                                                        \
+  }                                                                                                \
+  [[nodiscard]] inline std::optional<int> stem##_parse(const json_t *json) noexcept                \
+  {                                                                                                \
+    int code = 0;                                                                                  \
+    if (json_##stem##_parse(json, &code) != 0)                                                     \
+      return std::nullopt;                                                                         \
+    return code;                                                                                   \
+  }                                                                                                \
+  [[nodiscard]] inline std::optional<int> stem##_parse(const json_ptr &json) noexcept              \
+  {                                                                                                \
+    return stem##_parse(json.get());                                                               \
   }
-QVJSON_KINDS(QVJSON_HPP_CONVERTERS)
+QVJSON_KIND_LIST(QVJSON_HPP_CONVERTERS)
 #undef QVJSON_HPP_CONVERTERS
 
-// A kind of coded value with its two converters, for code that does the
-// same for every kind.
+// A kind of coded value with its converters, for code that does the same
+// for every kind.  parse, added in 1.1, comes last, so that a kind written
+// out with the four members of 1.0 still compiles.
 struct kind {
     std::string_view name;  // the stem: "job_state"
     json_ptr (*encode)(int) noexcept;
     int (*decode)(const json_t *) noexcept;
     int fallback;  // what decode returns for a text it does not know
+    std::optional<int> (*parse)(const json_t *) noexcept = nullptr;  // empty for such a text
 };
 
 // Every kind, in the registry's order.
-#define QVJSON_HPP_KIND(stem, table, reserved, fallback) kind{#stem, stem, stem##_value, fallback},
-inline constexpr kind kinds[] = {QVJSON_KINDS(QVJSON_HPP_KIND)};
+#define QVJSON_HPP_KIND(stem, fallback) kind{#stem, stem, stem##_value, fallback, stem##_parse},
+inline constexpr kind kinds[] = {QVJSON_KIND_LIST(QVJSON_HPP_KIND)};
 #undef QVJSON_HPP_KIND
 
 /* ---- Status codes --------------------------------------------------------- */

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <stdexcept>
@@ -31,17 +32,18 @@
 
 namespace qvtest {
 
-struct Kind {
-    const char *name;                  // the registry's stem: "job_state"
-    json_t *(*forward)(int);           // json_<stem>
-    int (*reverse)(const json_t *);    // json_<stem>_value
-    int fallback;                      // what reverse gives for a text it does not know
-    std::map<int, std::string> names;  // every named code, with its name
+struct KindModel {
+    const char *name;                     // the registry's stem: "job_state"
+    json_t *(*forward)(int);              // json_<stem>
+    int (*reverse)(const json_t *);       // json_<stem>_value
+    int (*parse)(const json_t *, int *);  // json_<stem>_parse
+    int fallback;                         // what reverse gives for a text it does not know
+    std::map<int, std::string> names;     // every named code, with its name
     std::map<std::string, int, std::less<>> codes;  // the same, by name
 };
 
 // Names a kind in test output.
-inline void PrintTo(const Kind &kind, std::ostream *out)
+inline void PrintTo(const KindModel &kind, std::ostream *out)
 {
     *out << kind.name;
 }
@@ -116,17 +118,19 @@ inline std::map<int, std::string> read_table(const std::string &stem)
 namespace detail {
 
 // A kind of the registry, without names.
-inline Kind registry_kind(const char *name, json_t *(*forward)(int), int (*reverse)(const json_t *),
-                          int fallback)
+inline KindModel registry_kind(const char *name, json_t *(*forward)(int),
+                               int (*reverse)(const json_t *), int (*parse)(const json_t *, int *),
+                               int fallback)
 {
-    return Kind{name, forward, reverse, fallback, {}, {}};
+    return KindModel{name, forward, reverse, parse, fallback, {}, {}};
 }
 
 // Gives kinds their names.
-inline std::vector<Kind> named(std::vector<Kind> kinds,
-                               const std::function<std::map<int, std::string>(const Kind &)> &names)
+inline std::vector<KindModel>
+named(std::vector<KindModel> kinds,
+      const std::function<std::map<int, std::string>(const KindModel &)> &names)
 {
-    for (Kind &kind : kinds) {
+    for (KindModel &kind : kinds) {
         kind.names = names(kind);
         for (const auto &[code, name] : kind.names)
             kind.codes.emplace(name, code);
@@ -137,26 +141,38 @@ inline std::vector<Kind> named(std::vector<Kind> kinds,
 }  // namespace detail
 
 // Every kind of the registry, in its order, without names.
-inline std::vector<Kind> registry_kinds()
+inline std::vector<KindModel> registry_kinds()
 {
-#define QVTEST_KIND(stem, table, reserved, fallback)                                               \
-  detail::registry_kind(#stem, json_##stem, json_##stem##_value, fallback),
-    return {QVJSON_KINDS(QVTEST_KIND)};
+#define QVTEST_KIND(stem, fallback)                                                                \
+  detail::registry_kind(#stem, json_##stem, json_##stem##_value, json_##stem##_parse, fallback),
+    return {QVJSON_KIND_LIST(QVTEST_KIND)};
 #undef QVTEST_KIND
 }
 
-// Every kind with the names of its data file.
-inline const std::vector<Kind> &all_kinds()
+// Every kind with the names of its data file.  A kind whose file does not
+// read is left out, so that the tests of the others still run;
+// KindData.EveryKindOfTheRegistryHasItsDataFile names it.
+inline const std::vector<KindModel> &all_kinds()
 {
-    static const std::vector<Kind> kinds =
-        detail::named(registry_kinds(), [](const Kind &kind) { return read_table(kind.name); });
+    static const std::vector<KindModel> kinds = [] {
+        std::vector<KindModel> readable;
+        for (const KindModel &kind : registry_kinds()) {
+            try {
+                read_table(kind.name);
+            } catch (const std::runtime_error &) {
+                continue;
+            }
+            readable.push_back(kind);
+        }
+        return detail::named(readable, [](const KindModel &kind) { return read_table(kind.name); });
+    }();
     return kinds;
 }
 
 // The kind of that stem among all_kinds(); throws if there is none.
-inline const Kind &kind_named(const std::string &stem)
+inline const KindModel &kind_named(const std::string &stem)
 {
-    for (const Kind &kind : all_kinds()) {
+    for (const KindModel &kind : all_kinds()) {
         if (stem == kind.name)
             return kind;
     }
@@ -172,37 +188,38 @@ constexpr int written_reach = 1024;
 // unknown-value form.  For checks of one direction against the other that
 // need no expected names, as the fuzzers make; a name written beyond the
 // reach shows there as a text that the model does not expect.
-inline const std::vector<Kind> &kinds_as_written()
+inline const std::vector<KindModel> &kinds_as_written()
 {
-    static const std::vector<Kind> kinds = detail::named(registry_kinds(), [](const Kind &kind) {
-        std::map<int, std::string> names;
-        for (int code = -written_reach; code <= written_reach; ++code) {
-            const qvjson::json_ptr json(kind.forward(code));
-            const char *text = json_string_value(json.get());
-            if (text != nullptr && text != unknown_form(code))
-                names.emplace(code, text);
-        }
-        return names;
-    });
+    static const std::vector<KindModel> kinds =
+        detail::named(registry_kinds(), [](const KindModel &kind) {
+            std::map<int, std::string> names;
+            for (int code = -written_reach; code <= written_reach; ++code) {
+                const qvjson::json_ptr json(kind.forward(code));
+                const char *text = json_string_value(json.get());
+                if (text != nullptr && text != unknown_form(code))
+                    names.emplace(code, text);
+            }
+            return names;
+        });
     return kinds;
 }
 
 // The text a kind's forward converter gives for code: its name, or else the
 // unknown-value form.
-inline std::string forward_text(const Kind &kind, int code)
+inline std::string forward_text(const KindModel &kind, int code)
 {
     const auto named = kind.names.find(code);
     return named != kind.names.end() ? named->second : unknown_form(code);
 }
 
-// The code a kind's reverse converter gives for text (NULL for a value that
-// is not a string): a whole unknown-value form, as strtol reads the rest
-// after "UnknownValue " up to the end, keeping the low 32 bits; else the
-// code of the equal name; else the fallback.
-inline int model_reverse(const Kind &kind, const char *text)
+// The code of a text that a kind knows (NULL for a value that is not a
+// string): a whole unknown-value form, as strtol reads the rest after
+// "UnknownValue " up to the end, keeping the low 32 bits; else the code of
+// the equal name.  Empty for every other text.
+inline std::optional<int> model_parse(const KindModel &kind, const char *text)
 {
     if (text == nullptr)
-        return kind.fallback;
+        return std::nullopt;
     if (std::strncmp(text, "UnknownValue ", 13) == 0) {
         char *end = nullptr;
         const long number = std::strtol(text + 13, &end, 10);
@@ -210,7 +227,34 @@ inline int model_reverse(const Kind &kind, const char *text)
             return static_cast<int>(static_cast<std::uint32_t>(number));
     }
     const auto named = kind.codes.find(text);
-    return named != kind.codes.end() ? named->second : kind.fallback;
+    if (named == kind.codes.end())
+        return std::nullopt;
+    return named->second;
+}
+
+// The code a kind's reverse converter gives for text: that of model_parse,
+// else the fallback.
+inline int model_reverse(const KindModel &kind, const char *text)
+{
+    return model_parse(kind, text).value_or(kind.fallback);
+}
+
+// What json_<stem>_parse gives for json: the code, or empty where it fails;
+// it must leave the code untouched then.  Also checks that it takes a NULL
+// code and gives the same verdict.
+inline std::optional<int> parse_result(const KindModel &kind, const json_t *json)
+{
+    constexpr int untouched = 0x5EED;
+    int code = untouched;
+    const int status = kind.parse(json, &code);
+    const int check_only = kind.parse(json, nullptr);
+    if ((status != 0 && status != -1) || check_only != status || (status != 0 && code != untouched))
+        throw std::logic_error(std::string(kind.name) +
+                               "_parse: a status other than 0 or -1, another verdict without a "
+                               "code, or a code stored on failure");
+    if (status != 0)
+        return std::nullopt;
+    return code;
 }
 
 }  // namespace qvtest

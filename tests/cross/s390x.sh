@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The library on a big-endian machine: built for s390x with Debian's cross
+# compiler (cmake/toolchains/s390x-linux-gnu.cmake) into build/s390x, without
+# the tool, and its tests run under qemu-user, all but those labelled
+# child_process, which start the tool, a compiler or a program of the build
+# as a child process: without binfmt a child that is an s390x program cannot
+# run.  Installs what it needs, as root or through sudo, after adding the
+# s390x architecture to dpkg.  Where no one can install, or the archive has
+# no s390x packages, it says so, takes the architecture back out if it added
+# it, and stops with success.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+need=()
+for package in g++-s390x-linux-gnu libjansson-dev:s390x libgtest-dev:s390x qemu-user; do
+  have_package "$package" || need+=("$package")
+done
+# The run-time libraries that both architectures share must be of one
+# version (Multi-Arch: same), the build machine's, even where a newer one is
+# out.
+for package in libc6 libstdc++6; do
+  have_package "$package:s390x" ||
+    need+=("$package:s390x=$(dpkg-query -W -f='${Version}' "$package")")
+done
+
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "s390x: skipped, installing ${need[*]} needs root or sudo"
+      exit 0
+    fi
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  added=0
+  if ! dpkg --print-foreign-architectures | grep -qx s390x; then
+    "${sudo[@]}" dpkg --add-architecture s390x
+    added=1
+  fi
+  if ! "${sudo[@]}" apt-get update -qq || ! apt-cache show libc6:s390x >/dev/null 2>&1; then
+    echo "s390x: skipped, the package lists have no s390x packages"
+    if [ $added -eq 1 ]; then
+      "${sudo[@]}" dpkg --remove-architecture s390x
+      "${sudo[@]}" apt-get update -qq
+    fi
+    exit 0
+  fi
+  echo "s390x: installing ${need[*]}"
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+build=build/s390x
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/s390x-linux-gnu.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVJSON_WERROR=ON -DQVJSON_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$build" --parallel "$jobs"
+ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --no-tests=error -LE child_process
