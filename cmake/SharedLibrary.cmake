@@ -3,6 +3,11 @@
 # shared library of the project: hidden symbols unless the version script
 # exports them by name, no C++ runtime, and no undefined reference left to the
 # loader, except where sanitizers are built in.
+# qvjson_library(target version_script): that policy for a shared library; for
+# a static archive (BUILD_SHARED_LIBS OFF), where no version script applies,
+# the same compilation: hidden symbols unless the headers mark them public,
+# so that a shared library or program that takes the archive in exports no
+# internal name, and no C++ runtime.
 
 # Sanitizers may come from QVJSON_SANITIZE, the fuzz build, or flags set from
 # outside, as fuzzing services and distributions set them; their runtimes
@@ -26,16 +31,33 @@ unset(qvjson_flags_seen)
 unset(qvjson_directory_options)
 unset(qvjson_directory_link_options)
 
-function(qvjson_shared_library target version_script)
+# The compilation common to both kinds of library.
+function(qvjson_compile_library target)
   set_target_properties(${target} PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     # The code uses only the C library, so it links as C: no libstdc++.
-    LINKER_LANGUAGE C
-    LINK_DEPENDS ${version_script})
+    LINKER_LANGUAGE C)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+endfunction()
+
+function(qvjson_library target version_script)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    qvjson_compile_library(${target})
+    # The hardening's compile options only: an archive's link dependencies
+    # reach every program linked with it, and its link options would too.
+    target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:qvjson_hardening,INTERFACE_COMPILE_OPTIONS>)
+  else()
+    qvjson_shared_library(${target} ${version_script})
+  endif()
+endfunction()
+
+function(qvjson_shared_library target version_script)
+  qvjson_compile_library(${target})
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${version_script})
   target_link_options(${target} PRIVATE -Wl,--version-script=${version_script} -Wl,--as-needed)
   if(NOT QVJSON_SANITIZED)
     target_link_options(${target} PRIVATE -Wl,-z,defs)

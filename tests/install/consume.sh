@@ -3,10 +3,18 @@
 # Installs a build into a temporary prefix, then builds and runs two
 # programs against that installation alone: a C++ one found through CMake's
 # find_package(qvjson), a C99 one through pkg-config.  Each makes a round
-# trip; so does the installed tool.
-#   tests/install/consume.sh BUILD_DIR
+# trip; so does the installed tool, and a C99 program of the base library
+# built with qvbase.pc.  With STATIC_BUILD_DIR, a build of static libraries,
+# that one is installed into the same prefix as well (as the Debian
+# development package holds both): its archives export what the shared
+# libraries export, the CMake package gives either on request and each
+# consumer links the one asked for, `pkg-config --static` links a static
+# program; and installed alone, the static build is what the package gives.
+#   tests/install/consume.sh BUILD_DIR [STATIC_BUILD_DIR]
 set -euo pipefail
 build=$(cd "$1" && pwd)
+static_build=""
+[ $# -lt 2 ] || static_build=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 examples=$(cd "$here/../../examples" && pwd)
 
@@ -14,7 +22,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Installs of one build tree into several prefixes at once: each gets a
-# qvjson.pc that names its own prefix.
+# qvjson.pc and a qvbase.pc that name its own prefix.
 for round in 1 2 3; do
   pids=()
   for n in 1 2 3 4; do
@@ -23,15 +31,17 @@ for round in 1 2 3; do
   done
   for n in 1 2 3 4; do
     wait "${pids[$((n - 1))]}" || { cat "$work/at-once.$n.log" >&2; echo "install: concurrent install $n failed" >&2; exit 1; }
-    grep -qx "prefix=$work/at-once/$n" "$(find "$work/at-once/$n" -name qvjson.pc)" || {
-      echo "install: the qvjson.pc of prefix $n names another prefix:" >&2
-      cat "$(find "$work/at-once/$n" -name qvjson.pc)" >&2
-      exit 1
-    }
+    for pc in qvjson.pc qvbase.pc; do
+      grep -qx "prefix=$work/at-once/$n" "$(find "$work/at-once/$n" -name $pc)" || {
+        echo "install: the $pc of prefix $n names another prefix:" >&2
+        cat "$(find "$work/at-once/$n" -name $pc)" >&2
+        exit 1
+      }
+    done
   done
   rm -rf "$work/at-once"
 done
-echo "four concurrent installs, three times: each qvjson.pc names its own prefix"
+echo "four concurrent installs, three times: each qvjson.pc and qvbase.pc names its own prefix"
 
 # The components: Runtime holds the shared objects and their SONAME links
 # only; Tool the tool and its page.
@@ -55,11 +65,15 @@ for file in $headers include/qvjson_version.h include/qvbase.h bin/qvjson share/
   share/man/man3/libqvjson.3; do
   [ -f "$prefix/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
 done
+# The project's version, as the build has it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 for library in qvjson qvbase; do
-  # The development link names the SONAME link, which names the library.
+  # The development link names the SONAME link, which names the library of
+  # the version that the library's pkg-config file gives.
+  library_version=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --modversion $library)
   [ "$(readlink "$libdir/lib$library.so")" = "lib$library.so.1" ] &&
-    [ "$(readlink "$libdir/lib$library.so.1")" = "lib$library.so.1.0.0" ] &&
-    [ -f "$libdir/lib$library.so.1.0.0" ] || {
+    [ "$(readlink "$libdir/lib$library.so.1")" = "lib$library.so.$library_version" ] &&
+    [ -f "$libdir/lib$library.so.$library_version" ] || {
     echo "install: lib$library.so and its links are not as expected in $libdir" >&2
     exit 1
   }
@@ -70,7 +84,7 @@ echo "installed under a temporary prefix: $(cd "$prefix" && find . -type f -o -t
 cmake -S "$here" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DEXAMPLE="$examples/round_trip.cpp" >"$work/cmake.log" ||
   { cat "$work/cmake.log"; exit 1; }
-grep -F "qvjson 1.0.0 from $libdir/cmake/qvjson" "$work/cmake.log" >/dev/null ||
+grep -F "qvjson $version from $libdir/cmake/qvjson" "$work/cmake.log" >/dev/null ||
   { echo "find_package(qvjson) found another installation:" >&2; cat "$work/cmake.log"; exit 1; }
 cmake --build "$work/cmake" >/dev/null
 echo "find_package(qvjson), C++: $("$work/cmake/consumer")"
@@ -84,3 +98,96 @@ flags=$(pkg-config --cflags --libs qvjson)
 echo "pkg-config qvjson ($flags), C99: $("$work/consumer_c")"
 
 echo "installed qvjson: $("$prefix/bin/qvjson" decode job_state Active)"
+
+# needed PROGRAM: the libraries it needs from the loader, one line.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' '; }
+flags=$(pkg-config --cflags --libs qvbase)
+# shellcheck disable=SC2086 # the flags are words
+"${CC:-cc}" -std=c99 -pedantic-errors -Wall -Wextra -Werror "$here/base.c" -o "$work/base" $flags \
+  -Wl,-rpath,"$libdir"
+[ "$(needed "$work/base")" = "libc.so.6 libqvbase.so.1 " ] || {
+  echo "install: the program of qvbase.pc needs $(needed "$work/base")" >&2
+  exit 1
+}
+echo "pkg-config qvbase ($flags), C99: $("$work/base")"
+
+[ -n "$static_build" ] || exit 0
+
+cmake --install "$static_build" --prefix "$prefix" >/dev/null
+# The public names of an archive: its defined global symbols of default
+# visibility, which a shared library or program that takes it in exports.
+archive_names() { readelf -sW "$1" | awk '($5 == "GLOBAL" || $5 == "WEAK") && $6 == "DEFAULT" && $7 != "UND" { print $8 }' | sort -u; }
+shared_names() { nm -D --defined-only "$1" | awk '$2 != "A" { sub(/@.*/, "", $3); print $3 }' | sort -u; }
+for library in qvjson qvbase; do
+  [ -f "$libdir/lib$library.a" ] || { echo "install: lib$library.a is missing in $libdir" >&2; exit 1; }
+  if ! diff <(archive_names "$libdir/lib$library.a") <(shared_names "$libdir/lib$library.so") >"$work/names.diff"; then
+    echo "install: lib$library.a and lib$library.so make other names public (<: the archive, >: the shared object):" >&2
+    cat "$work/names.diff" >&2
+    exit 1
+  fi
+done
+echo "static libraries beside the shared ones: each archive makes public the names the shared library exports"
+
+# The static C99 consumer: linked -static, it needs no library at run time.
+flags=$(pkg-config --static --cflags --libs qvjson)
+# shellcheck disable=SC2086 # the flags are words
+"${CC:-cc}" -std=c99 -pedantic-errors -Wall -Wextra -Werror -static "$examples/round_trip.c" \
+  -o "$work/consumer_static" $flags
+[ -z "$(needed "$work/consumer_static")" ] ||
+  { echo "install: the static consumer needs $(needed "$work/consumer_static")" >&2; exit 1; }
+echo "pkg-config --static qvjson ($flags), C99, -static: $("$work/consumer_static")"
+
+# The CMake package's choice: prefix, the setting of the consumer, and what
+# it must link: the shared libraries, the static ones, or none (not found).
+cmake --install "$static_build" --prefix "$work/static-only" >/dev/null
+while read -r where setting expected; do
+  [ "$where" = both ] && at=$prefix || at=$work/static-only
+  dir=$work/choice-$where-${setting#-D}
+  args=(-S "$here" -B "$dir" -DCMAKE_PREFIX_PATH="$at" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    -DEXAMPLE="$examples/round_trip.cpp")
+  [ "$setting" = - ] || args+=("$setting")
+  if ! cmake "${args[@]}" >"$dir.log" 2>&1; then
+    if [ "$expected" = none ] && grep -F "the shared libraries of qvjson are not installed" "$dir.log" >/dev/null; then
+      echo "find_package(qvjson), $where installed, $setting: not found, as it should be"
+      continue
+    fi
+    cat "$dir.log" >&2
+    echo "install: find_package(qvjson), $where installed, $setting: expected $expected" >&2
+    exit 1
+  fi
+  [ "$expected" != none ] || { echo "install: $where installed, $setting found qvjson" >&2; exit 1; }
+  cmake --build "$dir" >/dev/null
+  libraries=$(needed "$dir/consumer")
+  case $expected:$libraries in
+    shared:*libqvjson.so.1*) ;;
+    static:*libqv*) echo "install: $where, $setting: the static consumer needs $libraries" >&2; exit 1 ;;
+    static:*) ;;
+    *) echo "install: $where, $setting: expected $expected, the consumer needs $libraries" >&2; exit 1 ;;
+  esac
+  echo "find_package(qvjson), $where installed, $setting: $expected: $("$dir/consumer")"
+done <<'CASES'
+both - shared
+both -Dqvjson_SHARED_LIBS=OFF static
+both -Dqvjson_SHARED_LIBS=ON shared
+static-only - static
+static-only -Dqvjson_SHARED_LIBS=ON none
+CASES
+
+# The components, in the prefix of both: what each request gives, or the
+# package's reason for refusing it.
+while IFS='|' read -r components expected; do
+  dir=$work/components-${components//;/-}
+  cmake -S "$here/components" -B "$dir" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    "-DCOMPONENTS=$components" >"$dir.log" 2>&1 || true
+  grep -F "$expected" "$dir.log" >/dev/null || {
+    cat "$dir.log" >&2
+    echo "install: find_package(qvjson COMPONENTS $components): expected $expected" >&2
+    exit 1
+  }
+  echo "find_package(qvjson COMPONENTS $components): $expected"
+done <<'CASES'
+static|qvjson_LIBRARY_TYPE=STATIC
+shared|qvjson_LIBRARY_TYPE=SHARED
+static;shared|ask for the component shared or static, not both
+dynamic|qvjson has the components shared and static, not dynamic
+CASES
