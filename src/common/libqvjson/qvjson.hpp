@@ -95,17 +95,26 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
 QVJSON_KINDS(QVJSON_HPP_CONVERTERS)
 #undef QVJSON_HPP_CONVERTERS
 
+// A kind's reverse converter, called as the readers above are: with a
+// borrowed const json_t * or with a handle.
+struct kind_reader {
+    int (*read)(const json_t *) noexcept;  // json_<stem>_value
+    [[nodiscard]] int operator()(const json_t *json) const noexcept { return read(json); }
+    [[nodiscard]] int operator()(const json_ptr &json) const noexcept { return read(json.get()); }
+};
+
 // A kind of coded value with its two converters, for code that does the
 // same for every kind.
 struct kind {
     std::string_view name;  // the stem: "job_state"
     json_ptr (*encode)(int) noexcept;
-    int (*decode)(const json_t *) noexcept;
+    kind_reader decode;
     int fallback;  // what decode returns for a text it does not know
 };
 
 // Every kind, in the registry's order.
-#define QVJSON_HPP_KIND(stem, table, reserved, fallback) kind{#stem, stem, stem##_value, fallback},
+#define QVJSON_HPP_KIND(stem, table, reserved, fallback)                                           \
+  kind{#stem, stem, kind_reader{stem##_value}, fallback},
 inline constexpr kind kinds[] = {QVJSON_KINDS(QVJSON_HPP_KIND)};
 #undef QVJSON_HPP_KIND
 
