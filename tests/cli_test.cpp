@@ -394,6 +394,18 @@ TEST(Tool, DecodeTellsWhereATextIsNoString)
           "\"\\\"Back\\\\u0000up\\\"\" holds a NUL character"},
          1},
         {{"decode", "job_type", "\xff"}, "\n", {"\"\\xff\" is not valid UTF-8"}, 1},
+        {{"decode", "job_type", "\"\\q\"", "\"\\u12\"", "\"\\ud800\"", "\"\\udc00x\"", "\"a\"x",
+          "\"\\ud83d\\ude00\"", "\"\\\xff\""},
+         "\n\n\n\n\n\n\n",
+         {"(\\q is not an escape of JSON)", "(\\u needs four hex digits)",
+          "(a high surrogate without a low one)", "(a low surrogate without a high one)",
+          "(text after the closing quote)", "\"\xF0\x9F\x98\x80\" is neither a name",
+          "(a backslash before a character that starts no escape)"},
+         1},
+        {{"decode", "job_state", "\"Act\\u0069ve\" \t", "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\""},
+         "1\n\n",
+         {"\"/\\x08\\x0c\\x0a\\x0d\\x09\\\"\\\\\" is neither"},
+         1},
     });
 }
 

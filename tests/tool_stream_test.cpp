@@ -371,8 +371,7 @@ char process_state(pid_t pid)
     std::string text;
     std::getline(stat, text);
     const std::string::size_type name_end = text.rfind(')');
-    return name_end == std::string::npos || name_end + 2 >= text.size() ? '\0'
-                                                                          : text[name_end + 2];
+    return name_end == std::string::npos || name_end + 2 >= text.size() ? '\0' : text[name_end + 2];
 }
 
 // Until the process waits (for input, or for room for its output) or has
@@ -417,7 +416,8 @@ TEST(ToolStreams, NonBlockingStreamsAreWaitedFor)
         set_non_blocking(out[0]);
         set_non_blocking(out[1]);
         std::size_t filled = 0;
-        for (ssize_t count = 1; count > 0; filled += count > 0 ? static_cast<std::size_t>(count) : 0)
+        for (ssize_t count = 1; count > 0;
+             filled += count > 0 ? static_cast<std::size_t>(count) : 0)
             count = write(out[1], std::string(4096, '.').data(), 4096);
         if (!out_non_blocking) {
             ASSERT_EQ(fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) & ~O_NONBLOCK), 0);

@@ -158,6 +158,99 @@ bool plain_literal(std::string_view text, std::string_view &body)
     return true;
 }
 
+// The four hex digits of a \\u escape at the start of text; -1 where there
+// are none.
+long hex4(std::string_view text)
+{
+    if (text.size() < 4)
+        return -1;
+    long value = 0;
+    for (const char c : text.substr(0, 4)) {
+        const int digit = is_digit(c)              ? c - '0'
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+void append_utf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0U | (c >> 6U));
+        out += static_cast<char>(0x80U | (c & 0x3FU));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0U | (c >> 12U));
+        out += static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
+        out += static_cast<char>(0x80U | (c & 0x3FU));
+    } else {
+        out += static_cast<char>(0xF0U | (c >> 18U));
+        out += static_cast<char>(0x80U | ((c >> 12U) & 0x3FU));
+        out += static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
+        out += static_cast<char>(0x80U | (c & 0x3FU));
+    }
+}
+
+// A JSON string literal (RFC 8259) that starts text, white space after it:
+// its value into out, the bytes between escapes as they stand.  Empty where
+// it reads, else what is wrong.  Read here and not by jansson, which tells
+// a failed allocation from bad input by no more than its message.
+std::string read_literal(std::string_view text, std::string &out)
+{
+    std::size_t at = 1;
+    for (;;) {
+        if (at >= text.size())
+            return "no closing quote";
+        const char c = text[at];
+        if (c == '"')
+            break;
+        if (static_cast<unsigned char>(c) < 0x20)
+            return "a control character must be escaped";
+        ++at;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (at >= text.size())
+            return "an escape is cut short";
+        const char escape = text[at++];
+        static constexpr std::string_view plain = "\"\\/bfnrt";
+        static constexpr std::string_view meant = "\"\\/\b\f\n\r\t";
+        if (const std::size_t which = plain.find(escape); which != std::string_view::npos) {
+            out += meant[which];
+            continue;
+        }
+        if (escape != 'u' && escape > ' ' && escape < '\x7f')
+            return std::string("\\") + escape + " is not an escape of JSON";
+        if (escape != 'u')
+            return "a backslash before a character that starts no escape";
+        long unit = hex4(text.substr(at));
+        if (unit < 0)
+            return "\\u needs four hex digits";
+        at += 4;
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return "a low surrogate without a high one";
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const long low = text.substr(at, 2) == "\\u" ? hex4(text.substr(at + 2)) : -1;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return "a high surrogate without a low one";
+            at += 6;
+            unit = 0x10000 + ((unit - 0xD800) << 10U) + (low - 0xDC00);
+        }
+        append_utf8(out, static_cast<char32_t>(unit));
+    }
+    for (const char c : text.substr(at + 1)) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return "text after the closing quote";
+    }
+    return {};
+}
+
 struct FreeDeleter {
     void operator()(char *text) const noexcept { std::free(text); }
 };
@@ -232,28 +325,22 @@ Parsed<qvjson::json_ptr> parse_text(std::string_view text)
         return {std::nullopt, quoted(text) + " holds a NUL byte"};
     const bool literal = !text.empty() && text.front() == '"';
     std::string_view body = text;
-    if (!literal || (plain_literal(text, body) && utf8_valid(body))) {
-        qvjson::json_ptr json(json_stringn(body.data(), body.size()));
-        if (json)
-            return {std::move(json), {}};
-        if (literal || utf8_valid(body))
-            throw std::bad_alloc();
+    std::string unescaped;
+    if (literal && !plain_literal(text, body)) {
+        const std::string why = read_literal(text, unescaped);
+        if (!why.empty())
+            return {std::nullopt, quoted(text) + " is not a JSON string literal (" + why + ")"};
+        body = unescaped;
+        if (body.find('\0') != std::string_view::npos) {
+            return {std::nullopt, quoted(text) + " holds a NUL character (\\u0000), where the "
+                                                 "library's texts end"};
+        }
+    }
+    if (!utf8_valid(body))
         return {std::nullopt, quoted(text) + " is not valid UTF-8"};
-    }
-    json_error_t error;
-    qvjson::json_ptr json(
-        json_loadb(text.data(), text.size(), JSON_DECODE_ANY | JSON_ALLOW_NUL, &error));
-    if (json && json_is_string(json.get()) &&
-        std::strlen(json_string_value(json.get())) != json_string_length(json.get())) {
-        return {std::nullopt, quoted(text) + " holds a NUL character (\\u0000), where the "
-                                             "library's texts end"};
-    }
-    if (!json || !json_is_string(json.get())) {
-        return {std::nullopt,
-                quoted(text) + " is not a JSON string literal" +
-                    (json ? std::string(" (it is JSON of another kind)")
-                          : " (" + std::string(static_cast<const char *>(error.text)) + ")")};
-    }
+    qvjson::json_ptr json(json_stringn(body.data(), body.size()));
+    if (!json)
+        throw std::bad_alloc();
     return {std::move(json), {}};
 }
 
