@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,6 +62,25 @@ std::vector<long> allocations_to_fail(long total)
     return n;
 }
 
+// The command line, for gtest's messages.
+void PrintTo(const FaultCase &c, std::ostream *out)
+{
+    *out << "qvjson";
+    for (const std::string &arg : c.args)
+        *out << " '" << arg << "'";
+}
+
+// A test's name: the command and the case's place in the list.
+std::string case_name(const ::testing::TestParamInfo<FaultCase> &info)
+{
+    std::string name = info.param.args.front();
+    for (char &c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0)
+            c = '_';
+    }
+    return name + "_" + std::to_string(info.index);
+}
+
 class ToolFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(ToolFaults, AFailedAllocationIsMemoryExhaustedAndNothingWrongIsPrinted)
@@ -93,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{{"time", "1370088000.25", "--precision", "3"}},
         FaultCase{{"parse-time", "2013-06-01 12:00:00.5 UTC", "2013-02-30 00:00:00 UTC"}},
         FaultCase{{"status", "0", "1", "-1"}}, FaultCase{{"status", "--json", "0"}},
-        FaultCase{{"demo"}}, FaultCase{{"demo", "--json"}}, FaultCase{{"schema"}}));
+        FaultCase{{"demo"}}, FaultCase{{"demo", "--json"}}, FaultCase{{"schema"}}),
+    case_name);
 
 }  // namespace
