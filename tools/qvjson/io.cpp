@@ -125,23 +125,31 @@ bool Input::next(Line &line)
         }
         if (at_end_)
             return false;
-        if (passing_over_) {
-            long_length_ += size;
-            begin_ = end_ = 0;
-        } else {
-            std::memmove(buffer_, start, size);
-            begin_ = 0;
-            end_ = size;
-            if (end_ == sizeof buffer_) {
-                // No line feed in line_max + 1 bytes: keep the start only.
-                passing_over_ = true;
-                prefix_size_ = Line::prefix_max;
-                std::memcpy(prefix_, buffer_, prefix_size_);
-                long_length_ = end_;
-                end_ = 0;
-            }
-        }
+        make_room();
         at_end_ = !fill();
+    }
+}
+
+// Room for more of a line that has no line feed yet: the line moved to the
+// start of the buffer, or, past line_max, its start kept and the rest
+// counted.
+void Input::make_room() noexcept
+{
+    const std::size_t size = end_ - begin_;
+    if (passing_over_) {
+        long_length_ += size;
+        begin_ = end_ = 0;
+        return;
+    }
+    std::memmove(buffer_, buffer_ + begin_, size);
+    begin_ = 0;
+    end_ = size;
+    if (end_ == sizeof buffer_) {
+        passing_over_ = true;
+        prefix_size_ = Line::prefix_max;
+        std::memcpy(prefix_, buffer_, prefix_size_);
+        long_length_ = end_;
+        end_ = 0;
     }
 }
 

@@ -102,6 +102,7 @@ class Input {
   private:
     bool fill();
     bool skip_mark();
+    void make_room() noexcept;
 
     int fd_;
     Output &output_;

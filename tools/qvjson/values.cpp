@@ -196,6 +196,40 @@ void append_utf8(std::string &out, char32_t c)
     }
 }
 
+// The escape after a backslash at text[at], its value appended to out and
+// at moved past it.  Empty where it reads, else what is wrong.
+std::string read_escape(std::string_view text, std::size_t &at, std::string &out)
+{
+    if (at >= text.size())
+        return "an escape is cut short";
+    const char escape = text[at++];
+    static constexpr std::string_view plain = "\"\\/bfnrt";
+    static constexpr std::string_view meant = "\"\\/\b\f\n\r\t";
+    if (const std::size_t which = plain.find(escape); which != std::string_view::npos) {
+        out += meant[which];
+        return {};
+    }
+    if (escape != 'u' && escape > ' ' && escape < '\x7f')
+        return std::string("\\") + escape + " is not an escape of JSON";
+    if (escape != 'u')
+        return "a backslash before a character that starts no escape";
+    long unit = hex4(text.substr(at));
+    if (unit < 0)
+        return "\\u needs four hex digits";
+    at += 4;
+    if (unit >= 0xDC00 && unit <= 0xDFFF)
+        return "a low surrogate without a high one";
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const long low = text.substr(at, 2) == "\\u" ? hex4(text.substr(at + 2)) : -1;
+        if (low < 0xDC00 || low > 0xDFFF)
+            return "a high surrogate without a low one";
+        at += 6;
+        unit = 0x10000 + ((unit - 0xD800) << 10U) + (low - 0xDC00);
+    }
+    append_utf8(out, static_cast<char32_t>(unit));
+    return {};
+}
+
 // A JSON string literal (RFC 8259) that starts text, white space after it:
 // its value into out, the bytes between escapes as they stand.  Empty where
 // it reads, else what is wrong.  Read here and not by jansson, which tells
@@ -206,45 +240,18 @@ std::string read_literal(std::string_view text, std::string &out)
     for (;;) {
         if (at >= text.size())
             return "no closing quote";
-        const char c = text[at];
+        const char c = text[at++];
         if (c == '"')
             break;
         if (static_cast<unsigned char>(c) < 0x20)
             return "a control character must be escaped";
-        ++at;
         if (c != '\\') {
             out += c;
-            continue;
+        } else if (std::string why = read_escape(text, at, out); !why.empty()) {
+            return why;
         }
-        if (at >= text.size())
-            return "an escape is cut short";
-        const char escape = text[at++];
-        static constexpr std::string_view plain = "\"\\/bfnrt";
-        static constexpr std::string_view meant = "\"\\/\b\f\n\r\t";
-        if (const std::size_t which = plain.find(escape); which != std::string_view::npos) {
-            out += meant[which];
-            continue;
-        }
-        if (escape != 'u' && escape > ' ' && escape < '\x7f')
-            return std::string("\\") + escape + " is not an escape of JSON";
-        if (escape != 'u')
-            return "a backslash before a character that starts no escape";
-        long unit = hex4(text.substr(at));
-        if (unit < 0)
-            return "\\u needs four hex digits";
-        at += 4;
-        if (unit >= 0xDC00 && unit <= 0xDFFF)
-            return "a low surrogate without a high one";
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            const long low = text.substr(at, 2) == "\\u" ? hex4(text.substr(at + 2)) : -1;
-            if (low < 0xDC00 || low > 0xDFFF)
-                return "a high surrogate without a low one";
-            at += 6;
-            unit = 0x10000 + ((unit - 0xD800) << 10U) + (low - 0xDC00);
-        }
-        append_utf8(out, static_cast<char32_t>(unit));
     }
-    for (const char c : text.substr(at + 1)) {
+    for (const char c : text.substr(at)) {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
             return "text after the closing quote";
     }
@@ -498,8 +505,9 @@ std::string carry_note(std::string_view text, std::time_t seconds)
                 (second == 60 ? " (the calendar has no leap seconds)" : "");
     }
     char said[96];
-    std::snprintf(said, sizeof said, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
-                  minute, second);
+    if (std::snprintf(said, sizeof said, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                      minute, second) < 0)
+        throw std::bad_alloc();
     const qvjson::json_ptr became = qvjson::timestamp(seconds);
     if (!became)
         throw std::bad_alloc();
