@@ -15,9 +15,10 @@ static int show_kind(const char *stem, json_t *(*encode)(int), int (*decode)(con
     json_t *const other = json_string("no such name");
     int ok = name != NULL && other != NULL && decode(name) == 1 && decode(other) == fallback &&
              parse(other, NULL) == -1;
-    if (ok)
-        printf("%-16s 1 is \"%s\"; a text it does not know reads as %d\n", stem,
-               json_string_value(name), fallback);
+    if (ok) {
+        ok = printf("%-16s 1 is \"%s\"; a text it does not know reads as %d\n", stem,
+                    json_string_value(name), fallback) > 0;
+    }
     json_decref(name);
     json_decref(other);
     return ok;

@@ -24,19 +24,23 @@ int main(void)
     if (record == NULL || !put(record, "job_type", json_job_type(0)) ||
         !put(record, "job_state", json_job_state(1)) ||
         !put(record, "start_time", json_timeval(&start, 3))) {
-        fputs("job_round: out of memory\n", stderr);
+        (void)fputs("job_round: out of memory\n", stderr);
         json_decref(record);
         return EXIT_FAILURE;
     }
 
     char *document = json_dumps(record, JSON_INDENT(2) | JSON_PRESERVE_ORDER);
     if (document == NULL) {
-        fputs("job_round: out of memory\n", stderr);
+        (void)fputs("job_round: out of memory\n", stderr);
         json_decref(record);
         return EXIT_FAILURE;
     }
-    printf("%s\n", document);
+    const int printed = printf("%s\n", document);
     free(document);
+    if (printed < 0) {
+        json_decref(record);
+        return EXIT_FAILURE;
+    }
 
     /* The reader: members are borrowed from the record. */
     const int type = json_job_type_value(json_object_get(record, "job_type"));
@@ -47,11 +51,12 @@ int main(void)
     json_decref(record);
 
     if (!have_start) {
-        fputs("job_round: the start time does not read back\n", stderr);
+        (void)fputs("job_round: the start time does not read back\n", stderr);
         return EXIT_FAILURE;
     }
-    printf("job_type   = %d\njob_state  = %d\nstart_time = %lld.%06ld\n", type, state,
-           (long long)read_back.tv_sec, (long)read_back.tv_usec);
+    if (printf("job_type   = %d\njob_state  = %d\nstart_time = %lld.%06ld\n", type, state,
+               (long long)read_back.tv_sec, (long)read_back.tv_usec) < 0)
+        return EXIT_FAILURE;
     /* Three fraction digits keep the 250 ms exactly. */
     return type == 0 && state == 1 && read_back.tv_sec == start.tv_sec &&
                    read_back.tv_usec == start.tv_usec

@@ -18,9 +18,9 @@ int main(void)
     if (ok) {
         /* The readers only borrow their argument. */
         struct timeval read_back;
-        printf("%s, %s, %s\n", json_string_value(state), json_string_value(unnamed),
-               json_string_value(stamp));
-        ok = json_job_state_value(state) == 1 && json_job_state_value(unnamed) == 42 &&
+        ok = printf("%s, %s, %s\n", json_string_value(state), json_string_value(unnamed),
+                    json_string_value(stamp)) > 0 &&
+             json_job_state_value(state) == 1 && json_job_state_value(unnamed) == 42 &&
              json_timeval_value(stamp, &read_back) != NULL && read_back.tv_sec == start.tv_sec &&
              read_back.tv_usec == start.tv_usec;
     }

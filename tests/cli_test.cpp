@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -385,8 +387,25 @@ TEST(Tool, DecodeTellsWhereATextIsNoString)
          "\n",
          {"is not a JSON string literal"},
          1},
-        {{"decode", "job_type", "\"\\u0000\""}, "\n", {"is not a JSON string literal"}, 1},
+        // In the tool's words, not jansson's.
+        {{"decode", "job_type", "\"\\u0000\"", "\"Back\\u0000up\""},
+         "\n\n",
+         {"\"\\\"\\\\u0000\\\"\" holds a NUL character (\\u0000), where the library's texts end",
+          "\"\\\"Back\\\\u0000up\\\"\" holds a NUL character"},
+         1},
         {{"decode", "job_type", "\xff"}, "\n", {"\"\\xff\" is not valid UTF-8"}, 1},
+        {{"decode", "job_type", "\"\\q\"", "\"\\u12\"", "\"\\ud800\"", "\"\\udc00x\"", "\"a\"x",
+          "\"\\ud83d\\ude00\"", "\"\\\xff\""},
+         "\n\n\n\n\n\n\n",
+         {"(\\q is not an escape of JSON)", "(\\u needs four hex digits)",
+          "(a high surrogate without a low one)", "(a low surrogate without a high one)",
+          "(text after the closing quote)", "\"\xF0\x9F\x98\x80\" is neither a name",
+          "(a backslash before a character that starts no escape)"},
+         1},
+        {{"decode", "job_state", "\"Act\\u0069ve\" \t", "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\""},
+         "1\n\n",
+         {"\"/\\x08\\x0c\\x0a\\x0d\\x09\\\"\\\\\" is neither"},
+         1},
     });
 }
 
@@ -433,16 +452,29 @@ TEST(Tool, TimePrintsTheTimestampTextAtTheChosenPrecision)
          {},
          0},
         {{"time", "--json", "0"}, "\"1970-01-01 00:00:00 UTC\"\n", {}, 0},
+        // Digits after the point alone; a value that starts as a negative
+        // number is a value, not an option.
+        {{"time", "1", "-.5", ".25", "+.5"},
+         "1970-01-01 00:00:01 UTC\n1969-12-31 23:59:59.5 UTC\n1970-01-01 00:00:00.25 UTC\n"
+         "1970-01-01 00:00:00.5 UTC\n",
+         {},
+         0},
+        {{"time", "-.5", "--precision", "3", "-0.25"},
+         "1969-12-31 23:59:59.500 UTC\n1969-12-31 23:59:59.750 UTC\n",
+         {},
+         0},
+        {{"encode", "job_state", "-.5"}, "\n", {"\"-.5\" is not an integer"}, 1},
     });
 }
 
 TEST(Tool, TimesThatDoNotReadOrHaveNoTextDoNotConvert)
 {
     expect_runs({
-        {{"time", "abc", "1.", ".5", " 1", "1e3", "1.5.5", "+-1", "1,5", "0x10", ""},
-         "\n\n\n\n\n\n\n\n\n\n",
-         {"qvjson: time: \"abc\" is not a time in seconds (SECONDS[.FRACTION]", "\"1.\"", "\".5\"",
-          "\" 1\"", "\"1e3\"", "\"1.5.5\"", "\"+-1\"", "\"1,5\"", "\"0x10\"", "\"\" is not"},
+        {{"time", "abc", "1.", ".", "+.", " 1", "1e3", "1.5.5", "+-1", "1,5", "0x10", ""},
+         "\n\n\n\n\n\n\n\n\n\n\n",
+         {"qvjson: time: \"abc\" is not a time in seconds (SECONDS[.FRACTION]", "\"1.\"", "\".\"",
+          "\"+.\"", "\" 1\"", "\"1e3\"", "\"1.5.5\"", "\"+-1\"", "\"1,5\"", "\"0x10\"",
+          "\"\" is not"},
          1},
         {{"time", "9223372036854775808", "-9223372036854775808.5"},
          "\n\n",
@@ -498,6 +530,52 @@ TEST(Tool, TextsThatAreNoTimestampDoNotConvert)
           "\"10000-01-01 00:00:00 UTC\""},
          1},
         {{"parse-time", "--json", "yesterday"}, "null\n", {"\"yesterday\""}, 1},
+    });
+}
+
+// Fields outside their ranges are carried over by the reader, as the
+// library reads them, with a warning that says what the text said and what
+// it became; --strict refuses them.
+TEST(Tool, ParseTimeWarnsWhereTheCalendarCarriesAField)
+{
+    const std::string carries = "; the reader carries it over into ";
+    expect_runs({
+        {{"parse-time", "2013-02-30 00:00:00 UTC", "2012-02-29 00:00:00 UTC"},
+         "1362182400.000000\n1330473600.000000\n",
+         {"qvjson: parse-time: warning: \"2013-02-30 00:00:00 UTC\" says 2013-02-30 00:00:00, "
+          "where the day 30 lies outside February 2013 (1 to 28)" +
+          carries + "2013-03-02 00:00:00 UTC\n"},
+         0},
+        {{"parse-time", "2013-13-01 00:00:00 UTC"},
+         "1388534400.000000\n",
+         {"where the month 13 lies outside 1 to 12" + carries + "2014-01-01 00:00:00 UTC"},
+         0},
+        {{"parse-time", "2013-06-01 23:59:60.5 UTC"},
+         "1370131200.500000\n",
+         {"says 2013-06-01 23:59:60, where the second 60 lies outside 0 to 59 (the calendar has "
+          "no leap seconds)" +
+          carries + "2013-06-02 00:00:00 UTC"},
+         0},
+        {{"parse-time", "2013-6-1 24:0:0 UTC", "2013-06-00 00:60:00 UTC"},
+         "1370131200.000000\n1369962000.000000\n",
+         {"says 2013-06-01 24:00:00, where the hour 24 lies outside 0 to 23",
+          "says 2013-06-00 00:60:00, where the day 0 lies outside June 2013 (1 to 30)"},
+         0},
+        {{"parse-time", "--strict", "2013-06-01 12:00:00 UTC", "2013-02-30 00:00:00 UTC"},
+         "1370088000.000000\n\n",
+         {"qvjson: parse-time: \"2013-02-30 00:00:00 UTC\" says 2013-02-30 00:00:00",
+          "2013-03-02 00:00:00 UTC (refused with --strict)\n"},
+         1},
+        {{"parse-time", "--json", "--strict", "2013-13-01 00:00:00 UTC"},
+         "null\n",
+         {"(refused with --strict)"},
+         1},
+        {{"decode", "--strict", "job_type", "UnknownValue 4294967297", "Archive"},
+         "\n1\n",
+         {"qvjson: decode job_type: \"UnknownValue 4294967297\": the number lies outside int",
+          "and reads 1 (refused with --strict)"},
+         1},
+        {{"encode", "--strict", "job_type", "0"}, "", {"unknown option \"--strict\""}, 2},
     });
 }
 
@@ -566,8 +644,7 @@ TEST(Tool, WithoutValuesEachLineOfStandardInputIsOne)
          "Active\nDone\n"},
         {{"decode", "job_state"},
          "1\n\n",
-         {"line 2: \"\xEF\xBB\xBF"
-          "Done\" is neither"},
+         {"line 2: \"\\u{feff}Done\" is neither"},
          1,
          "Active\n\xEF\xBB\xBF"
          "Done\n"},
@@ -685,11 +762,77 @@ TEST(Tool, MessagesQuoteAtMostEightyCharactersOfTheInput)
     });
 
     // The message of a bad line of 100 KiB on standard input is short.
-    const qvtest::Run run = qvjson({"encode", "job_type"}, long_name + "\n1\n");
+    const qvtest::Run run = qvjson({"encode", "job_type"}, long_name.substr(0, 60000) + "\n1\n");
     EXPECT_EQ(run.out, "\nArchive\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "qvjson: encode job_type: line 1: \"" + eighty + "\"" + cut +
-                           " (102400 bytes) is not an integer\n");
+                           " (60000 bytes) is not an integer\n");
+}
+
+// A line of standard input longer than 64 KiB is one bad line, quoted by
+// its start and its length; the lines after it are still converted.  Its
+// line feed does not count, nor does the end of the input stand for one.
+TEST(Tool, ALineLongerThanTheLimitIsOneBadLine)
+{
+    const std::size_t limit = std::size_t{1} << 16U;
+    const std::string eighty(80, 'a');
+    const std::string cut = "\xE2\x80\xA6";
+    const std::string too_long = " is longer than a line may be (65536 bytes)";
+    expect_runs({
+        {{"decode", "job_state"},
+         "\n3\n",
+         {"line 1: \"" + eighty + "\"" + cut + " (65536 bytes) is neither a name"},
+         1,
+         std::string(limit, 'a') + "\nDone\n"},
+        {{"decode", "job_state"},
+         "\n3\n",
+         {"qvjson: decode job_state: line 1: \"" + eighty + "\"" + cut + " (65537 bytes)" +
+          too_long + "\n"},
+         1,
+         std::string(limit + 1, 'a') + "\nDone\n"},
+        {{"encode", "--json", "job_type"},
+         "\"Backup\"\nnull\n\"Archive\"\nnull\n",
+         {"line 2: \"" + eighty + "\"" + cut + " (1000000 bytes)" + too_long,
+          "line 4: \"" + std::string(80, 'b') + "\"" + cut + " (200000 bytes)" + too_long},
+         1,
+         "0\n" + std::string(1000000, 'a') + "\n1\n" + std::string(200000, 'b')},
+        {{"parse-time"},
+         "\n",
+         {"line 1: \"" + eighty + "\"" + cut + " (70001 bytes)"},
+         1,
+         std::string(70000, 'a') + "\r\n"},
+    });
+}
+
+// The tool keeps no more of a long line than its limit, whatever the
+// length: a line of 64 MiB takes the memory of a short one, give or take
+// a few MiB, where holding it would take 64 MiB or more.
+TEST(Tool, MemoryStaysBoundedWhateverTheLengthOfALine)
+{
+    // The input from a file, so that the child forked from this process
+    // does not start out with the line's memory.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(), std::fclose);
+    ASSERT_TRUE(file);
+    const std::string mebibyte(std::size_t{1} << 20U, '7');
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(std::fwrite(mebibyte.data(), 1, mebibyte.size(), file.get()), mebibyte.size());
+    ASSERT_NE(std::fputs("\n7\n", file.get()), EOF);
+    ASSERT_EQ(std::fflush(file.get()), 0);
+    const std::string path = "/proc/self/fd/" + std::to_string(fileno(file.get()));
+    qvtest::Where from_file;
+    from_file.in_path = path.c_str();
+    for (const char *command : {"decode", "encode"}) {
+        SCOPED_TRACE(command);
+        const std::vector<std::string> args = {command, "job_type"};
+        const qvtest::Run small = qvjson(args, "7\n");
+        const qvtest::Run large = qvjson(args, {}, from_file);
+        ASSERT_EQ(large.status, 1) << large.err;
+        EXPECT_NE(large.err.find(" (67108864 bytes) is longer than a line may be"),
+                  std::string::npos)
+            << large.err;
+        EXPECT_LT(large.max_resident_kib, small.max_resident_kib + 8 * 1024)
+            << "short input: " << small.max_resident_kib << " KiB";
+    }
 }
 
 // Printable UTF-8 as it stands; C0 and C1 controls, DEL and bytes that are
@@ -713,6 +856,19 @@ TEST(Tool, MessagesEscapeControlsAndBytesThatAreNotUtf8)
         {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
         {"\xE2\x82", "\\xe2\\x82"},
         {"say \"hi\" \\", "say \\\"hi\\\" \\\\"},
+        // Characters that would not show, or would reorder the line.
+        {"\xEF\xBB\xBF"
+         "2",
+         "\\u{feff}2"},
+        {"1\xE2\x80\xAE"
+         "2",
+         "1\\u{202e}2"},
+        {"a\xE2\x80\x8B"
+         "b\xC2\xAD"
+         "c",
+         "a\\u{200b}b\\u{ad}c"},
+        {"\xEE\x80\x80\xEF\xBF\xBE\xF3\xA0\x81\x81", "\\u{e000}\\u{fffe}\\u{e0041}"},
+        {"\xE2\x80\xA8", "\\u{2028}"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shown);
@@ -752,9 +908,9 @@ TEST(Tool, AFailedReadIsTroubleWithItsReason)
     EXPECT_EQ(run.err, "qvjson: cannot read standard input: Is a directory\n");
 }
 
-// Memory is exhausted by a line longer than the address space allowed.
+// A line longer than the address space allowed is passed over within it.
 // Sanitizers reserve far more address space than the limit leaves.
-TEST(Tool, MemoryExhaustedIsTrouble)
+TEST(Tool, ALongLineFitsASmallAddressSpace)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a limit on the address space does not suit a sanitizer";
@@ -765,11 +921,12 @@ TEST(Tool, MemoryExhaustedIsTrouble)
 #endif
     qvtest::Where limited;
     limited.address_space = std::size_t{32} << 20U;
-    const qvtest::Run run =
-        qvjson({"decode", "job_type"}, std::string(std::size_t{48} << 20U, 'a'), limited);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "qvjson: out of memory\n");
+    const qvtest::Run run = qvjson({"decode", "job_type"},
+                                   std::string(std::size_t{48} << 20U, 'a') + "\nBackup", limited);
+    EXPECT_EQ(run.out, "\n0\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("(50331648 bytes) is longer than a line may be"), std::string::npos)
+        << run.err;
 }
 
 TEST(Tool, ExitStatusTellsConvertedFromNotConvertedFromTrouble)

@@ -153,9 +153,24 @@ TEST(CppConverters, TheListOfKindsHoldsEachKindsOwnConverters)
         const qvjson::kind &kind = qvjson::kinds[i];
         EXPECT_EQ(kind.name, wrappers[i].kind);
         EXPECT_EQ(kind.encode, wrappers[i].forward) << kind.name;
-        EXPECT_EQ(kind.decode, wrappers[i].reverse) << kind.name;
-        EXPECT_EQ(kind.parse, wrappers[i].parse) << kind.name;
+        EXPECT_EQ(kind.decode.read, wrappers[i].reverse) << kind.name;
+        EXPECT_EQ(kind.parse.read, wrappers[i].parse) << kind.name;
         EXPECT_EQ(kind.fallback, wrappers[i].fallback) << kind.name;
+    }
+}
+
+// The list's reader takes what the kind's own readers take: a handle, a
+// borrowed pointer, NULL.
+TEST(CppConverters, TheListsReaderTakesAHandleOrAPointer)
+{
+    for (const qvjson::kind &kind : qvjson::kinds) {
+        SCOPED_TRACE(std::string(kind.name));
+        const json_ptr text = kind.encode(1);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(kind.decode(text), 1);
+        EXPECT_EQ(kind.decode(text.get()), 1);
+        EXPECT_EQ(kind.decode(json_ptr()), kind.fallback);
+        EXPECT_EQ(kind.decode(nullptr), kind.fallback);
     }
 }
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The tool's streams: how many writes it makes, counted by tracing its
 // system calls, and its answers to a co-process that waits for each one.
+#include "run_program.h"
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -418,6 +422,137 @@ TEST(ToolCoProcess, ALineInPiecesIsAnsweredWhenComplete)
     EXPECT_EQ(tool.status(), 0);
     EXPECT_EQ(tool.receive(), "(end) ");
     EXPECT_EQ(tool.receive(true), "(end) ");
+}
+
+/* ---- Non-blocking streams ----------------------------------------------------- */
+
+// The state of a process's main thread as /proc shows it: 'S' while it
+// waits, 'Z' once it has ended; 0 where it is gone.
+char process_state(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::string::size_type name_end = text.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= text.size() ? '\0' : text[name_end + 2];
+}
+
+// Until the process waits (for input, or for room for its output) or has
+// ended: then it has done all it can with what it has been given.
+void until_waiting(pid_t pid)
+{
+    for (char state = process_state(pid); state != 'S' && state != 'Z' && state != '\0';
+         state = process_state(pid))
+        sched_yield();
+}
+
+void set_non_blocking(int fd)
+{
+    ASSERT_EQ(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+}
+
+// A parent that leaves the tool's standard input or output non-blocking,
+// as some event loops do: the tool waits for them as for blocking ones.
+// The parent and the tool take turns, each turn ending when the tool
+// waits, so that the tool meets an empty input and a full output at known
+// points: its first read finds no input, and its first write finds the
+// output pipe filled beforehand.
+TEST(ToolStreams, NonBlockingStreamsAreWaitedFor)
+{
+    signal(SIGPIPE, SIG_IGN);
+    std::string input;
+    for (int i = 0; i < 200000; ++i)
+        input += std::to_string(i % 7) + "\n";
+    const qvtest::Run expected = qvtest::run_program(tool_args({"encode", "job_state"}), input);
+    ASSERT_EQ(expected.status, 0);
+
+    for (const auto &[in_non_blocking, out_non_blocking] :
+         {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(in_non_blocking ? "input" : "") +
+                     (out_non_blocking ? " output" : "") + " non-blocking");
+        int in[2];
+        int out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        // The parent's own ends never block; the tool's as the case says.
+        set_non_blocking(in[1]);
+        set_non_blocking(out[0]);
+        set_non_blocking(out[1]);
+        std::size_t filled = 0;
+        for (ssize_t count = 1; count > 0;
+             filled += count > 0 ? static_cast<std::size_t>(count) : 0)
+            count = write(out[1], std::string(4096, '.').data(), 4096);
+        if (!out_non_blocking) {
+            ASSERT_EQ(fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) & ~O_NONBLOCK), 0);
+        }
+        if (in_non_blocking)
+            set_non_blocking(in[0]);
+        std::FILE *const errors = std::tmpfile();
+        ASSERT_NE(errors, nullptr);
+
+        std::vector<std::string> all = tool_args({"encode", "job_state"});
+        std::vector<char *> argv = argv_of(all);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            dup2(fileno(errors), STDERR_FILENO);
+            for (const int fd : {in[0], in[1], out[0], out[1]})
+                close(fd);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+
+        std::size_t sent = 0;
+        std::string received;
+        bool input_open = true;
+        for (bool output_open = true; output_open;) {
+            until_waiting(child);
+            while (input_open && sent < input.size()) {
+                const ssize_t count = write(in[1], input.data() + sent, input.size() - sent);
+                if (count <= 0) {
+                    input_open = count < 0 && errno == EAGAIN;
+                    break;
+                }
+                sent += static_cast<std::size_t>(count);
+            }
+            if (input_open && sent == input.size()) {
+                close(in[1]);
+                input_open = false;
+            }
+            until_waiting(child);
+            char buffer[65536];
+            for (;;) {
+                const ssize_t count = read(out[0], buffer, sizeof buffer);
+                if (count <= 0) {
+                    output_open = count < 0 && errno == EAGAIN;
+                    break;
+                }
+                received.append(buffer, static_cast<std::size_t>(count));
+            }
+        }
+        if (input_open)
+            close(in[1]);
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        std::rewind(errors);
+        std::string messages;
+        for (int c = std::fgetc(errors); c != EOF; c = std::fgetc(errors))
+            messages += static_cast<char>(c);
+        std::fclose(errors);
+
+        EXPECT_EQ(messages, "");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(sent, input.size());
+        ASSERT_GE(received.size(), filled);
+        EXPECT_EQ(received.substr(0, filled), std::string(filled, '.'));
+        EXPECT_TRUE(received.substr(filled) == expected.out)
+            << received.size() - filled << " bytes of " << expected.out.size();
+    }
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ namespace qvtest {
 struct Run {
     std::string out;
     std::string err;
-    int status;  // the exit status, or 128 + the signal that ended it
+    int status;                 // the exit status, or 128 + the signal that ended it
+    long max_resident_kib = 0;  // the most memory the child held, in KiB
 };
 
 struct Where {
@@ -96,10 +97,11 @@ inline Run run_program(const std::vector<std::string> &argv, const std::string &
         _exit(127);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        throw std::runtime_error("waitpid failed");
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child)
+        throw std::runtime_error("wait4 failed");
     return {detail::contents(out.get()), detail::contents(err.get()),
-            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
 }
 
 }  // namespace qvtest

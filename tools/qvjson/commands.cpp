@@ -5,7 +5,10 @@
 #include "kinds.h"
 #include "memo.h"
 #include "named.h"
+#include "schema.h"
 #include "values.h"
+
+#include "qvbase.h"
 
 #include <unistd.h>
 
@@ -27,7 +30,10 @@ namespace {
 // they go to the same place.
 class Report {
   public:
-    Report(Output &out, std::string context) : out_(out), context_(std::move(context)) {}
+    Report(Output &out, std::string context, bool strict)
+        : out_(out), context_(std::move(context)), strict_(strict)
+    {
+    }
 
     // The line of standard input the next messages are about; 0 for a value
     // from the command line.
@@ -40,7 +46,15 @@ class Report {
         write(text);
         return false;
     }
-    void warning(const std::string &text) { write("warning: " + text); }
+    // A value that converts with a warning; with --strict a value that
+    // does not.  False where the converter is to return false.
+    bool warning(const std::string &text)
+    {
+        if (strict_)
+            return problem(text + " (refused with --strict)");
+        write("warning: " + text);
+        return true;
+    }
 
     bool failed() const noexcept { return failed_; }
 
@@ -56,6 +70,7 @@ class Report {
 
     Output &out_;
     std::string context_;
+    bool strict_;
     unsigned long line_ = 0;
     bool failed_ = false;
 };
@@ -71,19 +86,26 @@ template <typename Convert>
 int convert_each(const Invocation &invocation, const std::vector<std::string> &values, Output &out,
                  std::string context, Convert convert)
 {
-    Report report(out, std::move(context));
-    const auto convert_one = [&](std::string_view value) {
-        if (!convert(value, out, report))
+    Report report(out, std::move(context), invocation.strict);
+    const auto convert_one = [&](const Line &line) {
+        bool converted = false;
+        if (line.too_long()) {
+            report.problem(quoted(line.text, line.length) + " is longer than a line may be (" +
+                           std::to_string(line_max) + " bytes)");
+        } else {
+            converted = convert(line.text, out, report);
+        }
+        if (!converted)
             out.append(invocation.json ? "null" : "");
         out.end_line();
     };
 
     if (!values.empty()) {
         for (const std::string &value : values)
-            convert_one(value);
+            convert_one({value, value.size()});
     } else {
         Input input(STDIN_FILENO, out);
-        std::string_view line;
+        Line line;
         for (unsigned long number = 1; input.next(line); ++number) {
             report.set_line(number);
             convert_one(line);
@@ -132,8 +154,14 @@ int run_kinds(const Invocation &invocation, Output &out)
     expect_operands(invocation, 0);
     for (const Kind &kind : kinds()) {
         const std::string name(kind.name);
-        print(out, invocation.json ? json_text(qvjson::json_ptr(json_string(name.c_str())).get())
-                                   : name);
+        if (invocation.json) {
+            const qvjson::json_ptr text(json_string(name.c_str()));
+            if (!text)
+                throw std::bad_alloc();
+            print(out, json_text(text.get()));
+        } else {
+            print(out, name);
+        }
     }
     return 0;
 }
@@ -213,7 +241,8 @@ int run_decode(const Invocation &invocation, Output &out)
             }
             const UnknownForm form = read_unknown_form(json_string_value(json));
             if (form.whole && form.beyond_int) {
-                report.warning(low_bits_warning(*qvjson::text(json), form, *code));
+                if (!report.warning(low_bits_warning(*qvjson::text(json), form, *code)))
+                    return false;
             } else {
                 memo.add(value, *code);
             }
@@ -232,14 +261,18 @@ int run_time(const Invocation &invocation, Output &out)
             const Parsed<Seconds> time = parse_seconds(value);
             if (!time.value)
                 return report.problem(time.problem);
-            // As many fraction digits as the time has, unless told.
-            const qvjson::json_ptr stamp =
-                qvjson::timestamp(time.value->tv, precision.value_or(time.value->fraction_digits));
-            if (!stamp) {
+            if (!has_timestamp_text(time.value->tv.tv_sec)) {
                 return report.problem(quoted(value) +
                                       " has no timestamp text: its year lies outside the "
-                                      "calendar's range (-2147481748 to 2147483647)");
+                                      "calendar's range (" +
+                                      std::to_string(year_min) + " to " + std::to_string(year_max) +
+                                      ")");
             }
+            // As many fraction digits as typed, unless told.
+            const qvjson::json_ptr stamp =
+                qvjson::timestamp(time.value->tv, precision.value_or(time.value->fraction_digits));
+            if (!stamp)
+                throw std::bad_alloc();
             // Digits, blanks, '-', ':', '.' and letters: a JSON string as it stands.
             if (json)
                 result.append('"');
@@ -265,6 +298,9 @@ int run_parse_time(const Invocation &invocation, Output &out)
                                       " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] "
                                       "UTC, such as \"2013-06-01 12:00:00.250 UTC\")");
             }
+            const std::string carried = carry_note(*qvjson::text(*text.value), tv->tv_sec);
+            if (!carried.empty() && !report.warning(carried))
+                return false;
             if (json) {
                 result.append("{\"tv_sec\":");
                 result.append(decimal(tv->tv_sec).view());
@@ -287,6 +323,10 @@ int run_status(const Invocation &invocation, Output &out)
                             if (!code.value)
                                 return report.problem(code.problem);
                             const std::string *const line = texts.line(*code.value);
+                            // The converter fails on a message that is not
+                            // UTF-8, and where memory is exhausted.
+                            if (line == nullptr && utf8_valid(getECmsg(*code.value)))
+                                throw std::bad_alloc();
                             if (line == nullptr) {
                                 return report.problem("the message of status " +
                                                       std::to_string(*code.value) +
@@ -295,6 +335,13 @@ int run_status(const Invocation &invocation, Output &out)
                             result.append(*line);
                             return true;
                         });
+}
+
+int run_schema(const Invocation &invocation, Output &out)
+{
+    expect_operands(invocation, 0);
+    print(out, json_text(schema_document().get(), JSON_INDENT(2) | JSON_PRESERVE_ORDER));
+    return 0;
 }
 
 int run_demo(const Invocation &invocation, Output &out);
@@ -368,11 +415,7 @@ int run_demo(const Invocation &invocation, Output &out)
         put(round, "read_back", qvjson::json_ptr(json_incref(read_back.get())));
         print(out, json_text(round.get()));
     } else {
-        const std::unique_ptr<char, void (*)(void *)> document(
-            json_dumps(record.get(), JSON_INDENT(2) | JSON_PRESERVE_ORDER), std::free);
-        if (!document)
-            throw std::bad_alloc();
-        print(out, document.get());
+        print(out, json_text(record.get(), JSON_INDENT(2) | JSON_PRESERVE_ORDER));
         print(out, "job_type   = " + std::to_string(type_read));
         print(out, "job_state  = " + std::to_string(state_read));
         print(out, "start_time = " + (start_read ? std::string(seconds_text(*start_read).view())
@@ -425,20 +468,20 @@ const std::vector<Command> &commands()
         {"kinds", "kinds [--json]", "kinds", "list the kinds of coded value",
          "Lists the kinds of coded value, one a line, named by their converters' stems:\n"
          "job_state is converted by json_job_state and json_job_state_value.\n",
-         false, run_kinds},
+         false, false, run_kinds},
         {"names", "names KIND [--json]", "names KIND", "list a kind's codes and names",
          "Lists the codes of KIND that have a name, reserved codes included, in order of\n"
          "code: the code, a tab and the name; with --json one object a line, such as\n"
          "{\"code\":1,\"name\":\"Active\"}.  Every other code is written as\n"
          "\"UnknownValue <code>\".\n",
-         false, run_names},
+         false, false, run_names},
         {"encode", "encode KIND [--json] [CODE...]", "encode KIND [CODE...]",
          "print the text of each code",
          "Prints the text that KIND's converter writes for each CODE: its name, or\n"
          "\"UnknownValue <code>\" where the kind has no name for it.  A CODE is a decimal\n"
          "integer within int; with no CODE, each line of standard input is one.  With\n"
          "--json each text is printed as a JSON string.\n",
-         false, run_encode},
+         false, false, run_encode},
         {"decode", "decode KIND [--json] [TEXT...]", "decode KIND [TEXT...]",
          "print the code of each name or unknown-value form",
          "Prints the code that KIND's reverse converter reads from each TEXT.  A TEXT\n"
@@ -451,7 +494,7 @@ const std::vector<Command> &commands()
          "converts to its low 32 bits, as the library reads it, with a warning.  Any\n"
          "other text does not convert; the library reads it as the kind's fallback code\n"
          "(-1, or 0 for retry_reason), which the message names.\n",
-         false, run_decode},
+         false, true, run_decode},
         {"time", "time [--precision N] [--json] [SECONDS[.FRACTION]...]",
          "time [--precision N] [SECONDS[.FRACTION]...]", "print the timestamp text of each time",
          "Prints the timestamp text of each time, given in seconds since\n"
@@ -462,7 +505,7 @@ const std::vector<Command> &commands()
          "\n"
          "  --precision N  fraction digits to write instead: 0 for none, above 6 means\n"
          "                 6; the fraction is cut, never rounded\n",
-         true, run_time},
+         true, false, run_time},
         {"parse-time", "parse-time [--json] [TEXT...]", "parse-time [TEXT...]",
          "print the time of each timestamp text, in seconds",
          "Reads each timestamp text, such as \"2013-06-01 12:00:00.250 UTC\", and prints\n"
@@ -471,20 +514,28 @@ const std::vector<Command> &commands()
          "a line, {\"tv_sec\":1370088000,\"tv_usec\":250000}.  A TEXT that starts with a\n"
          "double quote is a JSON string literal.  With no TEXT, each line of standard\n"
          "input is one.\n",
-         false, run_parse_time},
+         false, true, run_parse_time},
         {"status", "status [--json] [CODE...]", "status [CODE...]",
          "print the message text of each status code",
          "Prints the message text of each status CODE, or \"UnknownValue <code>\" for a\n"
          "code without a message.  With no CODE, each line of standard input is one.\n",
-         false, run_status},
+         false, false, run_status},
+        {"schema", "schema", "schema", "print the JSON Schema of the texts",
+         "Prints one JSON Schema document (draft 2020-12) of the texts the converters\n"
+         "write.  Its $defs hold a definition for each kind under the kind's name (its\n"
+         "names, the unknown-value form, and in x-codes the code of each name) and one\n"
+         "for the timestamp text under \"timestamp\".  A record's schema refers to them\n"
+         "as {\"$ref\": \"qvjson.schema.json#/$defs/job_state\"}; the document is\n"
+         "installed as qvjson.schema.json.\n",
+         false, false, run_schema},
         {"demo", "demo [--json]", "demo", "run the round of a job record",
          "Runs the round of a job record: writes job type 0, job state 1 and the start\n"
          "time 1370088000.25 at precision 3 into a JSON object, prints it, then reads the\n"
          "three members back with the reverse converters and prints what they give.\n"
          "Exits with 1 if a member does not read back as it was written.\n",
-         false, run_demo},
+         false, false, run_demo},
         {"help", "help [COMMAND]", "help [COMMAND]", "print this help, or a command's",
-         "Prints the help of COMMAND, or of the tool.\n", false, run_help},
+         "Prints the help of COMMAND, or of the tool.\n", false, false, run_help},
     };
     return all;
 }

@@ -19,6 +19,7 @@ struct Invocation {
     const Command *command = nullptr;
     bool json = false;
     bool line_buffered = false;
+    bool strict = false;  // a warning fails the value
     std::optional<std::size_t> precision;
     std::vector<std::string> operands;
 };
@@ -30,6 +31,7 @@ struct Command {
     std::string_view summary;   // one line for the tool's help
     std::string_view details;   // the rest of the command's help
     bool takes_precision;
+    bool takes_strict;
     // The exit status: 0 when every value converted, 1 when one did not.
     int (*run)(const Invocation &, Output &);
 };

@@ -24,6 +24,23 @@ bool would_block(int fd) noexcept
     return count == 0;
 }
 
+// After a read or write of a non-blocking fd that found it empty or full:
+// waits until it is ready for events.  True where the call is worth
+// making again.
+bool wait_again(int fd, short events) noexcept
+{
+    if (errno == EINTR)
+        return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return false;
+    struct pollfd ready = {fd, events, 0};
+    while (poll(&ready, 1, -1) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 StreamError::StreamError(const std::string &what, int error)
@@ -57,7 +74,7 @@ void Output::write_all(const char *data, std::size_t size)
         return;
     while (size > 0) {
         const ssize_t written = write(fd_, data, size);
-        if (written < 0 && errno == EINTR)
+        if (written < 0 && wait_again(fd_, POLLOUT))
             continue;
         if (written <= 0) {
             failed_ = true;
@@ -70,54 +87,69 @@ void Output::write_all(const char *data, std::size_t size)
 
 /* ---- Input ---------------------------------------------------------------- */
 
-bool Input::next(std::string_view &line)
+bool Input::skip_mark()
 {
-    long_line_.clear();
-    while (!mark_checked_) {
-        // Enough of the input to tell whether it starts with the mark.
-        const std::string_view start(buffer_, end_);
-        if (start.size() >= byte_order_mark.size() || at_end_ ||
-            start != byte_order_mark.substr(0, start.size())) {
-            if (start.substr(0, byte_order_mark.size()) == byte_order_mark)
-                begin_ = byte_order_mark.size();
-            mark_checked_ = true;
-        } else {
-            at_end_ = !fill();
-        }
-    }
+    // Enough of the input to tell whether it starts with the mark.
+    while (end_ < byte_order_mark.size() && !at_end_ &&
+           std::string_view(buffer_, end_) == byte_order_mark.substr(0, end_))
+        at_end_ = !fill();
+    if (std::string_view(buffer_, end_).substr(0, byte_order_mark.size()) == byte_order_mark)
+        begin_ = byte_order_mark.size();
+    return true;
+}
+
+bool Input::next(Line &line)
+{
+    if (!mark_checked_)
+        mark_checked_ = skip_mark();
     for (;;) {
         const char *const start = buffer_ + begin_;
-        const void *const feed = std::memchr(start, '\n', end_ - begin_);
-        if (feed != nullptr) {
-            const auto size = static_cast<std::size_t>(static_cast<const char *>(feed) - start);
-            begin_ += size + 1;
-            if (long_line_.empty()) {
-                line = finish({start, size});
+        const std::size_t size = end_ - begin_;
+        const void *const feed = std::memchr(start, '\n', size);
+        if (feed != nullptr || (at_end_ && (size != 0 || passing_over_))) {
+            const std::size_t length =
+                feed != nullptr ? static_cast<std::size_t>(static_cast<const char *>(feed) - start)
+                                : size;
+            begin_ += feed != nullptr ? length + 1 : length;
+            if (passing_over_) {
+                passing_over_ = false;
+                line.text = {prefix_, prefix_size_};
+                line.length = long_length_ + length;
             } else {
-                long_line_.append(start, size);
-                line = finish(long_line_);
+                line.text = {start, length};
+                if (!line.text.empty() && line.text.back() == '\r')
+                    line.text.remove_suffix(1);
+                line.length = line.text.size();
             }
             return true;
         }
-        if (at_end_) {
-            // The last line, without a line feed.
-            long_line_.append(start, end_ - begin_);
-            begin_ = end_;
-            if (long_line_.empty())
-                return false;
-            line = finish(long_line_);
-            return true;
-        }
-        if (begin_ == 0 && end_ == sizeof buffer_) {
-            // No line feed in a full buffer: the line goes on beyond it.
-            long_line_.append(buffer_, end_);
-            end_ = 0;
-        } else {
-            std::memmove(buffer_, start, end_ - begin_);
-            end_ -= begin_;
-        }
-        begin_ = 0;
+        if (at_end_)
+            return false;
+        make_room();
         at_end_ = !fill();
+    }
+}
+
+// Room for more of a line that has no line feed yet: the line moved to the
+// start of the buffer, or, past line_max, its start kept and the rest
+// counted.
+void Input::make_room() noexcept
+{
+    const std::size_t size = end_ - begin_;
+    if (passing_over_) {
+        long_length_ += size;
+        begin_ = end_ = 0;
+        return;
+    }
+    std::memmove(buffer_, buffer_ + begin_, size);
+    begin_ = 0;
+    end_ = size;
+    if (end_ == sizeof buffer_) {
+        passing_over_ = true;
+        prefix_size_ = Line::prefix_max;
+        std::memcpy(prefix_, buffer_, prefix_size_);
+        long_length_ = end_;
+        end_ = 0;
     }
 }
 
@@ -132,16 +164,9 @@ bool Input::fill()
             end_ += static_cast<std::size_t>(count);
             return count > 0;
         }
-        if (errno != EINTR)
+        if (!wait_again(fd_, POLLIN))
             throw StreamError("cannot read standard input", errno);
     }
-}
-
-std::string_view Input::finish(std::string_view line)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    return line;
 }
 
 /* ---- Messages --------------------------------------------------------------- */
@@ -161,7 +186,7 @@ void write_message(std::string_view text) noexcept
     ssize_t written = 0;
     do {
         written = write(STDERR_FILENO, message, size);
-    } while (written < 0 && errno == EINTR);
+    } while (written < 0 && wait_again(STDERR_FILENO, POLLOUT));
 }
 
 }  // namespace qvcli

@@ -18,9 +18,10 @@ class StreamError : public std::runtime_error {
 
 // Standard output in blocks of 64 KiB.  A block is written when it is full,
 // when flush() is called (before a read that would block, before a message,
-// at the end) and, line-buffered, at the end of every line.  A failed write
-// throws StreamError, and the output stays failed: nothing more is written,
-// and flush() does nothing.
+// at the end) and, line-buffered, at the end of every line.  A descriptor
+// left non-blocking is waited for when it is full.  A failed write throws
+// StreamError, and the output stays failed: nothing more is written, and
+// flush() does nothing.
 class Output {
   public:
     explicit Output(int fd) noexcept : fd_(fd) {}
@@ -65,10 +66,26 @@ class Output {
     char buffer_[std::size_t{1} << 16U];
 };
 
-// Standard input, a line at a time.  Lines are views into a 64 KiB buffer;
-// only a longer line is copied, into a string of its own.  The output is
+// The longest line of standard input that the tool reads, its line feed
+// not counted.  No name comes near it, nor any timestamp text.
+constexpr std::size_t line_max = std::size_t{1} << 16U;
+
+// A line of standard input: its text, or for a line longer than line_max
+// its first prefix_max bytes (enough for the 80 characters a message
+// quotes) and its length.
+struct Line {
+    static constexpr std::size_t prefix_max = 320;
+    std::string_view text;
+    std::size_t length = 0;
+    bool too_long() const noexcept { return length > text.size(); }
+};
+
+// Standard input, a line at a time, in one buffer of line_max bytes and a
+// line feed: a longer line is passed over without being kept, so that the
+// memory the tool takes stays the same whatever the input.  The output is
 // flushed before a read that would block, so that a co-process that writes
-// a line and waits has every answer before the tool waits for the next.
+// a line and waits has every answer before the tool waits for the next.  A
+// descriptor left non-blocking is waited for, as a blocking one would be.
 class Input {
   public:
     Input(int fd, Output &output) noexcept : fd_(fd), output_(output) {}
@@ -78,12 +95,14 @@ class Input {
 
     // The next line, without its line feed and a carriage return before
     // it; a UTF-8 byte-order mark at the start of the input is skipped.
-    // False at the end of the input.  A failed read throws StreamError.
-    bool next(std::string_view &line);
+    // The text is valid up to the next call.  False at the end of the
+    // input.  A failed read throws StreamError.
+    bool next(Line &line);
 
   private:
     bool fill();
-    std::string_view finish(std::string_view line);
+    bool skip_mark();
+    void make_room() noexcept;
 
     int fd_;
     Output &output_;
@@ -91,8 +110,12 @@ class Input {
     bool mark_checked_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    std::string long_line_;
-    char buffer_[std::size_t{1} << 16U];
+    // The start and the length so far of a line longer than line_max.
+    bool passing_over_ = false;
+    std::size_t long_length_ = 0;
+    std::size_t prefix_size_ = 0;
+    char prefix_[Line::prefix_max];
+    char buffer_[line_max + 1];
 };
 
 // "qvjson: " and text on standard error, with a line feed, in one write, so

@@ -29,10 +29,17 @@ std::string version_text()
            "\nLicense: MIT <https://opensource.org/licenses/MIT>\n";
 }
 
+constexpr bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 bool is_option(std::string_view arg)
 {
-    // "-" alone and a negative number such as -5 are values.
-    return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+    // "-" alone and what starts as a negative number, -5 or -.5, are values.
+    const bool number = arg.size() > 1 &&
+                        (is_digit(arg[1]) || (arg[1] == '.' && arg.size() > 2 && is_digit(arg[2])));
+    return arg.size() > 1 && arg[0] == '-' && !number;
 }
 
 // What the command line asks for: help, the version, or a command.
@@ -71,6 +78,8 @@ void parse_command_arguments(const std::vector<std::string_view> &args, std::siz
             options_end = true;
         } else if (common_option(arg, request)) {
             continue;
+        } else if (command->takes_strict && arg == "--strict") {
+            invocation.strict = true;
         } else if (command->takes_precision &&
                    (arg == "--precision" || arg.substr(0, 12) == "--precision=")) {
             std::string_view number;

@@ -3,7 +3,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -91,27 +93,54 @@ std::size_t utf8_sequence(std::string_view text, char32_t &code_point)
     return length;
 }
 
-bool utf8_valid(std::string_view text)
+// Characters that show as nothing, or change how the text around them
+// shows, and so are written as \u{...} in a message: format characters
+// (Cf, bidirectional controls among them), the line and paragraph
+// separators, private use (Co), and the other default-ignorable code
+// points (fillers, variation selectors, the tag block); noncharacters
+// are tested apart.  After Unicode 15.
+constexpr struct {
+    char32_t first;
+    char32_t last;
+} invisible[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
+    {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},
+    {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},   {0xE000, 0xF8FF},
+    {0xFDD0, 0xFDEF},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+    {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
+    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
+};
+
+bool is_invisible(char32_t code_point)
 {
-    char32_t code_point = 0;
-    while (!text.empty()) {
-        const std::size_t length = utf8_sequence(text, code_point);
-        if (length == 0)
-            return false;
-        text.remove_prefix(length);
+    if ((code_point & 0xFFFEU) == 0xFFFEU)
+        return true;
+    for (const auto &range : invisible) {
+        if (code_point >= range.first && code_point <= range.last)
+            return true;
     }
-    return true;
+    return false;
 }
 
-// The length of the character at the start of text where a message shows it
-// as it stands: UTF-8, but not a control character (C0, DEL or C1).  0 where
-// the first byte is shown as \xHH.
-std::size_t printable_sequence(std::string_view text)
+// How a message shows the character at the start of text.
+enum class Shown {
+    as_is,       // printable UTF-8
+    backslash,   // a quote or a backslash, after a backslash
+    hex,         // the first byte as \xHH: a control (C0, DEL, C1) or no UTF-8
+    code_point,  // \u{...}: an invisible character
+};
+
+Shown shown_as(std::string_view text, std::size_t &length, char32_t &code_point)
 {
-    char32_t code_point = 0;
-    const std::size_t length = utf8_sequence(text, code_point);
-    const bool control = code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0);
-    return control ? 0 : length;
+    length = utf8_sequence(text, code_point);
+    if (length == 0 || code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0)) {
+        length = 1;
+        return Shown::hex;
+    }
+    if (code_point == '"' || code_point == '\\')
+        return Shown::backslash;
+    return is_invisible(code_point) ? Shown::code_point : Shown::as_is;
 }
 
 // A JSON string literal without escapes, as jansson reads it: a quote, text
@@ -127,6 +156,106 @@ bool plain_literal(std::string_view text, std::string_view &body)
             return false;
     }
     return true;
+}
+
+// The four hex digits of a \\u escape at the start of text; -1 where there
+// are none.
+long hex4(std::string_view text)
+{
+    if (text.size() < 4)
+        return -1;
+    long value = 0;
+    for (const char c : text.substr(0, 4)) {
+        const int digit = is_digit(c)              ? c - '0'
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+void append_utf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0U | (c >> 6U));
+        out += static_cast<char>(0x80U | (c & 0x3FU));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0U | (c >> 12U));
+        out += static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
+        out += static_cast<char>(0x80U | (c & 0x3FU));
+    } else {
+        out += static_cast<char>(0xF0U | (c >> 18U));
+        out += static_cast<char>(0x80U | ((c >> 12U) & 0x3FU));
+        out += static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
+        out += static_cast<char>(0x80U | (c & 0x3FU));
+    }
+}
+
+// The escape after a backslash at text[at], its value appended to out and
+// at moved past it.  Empty where it reads, else what is wrong.
+std::string read_escape(std::string_view text, std::size_t &at, std::string &out)
+{
+    if (at >= text.size())
+        return "an escape is cut short";
+    const char escape = text[at++];
+    static constexpr std::string_view plain = "\"\\/bfnrt";
+    static constexpr std::string_view meant = "\"\\/\b\f\n\r\t";
+    if (const std::size_t which = plain.find(escape); which != std::string_view::npos) {
+        out += meant[which];
+        return {};
+    }
+    if (escape != 'u' && escape > ' ' && escape < '\x7f')
+        return std::string("\\") + escape + " is not an escape of JSON";
+    if (escape != 'u')
+        return "a backslash before a character that starts no escape";
+    long unit = hex4(text.substr(at));
+    if (unit < 0)
+        return "\\u needs four hex digits";
+    at += 4;
+    if (unit >= 0xDC00 && unit <= 0xDFFF)
+        return "a low surrogate without a high one";
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const long low = text.substr(at, 2) == "\\u" ? hex4(text.substr(at + 2)) : -1;
+        if (low < 0xDC00 || low > 0xDFFF)
+            return "a high surrogate without a low one";
+        at += 6;
+        unit = 0x10000 + ((unit - 0xD800) << 10U) + (low - 0xDC00);
+    }
+    append_utf8(out, static_cast<char32_t>(unit));
+    return {};
+}
+
+// A JSON string literal (RFC 8259) that starts text, white space after it:
+// its value into out, the bytes between escapes as they stand.  Empty where
+// it reads, else what is wrong.  Read here and not by jansson, which tells
+// a failed allocation from bad input by no more than its message.
+std::string read_literal(std::string_view text, std::string &out)
+{
+    std::size_t at = 1;
+    for (;;) {
+        if (at >= text.size())
+            return "no closing quote";
+        const char c = text[at++];
+        if (c == '"')
+            break;
+        if (static_cast<unsigned char>(c) < 0x20)
+            return "a control character must be escaped";
+        if (c != '\\') {
+            out += c;
+        } else if (std::string why = read_escape(text, at, out); !why.empty()) {
+            return why;
+        }
+    }
+    for (const char c : text.substr(at)) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return "text after the closing quote";
+    }
+    return {};
 }
 
 struct FreeDeleter {
@@ -164,13 +293,17 @@ Parsed<Seconds> parse_seconds(std::string_view text)
     const std::string_view whole = text.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    if (!is_integer(whole) || (point != std::string_view::npos && !all_digits(fraction))) {
+    // Digits before the point, after it, or both: 5, 5.25, .25, -.25.
+    const bool sign_only = whole == "-" || whole == "+" || whole.empty();
+    const bool whole_ok = sign_only ? all_digits(fraction) : is_integer(whole);
+    if (!whole_ok || (point != std::string_view::npos && !all_digits(fraction))) {
         return {std::nullopt, quoted(text) + " is not a time in seconds (SECONDS[.FRACTION], "
                                              "such as 1370088000 or -0.25)"};
     }
+    const bool negative = !whole.empty() && whole.front() == '-';
 
     long long seconds = 0;
-    if (whole_number(whole, seconds) != std::errc() ||
+    if ((!sign_only && whole_number(whole, seconds) != std::errc()) ||
         seconds < std::numeric_limits<std::time_t>::min() ||
         seconds > std::numeric_limits<std::time_t>::max())
         return {std::nullopt, quoted(text) + " is outside the range of time_t"};
@@ -180,7 +313,7 @@ Parsed<Seconds> parse_seconds(std::string_view text)
         microseconds = microseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     // Before the epoch the fraction counts backwards from the whole second:
     // -1.25 is 0.75 s after -2.
-    if (whole.front() == '-' && microseconds != 0) {
+    if (negative && microseconds != 0) {
         if (seconds == std::numeric_limits<std::time_t>::min())
             return {std::nullopt, quoted(text) + " is outside the range of time_t"};
         --seconds;
@@ -199,22 +332,22 @@ Parsed<qvjson::json_ptr> parse_text(std::string_view text)
         return {std::nullopt, quoted(text) + " holds a NUL byte"};
     const bool literal = !text.empty() && text.front() == '"';
     std::string_view body = text;
-    if (!literal || (plain_literal(text, body) && utf8_valid(body))) {
-        qvjson::json_ptr json(json_stringn(body.data(), body.size()));
-        if (json)
-            return {std::move(json), {}};
-        if (literal || utf8_valid(body))
-            throw std::bad_alloc();
+    std::string unescaped;
+    if (literal && !plain_literal(text, body)) {
+        const std::string why = read_literal(text, unescaped);
+        if (!why.empty())
+            return {std::nullopt, quoted(text) + " is not a JSON string literal (" + why + ")"};
+        body = unescaped;
+        if (body.find('\0') != std::string_view::npos) {
+            return {std::nullopt, quoted(text) + " holds a NUL character (\\u0000), where the "
+                                                 "library's texts end"};
+        }
+    }
+    if (!utf8_valid(body))
         return {std::nullopt, quoted(text) + " is not valid UTF-8"};
-    }
-    json_error_t error;
-    qvjson::json_ptr json(json_loadb(text.data(), text.size(), JSON_DECODE_ANY, &error));
-    if (!json || !json_is_string(json.get())) {
-        return {std::nullopt,
-                quoted(text) + " is not a JSON string literal" +
-                    (json ? std::string(" (it is JSON of another kind)")
-                          : " (" + std::string(static_cast<const char *>(error.text)) + ")")};
-    }
+    qvjson::json_ptr json(json_stringn(body.data(), body.size()));
+    if (!json)
+        throw std::bad_alloc();
     return {std::move(json), {}};
 }
 
@@ -252,7 +385,7 @@ Digits seconds_text(const struct timeval &tv) noexcept
     return digits;
 }
 
-std::string quoted(std::string_view text)
+std::string quoted(std::string_view text, std::size_t length)
 {
     static constexpr char hex[] = "0123456789abcdef";
     static constexpr std::size_t shown_max = 80;
@@ -260,39 +393,126 @@ std::string quoted(std::string_view text)
     std::size_t shown = 0;  // characters between the quotes
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t sequence = printable_sequence(text.substr(at));
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const bool escaped = byte == '"' || byte == '\\';
-        const std::size_t width = sequence != 0 ? (escaped ? 2 : 1) : 4;
+        std::size_t sequence = 0;
+        char32_t code_point = 0;
+        const Shown form = shown_as(text.substr(at), sequence, code_point);
+        std::string escape;
+        if (form == Shown::hex) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            escape = {'\\', 'x', hex[byte >> 4U], hex[byte & 0x0fU]};
+        } else if (form == Shown::code_point) {
+            char digits[8];
+            const auto end = std::to_chars(digits, digits + sizeof digits,
+                                           static_cast<std::uint32_t>(code_point), 16)
+                                 .ptr;
+            escape = "\\u{" + std::string(digits, end) + "}";
+        } else if (form == Shown::backslash) {
+            escape = {'\\', text[at]};
+        }
+        const std::size_t width = escape.empty() ? 1 : escape.size();
         if (shown + width > shown_max)
             break;
         shown += width;
-        if (sequence == 0) {
-            out += "\\x";
-            out += hex[byte >> 4U];
-            out += hex[byte & 0x0fU];
-            ++at;
-        } else {
-            if (escaped)
-                out += '\\';
+        if (escape.empty()) {
             out.append(text, at, sequence);
-            at += sequence;
+        } else {
+            out += escape;
         }
+        at += sequence;
     }
     out += '"';
-    if (at < text.size())
-        out += "\xE2\x80\xA6 (" + std::to_string(text.size()) + " bytes)";
+    if (at < length)
+        out += "\xE2\x80\xA6 (" + std::to_string(length) + " bytes)";
     return out;
 }
 
-std::string json_text(const json_t *json)
+std::string quoted(std::string_view text)
+{
+    return quoted(text, text.size());
+}
+
+std::string json_text(const json_t *json, std::size_t flags)
 {
     if (json == nullptr)
         return "null";
-    const std::unique_ptr<char, FreeDeleter> text(json_dumps(json, JSON_ENCODE_ANY | JSON_COMPACT));
+    const std::unique_ptr<char, FreeDeleter> text(json_dumps(json, flags | JSON_ENCODE_ANY));
     if (!text)
         throw std::bad_alloc();
+    const qvjson::json_ptr back(json_loads(text.get(), JSON_DECODE_ANY | JSON_ALLOW_NUL, nullptr));
+    if (!back || json_equal(back.get(), json) == 0)
+        throw std::bad_alloc();
     return text.get();
+}
+
+bool utf8_valid(std::string_view text)
+{
+    char32_t code_point = 0;
+    while (!text.empty()) {
+        const std::size_t length = utf8_sequence(text, code_point);
+        if (length == 0)
+            return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+bool has_timestamp_text(std::time_t seconds) noexcept
+{
+    struct tm fields {};
+    return gmtime_r(&seconds, &fields) != nullptr &&
+           fields.tm_year <= std::numeric_limits<int>::max() - 1900;
+}
+
+std::string carry_note(std::string_view text, std::time_t seconds)
+{
+    // The fields as the reader takes them, with the reader's format.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    const std::string whole(text);
+    // NOLINTNEXTLINE(cert-err34-c): the reader's own format, whose numbers are bounded by width
+    if (std::sscanf(whole.c_str(), "%04d-%02d-%02d %02d:%02d:%02d", &year, &month, &day, &hour,
+                    &minute, &second) != 6)
+        return {};
+    struct tm time {};
+    if (gmtime_r(&seconds, &time) == nullptr)
+        return {};
+    if (time.tm_year + 1900LL == year && time.tm_mon + 1 == month && time.tm_mday == day &&
+        time.tm_hour == hour && time.tm_min == minute && time.tm_sec == second)
+        return {};
+
+    static constexpr const char *month_names[] = {"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    std::string field;
+    if (month < 1 || month > 12) {
+        field = "month " + std::to_string(month) + " lies outside 1 to 12";
+    } else if (const int days = month_days[month - 1] + (month == 2 && leap ? 1 : 0);
+               day < 1 || day > days) {
+        field = "day " + std::to_string(day) + " lies outside " + month_names[month - 1] + " " +
+                std::to_string(year) + " (1 to " + std::to_string(days) + ")";
+    } else if (hour < 0 || hour > 23) {
+        field = "hour " + std::to_string(hour) + " lies outside 0 to 23";
+    } else if (minute < 0 || minute > 59) {
+        field = "minute " + std::to_string(minute) + " lies outside 0 to 59";
+    } else {
+        field = "second " + std::to_string(second) + " lies outside 0 to 59" +
+                (second == 60 ? " (the calendar has no leap seconds)" : "");
+    }
+    char said[96];
+    if (std::snprintf(said, sizeof said, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                      minute, second) < 0)
+        throw std::bad_alloc();
+    const qvjson::json_ptr became = qvjson::timestamp(seconds);
+    if (!became)
+        throw std::bad_alloc();
+    return quoted(text) + " says " + said + ", where the " + field +
+           "; the reader carries it over into " + std::string(*qvjson::text(became));
 }
 
 }  // namespace qvcli

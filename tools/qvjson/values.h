@@ -6,6 +6,8 @@
 #include "qvjson.hpp"
 
 #include <cstddef>
+#include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +33,8 @@ struct Seconds {
 };
 
 // A time as SECONDS[.FRACTION], a decimal number of seconds since the epoch
-// (negative before it).  Fraction digits after the sixth are dropped.
+// (negative before it), with digits before the point, after it or both
+// (.25 and -.25 read).  Fraction digits after the sixth are dropped.
 Parsed<Seconds> parse_seconds(std::string_view text);
 
 // A text as a JSON string: a text that starts with a double quote is a JSON
@@ -52,12 +55,35 @@ Digits decimal(long long number) noexcept;
 Digits seconds_text(const struct timeval &tv) noexcept;
 
 // text quoted for a message: in double quotes, with quotes and backslashes
-// escaped, and control characters and bytes that are not UTF-8 as \xHH.  A
-// text that would take more than 80 characters between the quotes is cut
-// to what fits, then "…" and its length: "abc"… (104857600 bytes).
+// escaped, control characters and bytes that are not UTF-8 as \xHH, and
+// characters that would not show or would reorder the line (format and
+// bidirectional characters, private use, other invisible ones) as
+// \u{hex}.  A text that would take more than 80 characters between the
+// quotes is cut to what fits, then "…" and its length: "abc"… (104857600
+// bytes).  With length, text is the start of a value of that many bytes.
 std::string quoted(std::string_view text);
+std::string quoted(std::string_view text, std::size_t length);
 
-// The JSON text of a value on one line; "null" for NULL.
-std::string json_text(const json_t *json);
+// The JSON text of a value, on one line unless flags say otherwise; "null"
+// for NULL.  The text is read back and compared, as jansson's dumper leaves
+// out a member it could not dump: bad_alloc where it differs.
+std::string json_text(const json_t *json, std::size_t flags = JSON_COMPACT);
+
+// Whether text is UTF-8 throughout.
+bool utf8_valid(std::string_view text);
+
+// The years the timestamp writers can write: the year and the year - 1900
+// of the calendar record are ints.
+constexpr long long year_max = std::numeric_limits<int>::max();
+constexpr long long year_min = std::numeric_limits<int>::min() + 1900LL;
+
+// Whether the writers have a text for the time: its year is in range.
+bool has_timestamp_text(std::time_t seconds) noexcept;
+
+// Where the calendar fields of a timestamp text lie outside their ranges
+// (2013-02-30, month 13, 23:59:60) and the reader carries them over into
+// the time seconds: what the text says and what it became.  Empty where
+// the fields are the time's own.
+std::string carry_note(std::string_view text, std::time_t seconds);
 
 }  // namespace qvcli

@@ -119,19 +119,32 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
 QVJSON_KIND_LIST(QVJSON_HPP_CONVERTERS)
 #undef QVJSON_HPP_CONVERTERS
 
+// A reader of a kind, called as the readers above are: with a borrowed
+// const json_t * or with a handle.  It converts to the plain function
+// pointer that the members of a kind were in 1.0.
+template <typename Result> struct kind_reader_of {
+    using function = Result (*)(const json_t *) noexcept;
+    function read;  // json_<stem>_value, or the wrapper of json_<stem>_parse
+    [[nodiscard]] Result operator()(const json_t *json) const noexcept { return read(json); }
+    [[nodiscard]] Result operator()(const json_ptr &json) const noexcept { return read(json.get()); }
+    constexpr operator function() const noexcept { return read; }
+};
+using kind_reader = kind_reader_of<int>;
+
 // A kind of coded value with its converters, for code that does the same
 // for every kind.  parse, added in 1.1, comes last, so that a kind written
 // out with the four members of 1.0 still compiles.
 struct kind {
     std::string_view name;  // the stem: "job_state"
     json_ptr (*encode)(int) noexcept;
-    int (*decode)(const json_t *) noexcept;
-    int fallback;  // what decode returns for a text it does not know
-    std::optional<int> (*parse)(const json_t *) noexcept = nullptr;  // empty for such a text
+    kind_reader decode;
+    int fallback;                                            // what decode returns for a text it does not know
+    kind_reader_of<std::optional<int>> parse = {nullptr};  // empty for such a text
 };
 
 // Every kind, in the registry's order.
-#define QVJSON_HPP_KIND(stem, fallback) kind{#stem, stem, stem##_value, fallback, stem##_parse},
+#define QVJSON_HPP_KIND(stem, fallback)                                                            \
+  kind{#stem, stem, kind_reader{stem##_value}, fallback, kind_reader_of<std::optional<int>>{stem##_parse}},
 inline constexpr kind kinds[] = {QVJSON_KIND_LIST(QVJSON_HPP_KIND)};
 #undef QVJSON_HPP_KIND
 

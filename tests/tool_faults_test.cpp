@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// The tool under allocation failure: for each command line, the Nth of
+// jansson's allocations fails, for N = 1, 2, ... until N passes the last.
+// Every run in which one failed must say "out of memory" and exit with 2,
+// having printed no more than the first complete lines, and the first
+// messages, of a run without failure: never a wrong or a broken result,
+// never another message.
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FaultCase {
+    std::vector<std::string> args;
+    std::string input = {};
+};
+
+struct FaultRun {
+    qvtest::Run run;
+    long allocations = 0;  // asked for
+};
+
+// The tool with its Nth allocation failing; 0 for none.
+FaultRun run_failing(const FaultCase &c, long n)
+{
+    std::vector<std::string> argv = {QVJSON_TOOL_FAULTS};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    setenv("QVJSON_FAIL_ALLOCATION", std::to_string(n).c_str(), 1);
+    FaultRun result{qvtest::run_program(argv, c.input)};
+    unsetenv("QVJSON_FAIL_ALLOCATION");
+    // The count is the last line of standard error.
+    std::string &err = result.run.err;
+    const std::string tag = "qvjson-faults: ";
+    const std::string::size_type at = err.rfind(tag);
+    if (at == std::string::npos || err.back() != '\n')
+        throw std::runtime_error("the tool gave no count of allocations: " + err);
+    result.allocations = std::stol(err.substr(at + tag.size()));
+    err.erase(at);
+    return result;
+}
+
+// Every allocation of the first few, then a spread over the rest: a
+// command that makes a value for each of the 65536 codes of a kind asks
+// for hundreds of thousands.
+std::vector<long> allocations_to_fail(long total)
+{
+    constexpr long every = 64;
+    constexpr long spread = 32;
+    std::vector<long> n;
+    for (long i = 1; i <= total && i <= every; ++i)
+        n.push_back(i);
+    for (long i = 1; total > every && i <= spread; ++i)
+        n.push_back(every + (total - every) * i / spread);
+    return n;
+}
+
+// The command line, for gtest's messages.
+void PrintTo(const FaultCase &c, std::ostream *out)
+{
+    *out << "qvjson";
+    for (const std::string &arg : c.args)
+        *out << " '" << arg << "'";
+}
+
+// A test's name: the command and the case's place in the list.
+std::string case_name(const ::testing::TestParamInfo<FaultCase> &info)
+{
+    std::string name = info.param.args.front();
+    for (char &c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0)
+            c = '_';
+    }
+    return name + "_" + std::to_string(info.index);
+}
+
+class ToolFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ToolFaults, AFailedAllocationIsMemoryExhaustedAndNothingWrongIsPrinted)
+{
+    const FaultCase &c = GetParam();
+    const FaultRun whole = run_failing(c, 0);
+    ASSERT_GT(whole.allocations, 0);
+    const std::string end = "qvjson: out of memory\n";
+    for (const long n : allocations_to_fail(whole.allocations)) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " +
+                     std::to_string(whole.allocations));
+        const qvtest::Run run = run_failing(c, n).run;
+        EXPECT_EQ(run.status, 2);
+        ASSERT_GE(run.err.size(), end.size()) << run.err;
+        const std::size_t before = run.err.size() - end.size();
+        EXPECT_EQ(run.err.substr(before), end) << run.err;
+        // The messages before it are those of a run without failure.
+        EXPECT_EQ(whole.run.err.compare(0, before, run.err, 0, before), 0) << run.err;
+        EXPECT_EQ(whole.run.out.compare(0, run.out.size(), run.out), 0) << run.out;
+        EXPECT_TRUE(run.out.empty() || run.out.back() == '\n') << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ToolFaults,
+    ::testing::Values(
+        FaultCase{{"kinds", "--json"}}, FaultCase{{"names", "--json", "job_state"}},
+        FaultCase{{"encode", "--json", "job_state", "1", "99"}},
+        FaultCase{{"decode", "job_state", "Active", "\"\\u0044one\"", "UnknownValue 7"}},
+        FaultCase{{"decode", "job_state"}, "\"Active\"\n\"Don\\u0065\"\n"},
+        FaultCase{{"time", "1370088000.25", "--precision", "3"}},
+        FaultCase{{"parse-time", "2013-06-01 12:00:00.5 UTC", "2013-02-30 00:00:00 UTC"}},
+        FaultCase{{"status", "0", "1", "-1"}}, FaultCase{{"status", "--json", "0"}},
+        FaultCase{{"demo"}}, FaultCase{{"demo", "--json"}}, FaultCase{{"schema"}}),
+    case_name);
+
+}  // namespace
