@@ -123,12 +123,12 @@ void expect_operands(const Invocation &invocation, std::size_t count)
 }
 
 // The kind named by the first operand.
-const Kind &kind_operand(const Invocation &invocation)
+const qvjson::kind &kind_operand(const Invocation &invocation)
 {
     if (invocation.operands.empty())
         throw UsageError("missing KIND (one of " + kind_list() + ")", invocation.command);
     const std::string &name = invocation.operands.front();
-    const Kind *const kind = find_kind(name);
+    const qvjson::kind *const kind = find_kind(name);
     if (kind == nullptr) {
         throw UsageError("unknown kind " + quoted(name) + " (known kinds: " + kind_list() + ")",
                          invocation.command);
@@ -152,7 +152,7 @@ void print(Output &out, std::string_view line)
 int run_kinds(const Invocation &invocation, Output &out)
 {
     expect_operands(invocation, 0);
-    for (const Kind &kind : kinds()) {
+    for (const qvjson::kind &kind : kinds()) {
         const std::string name(kind.name);
         if (invocation.json) {
             const qvjson::json_ptr text(json_string(name.c_str()));
@@ -168,7 +168,7 @@ int run_kinds(const Invocation &invocation, Output &out)
 
 int run_names(const Invocation &invocation, Output &out)
 {
-    const Kind &kind = kind_operand(invocation);
+    const qvjson::kind &kind = kind_operand(invocation);
     expect_operands(invocation, 1);
     for (const auto &[code, name] : names(kind)) {
         if (invocation.json) {
@@ -188,7 +188,7 @@ int run_names(const Invocation &invocation, Output &out)
 
 int run_encode(const Invocation &invocation, Output &out)
 {
-    const Kind &kind = kind_operand(invocation);
+    const qvjson::kind &kind = kind_operand(invocation);
     CodeTexts texts(kind.encode, invocation.json);
     return convert_each(invocation, values_after_kind(invocation), out,
                         "encode " + std::string(kind.name),
@@ -218,7 +218,7 @@ std::string low_bits_warning(std::string_view text, const UnknownForm &form, int
 
 int run_decode(const Invocation &invocation, Output &out)
 {
-    const Kind &kind = kind_operand(invocation);
+    const qvjson::kind &kind = kind_operand(invocation);
     Memo memo;
     return convert_each(
         invocation, values_after_kind(invocation), out, "decode " + std::string(kind.name),

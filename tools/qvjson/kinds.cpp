@@ -34,13 +34,13 @@ std::string_view text_of(const qvjson::json_ptr &json)
 
 }  // namespace
 
-const std::vector<Kind> &kinds()
+const std::vector<qvjson::kind> &kinds()
 {
-    static const std::vector<Kind> all(std::begin(qvjson::kinds), std::end(qvjson::kinds));
+    static const std::vector<qvjson::kind> all(std::begin(qvjson::kinds), std::end(qvjson::kinds));
     return all;
 }
 
-const Kind *find_kind(std::string_view name)
+const qvjson::kind *find_kind(std::string_view name)
 {
     return find_named(kinds(), name);
 }
@@ -50,7 +50,7 @@ std::string kind_list()
     return name_list(kinds());
 }
 
-std::vector<std::pair<int, std::string>> names(const Kind &kind)
+std::vector<std::pair<int, std::string>> names(const qvjson::kind &kind)
 {
     // The tables hold a few dozen codes from 0 and the reserved codes lie
     // just below 0; 16 bits cover both with room to spare.

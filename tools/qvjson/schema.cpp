@@ -48,7 +48,7 @@ void append(const qvjson::json_ptr &array, qvjson::json_ptr value)
         throw std::bad_alloc();
 }
 
-qvjson::json_ptr kind_definition(const Kind &kind)
+qvjson::json_ptr kind_definition(const qvjson::kind &kind)
 {
     const std::string stem(kind.name);
     qvjson::json_ptr definition = checked(json_object());
@@ -91,7 +91,7 @@ qvjson::json_ptr schema_document()
              "writes them: refer to a definition as "
              "{\"$ref\": \"qvjson.schema.json#/$defs/job_state\"}.");
     qvjson::json_ptr definitions = checked(json_object());
-    for (const Kind &kind : kinds())
+    for (const qvjson::kind &kind : kinds())
         put(definitions, std::string(kind.name).c_str(), kind_definition(kind));
 
     qvjson::json_ptr timestamp = checked(json_object());

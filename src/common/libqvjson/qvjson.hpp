@@ -126,7 +126,10 @@ template <typename Result> struct kind_reader_of {
     using function = Result (*)(const json_t *) noexcept;
     function read;  // json_<stem>_value, or the wrapper of json_<stem>_parse
     [[nodiscard]] Result operator()(const json_t *json) const noexcept { return read(json); }
-    [[nodiscard]] Result operator()(const json_ptr &json) const noexcept { return read(json.get()); }
+    [[nodiscard]] Result operator()(const json_ptr &json) const noexcept
+    {
+        return read(json.get());
+    }
     constexpr operator function() const noexcept { return read; }
 };
 using kind_reader = kind_reader_of<int>;
@@ -138,13 +141,14 @@ struct kind {
     std::string_view name;  // the stem: "job_state"
     json_ptr (*encode)(int) noexcept;
     kind_reader decode;
-    int fallback;                                            // what decode returns for a text it does not know
+    int fallback;  // what decode returns for a text it does not know
     kind_reader_of<std::optional<int>> parse = {nullptr};  // empty for such a text
 };
 
 // Every kind, in the registry's order.
 #define QVJSON_HPP_KIND(stem, fallback)                                                            \
-  kind{#stem, stem, kind_reader{stem##_value}, fallback, kind_reader_of<std::optional<int>>{stem##_parse}},
+  kind{#stem, stem, kind_reader{stem##_value}, fallback,                                           \
+       kind_reader_of<std::optional<int>>{stem##_parse}},
 inline constexpr kind kinds[] = {QVJSON_KIND_LIST(QVJSON_HPP_KIND)};
 #undef QVJSON_HPP_KIND
 
