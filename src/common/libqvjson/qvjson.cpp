@@ -674,22 +674,22 @@ static_assert(std::size(MDS_RETRY_REASON_STR) == 31);
 namespace {
 
 // The kinds of the registry, by stem.
-enum class KindId {
+enum class RegistryKind {
 #define QVJSON_KIND_ID(stem, fallback) stem,
     QVJSON_KIND_LIST(QVJSON_KIND_ID)
 #undef QVJSON_KIND_ID
 };
 
-// The lookup table of each kind, Names<KindId::stem>::value, from its name
+// The lookup table of each kind, Names<RegistryKind::stem>::value, from its name
 // table and its reserved codes: one line QVJSON_NAMES(stem, table,
 // reserved) below for each kind of the registry.
-template <KindId kind> struct Names {
+template <RegistryKind kind> struct Names {
     static_assert(kind != kind, "qvjson.cpp: a kind of qvjson_kinds.h has no line "
                                 "QVJSON_NAMES(stem, table, reserved) in the list of name tables");
 };
 
 #define QVJSON_NAMES(stem, table, reserved)                                                        \
-  template <> struct Names<KindId::stem> {                                                         \
+  template <> struct Names<RegistryKind::stem> {                                                         \
     static constexpr auto value = name_table(table, reserved);                                     \
     static_assert(well_formed(value));                                                             \
   };
@@ -735,15 +735,15 @@ QVJSON_KIND_LIST(QVJSON_DECLARED)
 #define QVJSON_CONVERTERS(stem, fallback)                                                          \
   json_t *json_##stem(int code)                                                                    \
   {                                                                                                \
-    return search_string_table(code, Names<KindId::stem>::value);                                  \
+    return search_string_table(code, Names<RegistryKind::stem>::value);                                  \
   }                                                                                                \
   int json_##stem##_value(const json_t *json)                                                      \
   {                                                                                                \
-    return reverse_search_string_table(json, Names<KindId::stem>::value, fallback);                \
+    return reverse_search_string_table(json, Names<RegistryKind::stem>::value, fallback);                \
   }                                                                                                \
   int json_##stem##_parse(const json_t *json, int *code)                                           \
   {                                                                                                \
-    return parse_string_table(json, Names<KindId::stem>::value, code);                             \
+    return parse_string_table(json, Names<RegistryKind::stem>::value, code);                             \
   }
 QVJSON_KIND_LIST(QVJSON_CONVERTERS)
 #undef QVJSON_CONVERTERS

@@ -36,7 +36,8 @@
  *      entries in NEWS.md and debian/changelog;
  *   5. tests/data/media_type.tsv: "code TAB name" for each named code, as
  *      `qvjson names media_type` prints them;
- *   6. README.md: its row in the table of kinds;
+ *   6. README.md: its row in the table of kinds, and the sessions of the
+ *      tool that list every kind;
  *   7. man/libqvjson.3.in: its converters in the list of its family;
  *   8. scripts/abi --update, and the refreshed abi/libqvjson.abi and
  *      debian/libqvjson1.symbols committed with the change.
