@@ -689,7 +689,7 @@ template <RegistryKind kind> struct Names {
 };
 
 #define QVJSON_NAMES(stem, table, reserved)                                                        \
-  template <> struct Names<RegistryKind::stem> {                                                         \
+  template <> struct Names<RegistryKind::stem> {                                                   \
     static constexpr auto value = name_table(table, reserved);                                     \
     static_assert(well_formed(value));                                                             \
   };
@@ -735,15 +735,15 @@ QVJSON_KIND_LIST(QVJSON_DECLARED)
 #define QVJSON_CONVERTERS(stem, fallback)                                                          \
   json_t *json_##stem(int code)                                                                    \
   {                                                                                                \
-    return search_string_table(code, Names<RegistryKind::stem>::value);                                  \
+    return search_string_table(code, Names<RegistryKind::stem>::value);                            \
   }                                                                                                \
   int json_##stem##_value(const json_t *json)                                                      \
   {                                                                                                \
-    return reverse_search_string_table(json, Names<RegistryKind::stem>::value, fallback);                \
+    return reverse_search_string_table(json, Names<RegistryKind::stem>::value, fallback);          \
   }                                                                                                \
   int json_##stem##_parse(const json_t *json, int *code)                                           \
   {                                                                                                \
-    return parse_string_table(json, Names<RegistryKind::stem>::value, code);                             \
+    return parse_string_table(json, Names<RegistryKind::stem>::value, code);                       \
   }
 QVJSON_KIND_LIST(QVJSON_CONVERTERS)
 #undef QVJSON_CONVERTERS
