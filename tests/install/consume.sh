@@ -44,13 +44,13 @@ done
 echo "four concurrent installs, three times: each qvjson.pc and qvbase.pc names its own prefix"
 
 # The components: Runtime holds the shared objects and their SONAME links
-# only; Tool the tool and its page.
+# only; Tool the tool, its page and the JSON Schema it writes.
 cmake --install "$build" --prefix "$work/runtime" --component Runtime >/dev/null
 others=$(cd "$work/runtime" && find . \( -type f -o -type l \) ! -name 'lib*.so.*' | sort)
 [ -z "$others" ] || { echo "install: the Runtime component holds more than shared objects: $others" >&2; exit 1; }
 cmake --install "$build" --prefix "$work/tool" --component Tool >/dev/null
 tool_files=$(cd "$work/tool" && find . -type f | sort | tr '\n' ' ')
-[ "$tool_files" = "./bin/qvjson ./share/man/man1/qvjson.1 " ] ||
+[ "$tool_files" = "./bin/qvjson ./share/man/man1/qvjson.1 ./share/qvjson/qvjson.schema.json " ] ||
   { echo "install: the Tool component holds $tool_files" >&2; exit 1; }
 
 prefix=$work/prefix
@@ -62,7 +62,7 @@ libdir=$(dirname "$(dirname "$pc")")
 # header.
 headers=$(cd "$here/../../src/common/libqvjson" && ls ./*.h ./*.hpp | sed 's|^\./|include/|')
 for file in $headers include/qvjson_version.h include/qvbase.h bin/qvjson share/man/man1/qvjson.1 \
-  share/man/man3/libqvjson.3; do
+  share/man/man3/libqvjson.3 share/man/man3/json_job_state_parse.3 share/qvjson/qvjson.schema.json; do
   [ -f "$prefix/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
 done
 # The project's version, as the build has it.
