@@ -14,22 +14,23 @@ int main(void)
     size_t i;
     json_t *member;
     int known = 0;
+    int printed = 1;
 
     if (states == NULL) {
-        fputs("validate: out of memory\n", stderr);
+        (void)fputs("validate: out of memory\n", stderr);
         return EXIT_FAILURE;
     }
     json_array_foreach(states, i, member)
     {
         int state;
         if (json_job_state_parse(member, &state) == 0) {
-            printf("%-10s state %d\n", json_string_value(member), state);
+            printed &= printf("%-10s state %d\n", json_string_value(member), state) > 0;
             ++known;
         } else {
-            printf("%-10s no job state (json_job_state_value would say %d)\n",
-                   json_string_value(member), json_job_state_value(member));
+            printed &= printf("%-10s no job state (json_job_state_value would say %d)\n",
+                              json_string_value(member), json_job_state_value(member)) > 0;
         }
     }
     json_decref(states);
-    return known == 2 ? EXIT_SUCCESS : EXIT_FAILURE;
+    return printed && known == 2 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
