@@ -16,7 +16,7 @@ int main(void)
     int known = 0;
 
     if (states == NULL) {
-        fputs("validate: out of memory\n", stderr);
+        (void)fputs("validate: out of memory\n", stderr);
         return EXIT_FAILURE;
     }
     json_array_foreach(states, i, member)
