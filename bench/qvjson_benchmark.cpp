@@ -67,7 +67,7 @@ const std::string &keep_text(const std::string &text)
 
 [[noreturn]] void mismatch(const std::string &what)
 {
-    std::fprintf(stderr, "benchmark set-up: %s\n", what.c_str());
+    static_cast<void>(std::fprintf(stderr, "benchmark set-up: %s\n", what.c_str()));
     std::exit(1);
 }
 
@@ -104,7 +104,7 @@ struct Variant {
 
 constexpr int slice_calls = 512;
 
-void add_case(const std::string &name, std::vector<Variant> variants)
+void add_case(const std::string &name, const std::vector<Variant> &variants)
 {
     benchmark::RegisterBenchmark(name.c_str(), [variants](benchmark::State &state) {
         using Clock = std::chrono::steady_clock;
@@ -298,15 +298,17 @@ json_t *write_snprintf(const struct timeval &tv, std::size_t precision)
     gmtime_r(&tv.tv_sec, &fields);
     char text[64];
     const std::size_t digits = precision < 6 ? precision : 6;
-    if (digits == 0)
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", fields.tm_year + 1900,
-                      fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
-                      fields.tm_sec);
-    else
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%0*ld UTC",
-                      fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-                      fields.tm_min, fields.tm_sec, static_cast<int>(digits),
-                      cut_microseconds(tv.tv_usec, digits));
+    // The texts fit: a four-digit year, at most six fraction digits.
+    if (digits == 0) {
+        static_cast<void>(std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC",
+                                        fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+                                        fields.tm_hour, fields.tm_min, fields.tm_sec));
+    } else {
+        static_cast<void>(std::snprintf(
+            text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%0*ld UTC", fields.tm_year + 1900,
+            fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
+            static_cast<int>(digits), cut_microseconds(tv.tv_usec, digits)));
+    }
     return json_string(text);
 }
 

@@ -8,7 +8,7 @@ namespace qvfuzz {
 
 void fail(const char *what, const std::string &detail)
 {
-    std::fprintf(stderr, "property failed: %s: %s\n", what, detail.c_str());
+    static_cast<void>(std::fprintf(stderr, "property failed: %s: %s\n", what, detail.c_str()));
     std::abort();
 }
 

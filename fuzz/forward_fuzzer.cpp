@@ -38,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // as raw bytes rarely give them.
     if ((code & 1) != 0)
         tv.tv_usec = static_cast<suseconds_t>(static_cast<std::uint64_t>(tv.tv_usec) % 1000000U);
-    if ((code & 2) != 0)
+    if ((code & 2) != 0) {
         tv.tv_sec = static_cast<time_t>(static_cast<std::uint64_t>(tv.tv_sec) % 253402300800U) -
                     (code & 4) * 15533949200LL;
+    }
     const qvjson::json_ptr written(json_timeval(&tv, precision));
     const char *text = json_string_value(written.get());
     const std::string shown = std::to_string(tv.tv_sec) + "." + std::to_string(tv.tv_usec) +

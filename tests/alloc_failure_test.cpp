@@ -84,7 +84,8 @@ int main()
 
     int problems = 0;
     const auto complain = [&problems](const std::string &call, long k, const char *what) {
-        std::fprintf(stderr, "%s with allocation %ld failing: %s\n", call.c_str(), k, what);
+        static_cast<void>(
+            std::fprintf(stderr, "%s with allocation %ld failing: %s\n", call.c_str(), k, what));
         ++problems;
     };
 

@@ -100,7 +100,8 @@ TEST(Calendar, BreakdownAgreesWithGmtimeR)
     for (int i = 0; i < 200000; ++i)
         times.push_back(i % 8 == 0 ? far(random) : near(random));
     for (const time_t t : times) {
-        struct tm expected = {}, actual = {};
+        struct tm expected = {};
+        struct tm actual = {};
         ASSERT_NE(gmtime_r(&t, &expected), nullptr) << t;
         ASSERT_EQ(K_gmtime(&t, &actual), &actual) << t;
         ASSERT_TRUE(same_fields(expected, actual))
@@ -139,7 +140,8 @@ TEST(Calendar, ConversionAgreesWithTimegmAndNormalisesLikeIt)
         input.tm_wday = small(random);
         input.tm_yday = wide(random);
         input.tm_isdst = small(random);
-        struct tm expected = input, actual = input;
+        struct tm expected = input;
+        struct tm actual = input;
         const time_t want = timegm(&expected);
         const time_t got = K_timegm(&actual);
         ASSERT_EQ(got, want) << fields(input);

@@ -24,7 +24,7 @@ int main(void)
     }
     json_decref(json);
     if (!ok) {
-        fputs("C caller: unexpected result\n", stderr);
+        (void)fputs("C caller: unexpected result\n", stderr);
         return 1;
     }
     return 0;

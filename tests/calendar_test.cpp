@@ -47,9 +47,10 @@ TEST(Calendar, TheUsualTextsMonthTableIsDaysFromCivil)
             << month;
     }
     for (std::uint32_t year = 0; year <= 9999; ++year) {
-        for (std::uint32_t month = 1; month <= 12; ++month)
+        for (std::uint32_t month = 1; month <= 12; ++month) {
             ASSERT_EQ(qvcalendar::days_to_usual_month(year, month), days_from_civil(year, month, 1))
                 << year << '-' << month;
+        }
     }
 }
 
@@ -101,8 +102,8 @@ TEST_P(EveryDay, CountsWritesAndReadsBackFromItsDate)
                 ASSERT_EQ(qvcalendar::days_to_month(year, month) + mday - 1, day) << day;
 
                 char expected[64];
-                std::snprintf(expected, sizeof expected, "%04d-%02d-%02d 00:00:00 UTC", year, month,
-                              mday);
+                static_cast<void>(std::snprintf(expected, sizeof expected,
+                                                "%04d-%02d-%02d 00:00:00 UTC", year, month, mday));
                 const time_t midnight = day * qvcalendar::seconds_per_day;
                 const qvjson::json_ptr json(json_time_t(midnight));
                 const char *text = json_string_value(json.get());

@@ -518,14 +518,15 @@ TEST(Tool, ParseTimePrintsSecondsAndMicroseconds)
 
 TEST(Tool, TextsThatAreNoTimestampDoNotConvert)
 {
+    const std::string first_message =
+        "qvjson: parse-time: \"2013-06-01 12:00:00\" is not a timestamp text "
+        "(YYYY-MM-DD HH:MM:SS[.FRACTION] UTC";
     expect_runs({
         {{"parse-time", "2013-06-01 12:00:00", "2013-06-01 12:00:00 UTC ",
           "2013-06-01T12:00:00 UTC", "2013-06-01 12:00:00 GMT", "2013-06-01 12:00:00.-5 UTC",
           "10000-01-01 00:00:00 UTC"},
          "\n\n\n\n\n\n",
-         {"qvjson: parse-time: \"2013-06-01 12:00:00\" is not a timestamp text "
-          "(YYYY-MM-DD HH:MM:SS[.FRACTION] UTC",
-          "\"2013-06-01 12:00:00 UTC \"", "\"2013-06-01T12:00:00 UTC\"",
+         {first_message, "\"2013-06-01 12:00:00 UTC \"", "\"2013-06-01T12:00:00 UTC\"",
           "\"2013-06-01 12:00:00 GMT\"", "\"2013-06-01 12:00:00.-5 UTC\"",
           "\"10000-01-01 00:00:00 UTC\""},
          1},
@@ -719,7 +720,7 @@ TEST(Tool, DemoRunsTheRoundOfAJobRecord)
 
 TEST(Tool, MessagesQuoteAtMostEightyCharactersOfTheInput)
 {
-    const std::string long_name(100 * 1024, 'a');
+    const std::string long_name(std::size_t{100} * 1024, 'a');
     const std::string eighty(80, 'a');
     const std::string cut = "\xE2\x80\xA6";  // U+2026
     std::string accents;
@@ -830,7 +831,7 @@ TEST(Tool, MemoryStaysBoundedWhateverTheLengthOfALine)
         EXPECT_NE(large.err.find(" (67108864 bytes) is longer than a line may be"),
                   std::string::npos)
             << large.err;
-        EXPECT_LT(large.max_resident_kib, small.max_resident_kib + 8 * 1024)
+        EXPECT_LT(large.max_resident_kib, small.max_resident_kib + 8L * 1024)
             << "short input: " << small.max_resident_kib << " KiB";
     }
 }

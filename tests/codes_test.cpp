@@ -175,6 +175,7 @@ std::vector<std::string> texts_after_the_prefix()
         rests.push_back("-1" + std::string(length, '0'));
     }
     std::vector<std::string> texts;
+    texts.reserve(rests.size());
     for (const std::string &rest : rests)
         texts.push_back(prefix + rest);
     return texts;
@@ -249,10 +250,11 @@ TEST(UnknownValueForm, ParsesLikeStrtolOverTheWholeRest)
         const json_ptr json = string_value(c->text);
         EXPECT_EQ(json_job_type_value(json.get()), c->code) << '"' << c->text << '"';
         const std::optional<int> known = parse_result(kind_named("job_type"), json.get());
-        if (c < form_ends)
+        if (c < form_ends) {
             EXPECT_EQ(known, c->code) << '"' << c->text << '"';
-        else
+        } else {
             EXPECT_EQ(known, std::nullopt) << '"' << c->text << '"';
+        }
     }
 }
 

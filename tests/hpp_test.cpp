@@ -226,7 +226,16 @@ TEST(CppConverters, EachWrapperPairConvertsItsOwnKind)
 // a reader that reports failure.
 TEST(CppConverters, AKindOfTheFirstReleaseStillCompiles)
 {
+    // Written as 1.0's callers wrote it, the reader without braces of its
+    // own, which clang's -Wmissing-braces would stop under -Werror.
+#ifdef __clang__
+#  pragma clang diagnostic push
+#  pragma clang diagnostic ignored "-Wmissing-braces"
+#endif
     constexpr qvjson::kind old{"job_state", qvjson::job_state, qvjson::job_state_value, -1};
+#ifdef __clang__
+#  pragma clang diagnostic pop
+#endif
     EXPECT_EQ(old.parse, nullptr);
 }
 

@@ -20,9 +20,6 @@ namespace {
 
 using qvtest::read_file;
 
-const std::string header = read_file(QVJSON_HEADER);
-const std::string version_script = read_file(QVJSON_VERSION_SCRIPT);
-
 std::vector<std::string> registry_stems()
 {
 #define QVJSON_STEM(stem, fallback) #stem,
@@ -56,6 +53,7 @@ std::vector<std::string> all_matches(const std::string &text, const std::string 
 
 TEST(Interface, TheHeaderDeclaresAConverterPairForEveryKindOfTheRegistry)
 {
+    const std::string header = read_file(QVJSON_HEADER);
     const std::vector<std::string> forward =
         all_matches(header, R"(QVJSON_API json_t \*json_(\w+)\(int \w+\) QVJSON_WARN_UNUSED;)");
     const std::vector<std::string> reverse =
@@ -73,6 +71,8 @@ TEST(Interface, TheHeaderDeclaresAConverterPairForEveryKindOfTheRegistry)
 
 TEST(Interface, TheVersionScriptExportsWhatTheHeaderDeclares)
 {
+    const std::string header = read_file(QVJSON_HEADER);
+    const std::string version_script = read_file(QVJSON_VERSION_SCRIPT);
     const std::vector<std::string> declared_list =
         all_matches(header, R"(\nQVJSON_API [^;(\n]*?\b(\w+)(?:\(|\[))");
     const std::set<std::string> declared(declared_list.begin(), declared_list.end());

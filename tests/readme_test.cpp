@@ -96,10 +96,11 @@ TEST(Readme, EachSessionOfTheToolPrintsWhatItShows)
         std::string line;
         std::vector<std::pair<std::string, std::string>> session;  // command, output
         while (std::getline(lines, line)) {
-            if (line.rfind("$ ", 0) == 0)
+            if (line.rfind("$ ", 0) == 0) {
                 session.emplace_back(line.substr(2), "");
-            else if (!session.empty())
+            } else if (!session.empty()) {
                 session.back().second += line + "\n";
+            }
         }
         for (const auto &[command, output] : session) {
             SCOPED_TRACE("README.md:" + std::to_string(block.line) + ": " + command);
@@ -131,7 +132,7 @@ std::vector<std::vector<std::string>> kind_rows()
         }
         if (!in_table || line.rfind("|---", 0) == 0)
             continue;
-        if (line.rfind("|", 0) != 0)
+        if (line.rfind('|', 0) != 0)
             break;
         std::vector<std::string> cells;
         std::istringstream cell_stream(line.substr(1));
@@ -187,8 +188,10 @@ TEST(Readme, TheTableOfKindsIsTheRegistry)
         const std::string stem = qvtest::registry_kinds()[i].name;
         SCOPED_TRACE("README.md, the table of kinds, row " + std::to_string(i + 1) + ": " + stem);
         EXPECT_EQ(row[0], "`" + stem + "`");
-        EXPECT_EQ(row[1],
-                  "`json_" + stem + "`, `json_" + stem + "_value`, `json_" + stem + "_parse`");
+        std::string converters = "`json_";
+        converters.append(stem).append("`, `json_").append(stem).append("_value`, `json_");
+        converters.append(stem).append("_parse`");
+        EXPECT_EQ(row[1], converters);
         const qvtest::KindModel &kind = qvtest::kind_named(stem);
         std::string fallback = row[4].substr(0, row[4].find(','));
         if (fallback.rfind("\u2212", 0) == 0)

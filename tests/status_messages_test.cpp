@@ -26,20 +26,21 @@ std::string after_x(std::size_t n, const std::string &tail)
     return std::string(n, 'x') + tail;
 }
 
-const std::string long_ascii = after_cut("yyyy");
-const std::string long_straddling = after_x(1022, "\xC3\xA9tail");    // é across the cut
-const std::string long_ending_whole = after_cut("\xC3\xA9");          // é after the cut
-const std::string euro_one_in = after_x(1022, "\xE2\x82\xAC");        // € across the cut
-const std::string euro_two_in = after_x(1021, "\xE2\x82\xAC!");       // € across the cut
-const std::string ending_at_cut = after_x(1021, "\xC3\xA9tail");      // é ends at the cut
-const std::string clef_three_in = after_x(1020, "\xF0\x9D\x84\x9E");  // 𝄞 across the cut
-const std::string latin1_long = after_x(1022, "\xE9\xE9");            // Latin-1 é across the cut
-const std::string broken_at_cut = after_x(1022, "\xC3\x28");          // no character across it
-
 }  // namespace
 
 extern "C" const char *getECmsg(int status)
 {
+    // The long messages, built at the first call rather than before main.
+    static const std::string long_ascii = after_cut("yyyy");
+    static const std::string long_straddling = after_x(1022, "\xC3\xA9tail");  // é across the cut
+    static const std::string long_ending_whole = after_cut("\xC3\xA9");        // é after the cut
+    static const std::string euro_one_in = after_x(1022, "\xE2\x82\xAC");      // € across the cut
+    static const std::string euro_two_in = after_x(1021, "\xE2\x82\xAC!");     // € across the cut
+    static const std::string ending_at_cut = after_x(1021, "\xC3\xA9tail");    // é ends at the cut
+    static const std::string clef_three_in = after_x(1020, "\xF0\x9D\x84\x9E");  // 𝄞 across the cut
+    static const std::string latin1_long = after_x(1022, "\xE9\xE9");  // Latin-1 é across the cut
+    static const std::string broken_at_cut = after_x(1022, "\xC3\x28");  // no character across it
+
     switch (status) {
     case 0: return "the operation succeeded";
     case 1: return "the message says: invalid error number";

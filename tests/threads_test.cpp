@@ -144,9 +144,11 @@ TEST(Threads, SixteenThreadsGetTheSingleThreadedResults)
     const Workload workload;
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
-    for (int thread = 0; thread < thread_count; ++thread)
+    threads.reserve(thread_count);
+    for (int thread = 0; thread < thread_count; ++thread) {
         threads.emplace_back(
             [&workload, &mismatches, thread] { mismatches += workload.run(thread); });
+    }
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(mismatches.load(), 0);
@@ -158,6 +160,7 @@ TEST(Threads, TimeConvertersRoundTripTimesOfTheirOwnInEightThreads)
     constexpr int rounds = 2000;
     std::vector<int> mismatches(time_threads, 0);
     std::vector<std::thread> threads;
+    threads.reserve(time_threads);
     for (int n = 0; n < time_threads; ++n) {
         threads.emplace_back([n, &mismatches] {
             for (int i = 0; i < rounds; ++i) {

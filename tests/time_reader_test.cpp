@@ -55,10 +55,11 @@ void expect_reads(const ReadCase *begin, const ReadCase *end)
         const json_ptr json = string_value(c->text);
         struct timeval tv = {12345, 678};  // to show that every path writes it
         const struct timeval *result = json_timeval_value(json.get(), &tv);
-        if (c->ok)
+        if (c->ok) {
             EXPECT_EQ(result, &tv) << '"' << c->text << '"';
-        else
+        } else {
             EXPECT_EQ(result, nullptr) << '"' << c->text << '"';
+        }
         EXPECT_EQ(tv.tv_sec, c->seconds) << '"' << c->text << '"';
         EXPECT_EQ(tv.tv_usec, c->microseconds) << '"' << c->text << '"';
         EXPECT_EQ(json_time_t_value(json.get()), c->ok ? c->seconds : -1) << '"' << c->text << '"';
@@ -101,7 +102,7 @@ TEST(TimevalReader, FieldWidthsAreMaximaAndWhiteSpaceMayPrecedeEachNumber)
         reads("2013-\t6-\t1 12:\t0:\t0 UTC", noon),
         // A sign counts within the width.
         reads("2013-+6-+1 12:+0:+0 UTC", noon),
-        reads("2013-06-01 +1:00:00 UTC", noon - 11 * 3600),
+        reads("2013-06-01 +1:00:00 UTC", noon - 11L * 3600),
         reads("+213-06-01 00:00:00 UTC", -55432512000),
         fails("+2013-06-01 12:00:00 UTC"),
         fails("2013-+06-01 12:00:00 UTC"),
@@ -218,7 +219,7 @@ TEST(TimevalReader, FieldsOutOfRangeCarryOverAsInTimegm)
         reads("1970-01-01 -1:00:00 UTC", -3600),
         reads("2013-02-29 00:00:00 UTC", 1362096000),
         reads("2013-13-01 00:00:00 UTC", 1388534400),
-        reads("2013-06-31 12:00:00 UTC", noon + 30 * 86400),
+        reads("2013-06-31 12:00:00 UTC", noon + 30L * 86400),
         reads("2013-06-00 12:00:00 UTC", noon - 86400),
         reads("2014-00-01 00:00:00 UTC", 1388534400 - 31 * 86400),
         reads("2013-99-99 99:99:99 UTC", 1623386439),
@@ -318,8 +319,9 @@ TEST(TimevalReaderAgainstSscanf, EveryShortFractionAndSuffix)
         texts.push_back(stamp + run);
         texts.push_back(stamp + run + " UTC");
     }
+    const std::string half = stamp + ".5";
     for (const std::string &tail : every_string(" UTCx", 5))
-        texts.push_back(stamp + ".5" + tail);
+        texts.push_back(half + tail);
     // White space past the sixth position: the digits after it are below a
     // microsecond.
     for (std::size_t blanks = 0; blanks <= 12; ++blanks) {
@@ -333,12 +335,34 @@ TEST(TimevalReaderAgainstSscanf, EveryShortFractionAndSuffix)
     RecordProperty("texts", static_cast<int>(texts.size()));
 }
 
+// Of the date year-month-day, whose midnight is that many seconds from the
+// epoch, every hour and minute from -9 to 99 with the second that brings the
+// sum to -1, where that second fits its width too; counted in found.
+void expect_minus_one_on(int year, int month, int day, long long midnight, std::size_t &found)
+{
+    for (int hour = -9; hour <= 99; ++hour) {
+        for (int minute = -9; minute <= 99; ++minute) {
+            const long long second = -1 - midnight - hour * 3600LL - minute * 60LL;
+            if (second < -9 || second > 99)
+                continue;
+            char text[64];
+            static_cast<void>(std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%lld UTC", year,
+                                            month, day, hour, minute, second));
+            const json_ptr json = string_value(text);
+            struct timeval tv = {};
+            ASSERT_EQ(json_timeval_value(json.get(), &tv), &tv) << text;
+            ASSERT_EQ(tv.tv_sec, -1) << text;
+            ASSERT_NO_FATAL_FAILURE(expect_read_as_model(text));
+            ++found;
+        }
+    }
+}
+
 TEST(TimevalReaderAgainstTimegm, EverySumOfFieldsThatComesToMinusOneIsAccepted)
 {
     // For each date that fields of two characters can carry to within a few
     // days of the epoch (a month of 99 is eight years on, one of -9 a year
-    // back), every hour and minute from -9 to 99 with the second that brings
-    // the sum to -1, where that second fits its width too.
+    // back), every time of it that comes to -1.
     std::size_t found = 0;
     for (int year = 1961; year <= 1971; ++year) {
         for (int month = -9; month <= 99; ++month) {
@@ -350,22 +374,7 @@ TEST(TimevalReaderAgainstTimegm, EverySumOfFieldsThatComesToMinusOneIsAccepted)
                 const long long midnight = timegm(&date);
                 if (midnight < -400000 || midnight > 400000)
                     continue;
-                for (int hour = -9; hour <= 99; ++hour) {
-                    for (int minute = -9; minute <= 99; ++minute) {
-                        const long long second = -1 - midnight - hour * 3600LL - minute * 60LL;
-                        if (second < -9 || second > 99)
-                            continue;
-                        char text[64];
-                        std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%lld UTC", year, month,
-                                      day, hour, minute, second);
-                        const json_ptr json = string_value(text);
-                        struct timeval tv = {};
-                        ASSERT_EQ(json_timeval_value(json.get(), &tv), &tv) << text;
-                        ASSERT_EQ(tv.tv_sec, -1) << text;
-                        ASSERT_NO_FATAL_FAILURE(expect_read_as_model(text));
-                        ++found;
-                    }
-                }
+                ASSERT_NO_FATAL_FAILURE(expect_minus_one_on(year, month, day, midnight, found));
             }
         }
     }
@@ -384,8 +393,8 @@ TEST(TimevalReaderAgainstTimegm, TheFieldsAtTheEndsOfTheirWidthsNeverFail)
         for (unsigned i = 0; i < 6; ++i)
             fields[i] = (pick >> i & 1U) != 0 ? greatest[i] : least[i];
         char text[64];
-        std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d UTC", fields[0], fields[1], fields[2],
-                      fields[3], fields[4], fields[5]);
+        static_cast<void>(std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d UTC", fields[0],
+                                        fields[1], fields[2], fields[3], fields[4], fields[5]));
         const ModelReading model = model_read(text);
         ASSERT_TRUE(model.ok) << text;
         ASSERT_NO_FATAL_FAILURE(expect_read_as_model(text));
@@ -518,7 +527,7 @@ void expect_bytes_read_as_model(const std::string &text)
 // shape with a month 01-12 and up to eight fraction digits, and no other.
 void expect_usual_path_takes(const std::string &bytes)
 {
-    const std::string text = bytes.c_str();
+    const std::string text = bytes.substr(0, bytes.find('\0'));
     // The shape of a text of this length, '0' for a digit.
     std::string shape = "0000-00-00 00:00:00";
     if (text.size() > 23)
@@ -587,7 +596,7 @@ TEST(UsualTexts, ReadAsTheirFieldsSay)
 {
     const ReadCase cases[] = {
         reads("0000-01-01 00:00:00 UTC", -62167219200),
-        reads("0000-03-01 00:00:00 UTC", -62167219200 + 60 * 86400),
+        reads("0000-03-01 00:00:00 UTC", -62167219200 + 60L * 86400),
         reads("2000-02-29 00:00:00 UTC", 951782400),
         reads("2000-03-01 00:00:00 UTC", 951868800),
         reads("9999-12-31 23:59:59.99999999 UTC", 253402300799, 999999),
@@ -595,8 +604,8 @@ TEST(UsualTexts, ReadAsTheirFieldsSay)
         reads("2013-06-01 12:00:00.00000001 UTC", noon, 0),
         reads("2013-06-01 12:00:00.12345678 UTC", noon, 123456),
         reads("2013-06-01 12:00:00.123456789 UTC", noon, 123456),
-        reads("2013-06-00 00:00:00 UTC", noon - 86400 - 12 * 3600),
-        reads("2013-06-01 99:99:99 UTC", noon - 12 * 3600 + 99 * 3600 + 99 * 60 + 99),
+        reads("2013-06-00 00:00:00 UTC", noon - 86400 - 12L * 3600),
+        reads("2013-06-01 99:99:99 UTC", noon - 12L * 3600 + 99L * 3600 + 99L * 60 + 99),
         // Months out of 1-12 are carried by the general reader.
         reads("2013-00-01 00:00:00 UTC", 1354320000),
         reads("2013-13-01 00:00:00 UTC", 1388534400),

@@ -47,10 +47,11 @@ void expect_writes(const WriteCase *begin, const WriteCase *end)
         const std::string where = "{" + std::to_string(c->seconds) + ", " +
                                   std::to_string(c->microseconds) + "} at " +
                                   std::to_string(c->precision);
-        if (c->text == nullptr)
+        if (c->text == nullptr) {
             EXPECT_EQ(text, std::nullopt) << where;
-        else
+        } else {
             EXPECT_EQ(text, std::optional<std::string>(c->text)) << where;
+        }
     }
 }
 

@@ -30,6 +30,7 @@ namespace {
 std::vector<char *> argv_of(std::vector<std::string> &args)
 {
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (std::string &arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -52,6 +53,58 @@ struct Writes {
     long err = 0;  // and on standard error
     int status = -1;
 };
+
+#ifdef PTRACE_GET_SYSCALL_INFO
+// In the child: input from in, output to /dev/null, stopped until the parent
+// traces it, then the program of argv.
+[[noreturn]] void exec_traced(std::FILE *in, const std::vector<char *> &argv)
+{
+    dup2(fileno(in), STDIN_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    // LeakSanitizer stops the process with ptrace of its own at the end,
+    // which a traced process cannot.
+    const char *const asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || raise(SIGSTOP) != 0)
+        _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// Follows the traced child from its first stop to its end, counting its
+// writes into writes, its last wait status into status; false where the
+// kernel cannot say which call stopped it.
+bool follow_writes(pid_t child, Writes &writes, int &status)
+{
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int signal_to_pass = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, signal_to_pass) != 0)
+            throw std::runtime_error(std::string("ptrace: ") + std::strerror(errno));
+        signal_to_pass = 0;
+        if (waitpid(child, &status, 0) != child)
+            throw std::runtime_error("waitpid failed");
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            return true;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            struct __ptrace_syscall_info info {};
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return false;
+            }
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write) {
+                writes.out += info.entry.args[0] == 1 ? 1 : 0;
+                writes.err += info.entry.args[0] == 2 ? 1 : 0;
+            }
+        } else if (WSTOPSIG(status) != SIGTRAP) {
+            signal_to_pass = WSTOPSIG(status);
+        }
+    }
+}
+#endif
 
 // Runs the tool with input from a file and its output to /dev/null, and
 // counts its write(2) calls on descriptors 1 and 2 at their entry, as a
@@ -78,22 +131,9 @@ Writes count_writes(const std::vector<std::string> &args, const std::string &inp
     const pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
-    if (child == 0) {
-        dup2(fileno(in), STDIN_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        // LeakSanitizer stops the process with ptrace of its own at the end,
-        // which a traced process cannot.
-        const char *const asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-            _exit(126);
-        raise(SIGSTOP);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    std::fclose(in);
+    if (child == 0)
+        exec_traced(in, argv);
+    static_cast<void>(std::fclose(in));
 
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
@@ -101,31 +141,9 @@ Writes count_writes(const std::vector<std::string> &args, const std::string &inp
         writes.why_not = "the system does not allow tracing a child (ptrace)";
         return writes;
     }
-    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    int signal_to_pass = 0;
-    for (;;) {
-        if (ptrace(PTRACE_SYSCALL, child, nullptr, signal_to_pass) != 0)
-            throw std::runtime_error(std::string("ptrace: ") + std::strerror(errno));
-        signal_to_pass = 0;
-        if (waitpid(child, &status, 0) != child)
-            throw std::runtime_error("waitpid failed");
-        if (WIFEXITED(status) || WIFSIGNALED(status))
-            break;
-        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
-            struct __ptrace_syscall_info info {};
-            if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                writes.why_not = "the kernel has no PTRACE_GET_SYSCALL_INFO (Linux 5.3)";
-                return writes;
-            }
-            if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write) {
-                writes.out += info.entry.args[0] == 1 ? 1 : 0;
-                writes.err += info.entry.args[0] == 2 ? 1 : 0;
-            }
-        } else if (WSTOPSIG(status) != SIGTRAP) {
-            signal_to_pass = WSTOPSIG(status);
-        }
+    if (!follow_writes(child, writes, status)) {
+        writes.why_not = "the kernel has no PTRACE_GET_SYSCALL_INFO (Linux 5.3)";
+        return writes;
     }
     writes.traced = true;
     writes.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -309,14 +327,21 @@ class CoProcess {
         std::FILE *const file = std::fopen(path.c_str(), "r");
         if (file == nullptr)
             return std::nullopt;
+        char line[512] = {};
+        const bool read = std::fgets(line, sizeof line, file) != nullptr;
+        static_cast<void>(std::fclose(file));
+        if (!read)
+            return std::nullopt;
+        // "NUMBER 0xFIRST_ARGUMENT ..." in a system call, "running" outside one.
         Syscall call{};
-        char running[8] = {};
-        const bool asleep = std::fscanf(file, "%ld 0x%lx", &call.number, &call.first_argument) == 2;
-        const bool runs = !asleep && std::fscanf(file, "%7s", running) == 1 &&
-                          std::strcmp(running, "running") == 0;
-        std::fclose(file);
-        call.asleep = asleep;
-        return asleep || runs ? std::optional<Syscall>(call) : std::nullopt;
+        char *number_end = nullptr;
+        call.number = std::strtol(line, &number_end, 10);
+        char *argument_end = nullptr;
+        if (number_end != line && std::strncmp(number_end, " 0x", 3) == 0)
+            call.first_argument = std::strtoul(number_end + 3, &argument_end, 16);
+        call.asleep = argument_end != nullptr && argument_end != number_end + 3;
+        const bool runs = !call.asleep && std::strncmp(line, "running", 7) == 0;
+        return call.asleep || runs ? std::optional<Syscall>(call) : std::nullopt;
     }
 
     // The tool waits for input that has not come: the pipe to it is empty,
@@ -446,6 +471,45 @@ void until_waiting(pid_t pid)
         sched_yield();
 }
 
+// The parent's side of the turns: until the tool's output ends, each turn
+// gives it what input the pipe to fd in takes (closing the pipe once all of
+// it is sent) and then takes all the output there is at fd out into
+// received.  Returns the bytes of input sent; closes in.
+std::size_t take_turns(pid_t child, int in, int out, const std::string &input,
+                       std::string &received)
+{
+    std::size_t sent = 0;
+    bool input_open = true;
+    for (bool output_open = true; output_open;) {
+        until_waiting(child);
+        while (input_open && sent < input.size()) {
+            const ssize_t count = write(in, input.data() + sent, input.size() - sent);
+            if (count <= 0) {
+                input_open = count < 0 && errno == EAGAIN;
+                break;
+            }
+            sent += static_cast<std::size_t>(count);
+        }
+        if (input_open && sent == input.size()) {
+            close(in);
+            input_open = false;
+        }
+        until_waiting(child);
+        char buffer[65536];
+        for (;;) {
+            const ssize_t count = read(out, buffer, sizeof buffer);
+            if (count <= 0) {
+                output_open = count < 0 && errno == EAGAIN;
+                break;
+            }
+            received.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+    if (input_open)
+        close(in);
+    return sent;
+}
+
 void set_non_blocking(int fd)
 {
     ASSERT_EQ(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
@@ -459,7 +523,7 @@ void set_non_blocking(int fd)
 // output pipe filled beforehand.
 TEST(ToolStreams, NonBlockingStreamsAreWaitedFor)
 {
-    signal(SIGPIPE, SIG_IGN);
+    ASSERT_NE(signal(SIGPIPE, SIG_IGN), SIG_ERR);
     std::string input;
     for (int i = 0; i < 200000; ++i)
         input += std::to_string(i % 7) + "\n";
@@ -506,36 +570,8 @@ TEST(ToolStreams, NonBlockingStreamsAreWaitedFor)
         close(in[0]);
         close(out[1]);
 
-        std::size_t sent = 0;
         std::string received;
-        bool input_open = true;
-        for (bool output_open = true; output_open;) {
-            until_waiting(child);
-            while (input_open && sent < input.size()) {
-                const ssize_t count = write(in[1], input.data() + sent, input.size() - sent);
-                if (count <= 0) {
-                    input_open = count < 0 && errno == EAGAIN;
-                    break;
-                }
-                sent += static_cast<std::size_t>(count);
-            }
-            if (input_open && sent == input.size()) {
-                close(in[1]);
-                input_open = false;
-            }
-            until_waiting(child);
-            char buffer[65536];
-            for (;;) {
-                const ssize_t count = read(out[0], buffer, sizeof buffer);
-                if (count <= 0) {
-                    output_open = count < 0 && errno == EAGAIN;
-                    break;
-                }
-                received.append(buffer, static_cast<std::size_t>(count));
-            }
-        }
-        if (input_open)
-            close(in[1]);
+        const std::size_t sent = take_turns(child, in[1], out[0], input, received);
         close(out[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -543,7 +579,7 @@ TEST(ToolStreams, NonBlockingStreamsAreWaitedFor)
         std::string messages;
         for (int c = std::fgetc(errors); c != EOF; c = std::fgetc(errors))
             messages += static_cast<char>(c);
-        std::fclose(errors);
+        static_cast<void>(std::fclose(errors));
 
         EXPECT_EQ(messages, "");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -52,7 +52,7 @@ inline void PrintTo(const KindModel &kind, std::ostream *out)
 inline std::string unknown_form(int code)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "UnknownValue %d", code);
+    static_cast<void>(std::snprintf(text, sizeof text, "UnknownValue %d", code));
     return text;
 }
 
@@ -248,10 +248,12 @@ inline std::optional<int> parse_result(const KindModel &kind, const json_t *json
     int code = untouched;
     const int status = kind.parse(json, &code);
     const int check_only = kind.parse(json, nullptr);
-    if ((status != 0 && status != -1) || check_only != status || (status != 0 && code != untouched))
+    if ((status != 0 && status != -1) || check_only != status ||
+        (status != 0 && code != untouched)) {
         throw std::logic_error(std::string(kind.name) +
                                "_parse: a status other than 0 or -1, another verdict without a "
                                "code, or a code stored on failure");
+    }
     if (status != 0)
         return std::nullopt;
     return code;

@@ -33,7 +33,7 @@ struct Where {
 namespace detail {
 
 struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
+    void operator()(std::FILE *file) const { static_cast<void>(std::fclose(file)); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -75,7 +75,7 @@ inline Run run_program(const std::vector<std::string> &argv, const std::string &
         args.push_back(const_cast<char *>(arg.c_str()));
     args.push_back(nullptr);
 
-    std::fflush(nullptr);
+    static_cast<void>(std::fflush(nullptr));
     const pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");

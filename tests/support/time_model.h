@@ -41,6 +41,7 @@ inline std::size_t model_fraction(const char *text, long *microseconds, bool *li
     *literal = true;
     long value = 0;
     int count = -1;
+    // NOLINTNEXTLINE(cert-err34-c): the model is sscanf's reading, overflow included
     if (std::sscanf(text, ".%ld%n", &value, &count) != 1 || value < 0)
         return 0;
     const int positions = count - 1;
@@ -59,6 +60,7 @@ inline std::size_t model_fraction(const char *text, long *microseconds, bool *li
     const std::string head(text, 1 + 12);
     long head_value = 0;
     int head_count = -1;
+    // NOLINTNEXTLINE(cert-err34-c): as above
     if (std::sscanf(head.c_str(), ".%ld%n", &head_value, &head_count) == 1)
         *microseconds = head_value * 1000000 / power_of_ten(head_count - 1);
     return static_cast<std::size_t>(count);
@@ -67,8 +69,14 @@ inline std::size_t model_fraction(const char *text, long *microseconds, bool *li
 inline ModelReading model_read(const char *text)
 {
     ModelReading reading;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
     int consumed = -1;
+    // NOLINTNEXTLINE(cert-err34-c): the model is sscanf's reading
     if (std::sscanf(text, "%04d-%02d-%02d %02d:%02d:%02d%n", &year, &month, &day, &hour, &minute,
                     &second, &consumed) != 6)
         return reading;
@@ -102,12 +110,13 @@ inline std::string model_write(time_t seconds, long microseconds, std::size_t pr
     struct tm fields = {};
     gmtime_r(&seconds, &fields);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", fields.tm_year + 1900,
-                  fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
+    static_cast<void>(std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d",
+                                    fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+                                    fields.tm_hour, fields.tm_min, fields.tm_sec));
     std::string result = text;
     if (precision > 0) {
         char count[16];
-        std::snprintf(count, sizeof count, "%06ld", microseconds);
+        static_cast<void>(std::snprintf(count, sizeof count, "%06ld", microseconds));
         result += '.';
         result.append(count, std::min<std::size_t>(precision, 6));
     }

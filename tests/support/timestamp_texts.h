@@ -148,7 +148,7 @@ inline std::string digits(Choices &choose, std::uint32_t count)
 inline std::string padded(long long value, int width)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%0*lld", width, value);
+    static_cast<void>(std::snprintf(text, sizeof text, "%0*lld", width, value));
     return text;
 }
 
