@@ -13,7 +13,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# Outputs are tested as words, not piped into grep -q: under pipefail the
+# writer could die of SIGPIPE when grep stops at its match.
+have_package() { [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == *"install ok installed"* ]]; }
 need=()
 for package in g++-s390x-linux-gnu libjansson-dev:s390x libgtest-dev:s390x qemu-user; do
   have_package "$package" || need+=("$package")
@@ -37,7 +39,7 @@ if [ ${#need[@]} -gt 0 ]; then
   fi
   export DEBIAN_FRONTEND=noninteractive
   added=0
-  if ! dpkg --print-foreign-architectures | grep -qx s390x; then
+  if ! grep -qx s390x <<<"$(dpkg --print-foreign-architectures)"; then
     "${sudo[@]}" dpkg --add-architecture s390x
     added=1
   fi
