@@ -1023,8 +1023,8 @@ const char *scan_fields(const char *text, int (&numbers)[std::size(fields_of_tex
 // is tested before the next is read, so nothing past the end of a shorter
 // text is.  It serves the general reader, for the usual fields that the
 // word-at-a-time path leaves to it (a month outside 1-12, a fraction of
-// more than eight digits).  Measured: 12 ns for
-// "2013-06-01 12:00:00.250 UTC" against 32 ns through scan_fields.
+// more than eight digits), at less than half the time of scan_fields
+// (bench/README.md).
 const char *scan_usual_fields(const char *text, int (&numbers)[std::size(fields_of_text)])
 {
     static constexpr char shape[] = "0000-00-00 00:00:00";  // '0' for a digit
