@@ -156,15 +156,15 @@ inline const std::vector<KindModel> &all_kinds()
 {
     static const std::vector<KindModel> kinds = [] {
         std::vector<KindModel> readable;
-        for (const KindModel &kind : registry_kinds()) {
+        for (KindModel kind : registry_kinds()) {
             try {
-                read_table(kind.name);
+                kind.names = read_table(kind.name);
             } catch (const std::runtime_error &) {
                 continue;
             }
             readable.push_back(kind);
         }
-        return detail::named(readable, [](const KindModel &kind) { return read_table(kind.name); });
+        return detail::named(readable, [](const KindModel &kind) { return kind.names; });
     }();
     return kinds;
 }
