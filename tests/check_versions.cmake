@@ -1,18 +1,31 @@
 # SPDX-License-Identifier: MIT
 # Fails unless the newest entries of NEWS.md and debian/changelog name the
-# project version VERSION.
+# project version VERSION, and says which file is behind: an entry newer
+# than the project version means that project() in CMakeLists.txt was not
+# raised.
 #   cmake -DVERSION=1.0.0 -DSOURCE_DIR=... -P check_versions.cmake
 file(STRINGS ${SOURCE_DIR}/NEWS.md news REGEX "^## ")
 list(GET news 0 news)
 file(STRINGS ${SOURCE_DIR}/debian/changelog changelog LIMIT_COUNT 1)
+# file(STRINGS) escapes the semicolon of "unstable; urgency=medium" as a list's.
+string(REPLACE "\\;" ";" changelog "${changelog}")
 set(problems "")
-if(NOT news MATCHES "^## ${VERSION}( |$)")
-  string(APPEND problems "  NEWS.md begins with \"${news}\"\n")
-endif()
-if(NOT changelog MATCHES "^[a-z0-9.+-]+ \\(${VERSION}\\) ")
-  string(APPEND problems "  debian/changelog begins with \"${changelog}\"\n")
-endif()
+function(check file entry_variable version)
+  if(version STREQUAL VERSION)
+    return()
+  endif()
+  if(version AND version VERSION_GREATER VERSION)
+    set(fix "raise the version in project() of CMakeLists.txt to ${version}")
+  else()
+    set(fix "add the entry of ${VERSION} at the top of ${file}")
+  endif()
+  set(problems "${problems}  ${file} begins with \"${${entry_variable}}\": ${fix}\n" PARENT_SCOPE)
+endfunction()
+string(REGEX MATCH "^## ([0-9.]+)" _ "${news}")
+check(NEWS.md news "${CMAKE_MATCH_1}")
+string(REGEX MATCH "^[a-z0-9.+-]+ \\(([0-9.]+)\\) " _ "${changelog}")
+check(debian/changelog changelog "${CMAKE_MATCH_1}")
 if(problems)
-  message(FATAL_ERROR "the project version is ${VERSION}, but:\n${problems}")
+  message(FATAL_ERROR "the project version (project() in CMakeLists.txt) is ${VERSION}, but:\n${problems}")
 endif()
 message(STATUS "NEWS.md and debian/changelog are at ${VERSION}")

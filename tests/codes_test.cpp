@@ -4,6 +4,7 @@
 // each change in its number of digits written as snprintf writes it and read back, every name read
 // by every kind, texts near every name read as strcmp and strtol read them, and the parser of the
 // unknown-value form.
+#include "files.h"
 #include "kind_model.h"
 #include "support.h"
 
@@ -12,11 +13,16 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -196,6 +202,108 @@ TEST_P(Codes, TextsNearEveryNameAndUnknownValueFormReadAsStrcmpAndStrtolSay)
             << kind.name << " parsing \"" << text << "\" (" << text.size() << " bytes)";
     }
     RecordProperty("texts", static_cast<int>(texts.size()));
+}
+
+/* ---- The names, listed ---------------------------------------------------- */
+
+// A kind's list as json_<stem>_names gives it, after checking its form:
+// the same array on every call, with or without a count, the count entries
+// followed by one whose text is NULL.
+std::vector<qvjson_name> listed_names(const KindModel &kind)
+{
+    std::size_t count = 0;
+    const qvjson_name *const names = kind.list(&count);
+    EXPECT_NE(names, nullptr) << kind.name;
+    if (names == nullptr)
+        return {};
+    EXPECT_EQ(kind.list(nullptr), names) << kind.name;
+    EXPECT_EQ(names[count].text, nullptr) << kind.name << ": no NULL text after the last entry";
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_NE(names[i].text, nullptr) << kind.name << " entry " << i;
+    return {names, names + count};
+}
+
+class Listed : public testing::TestWithParam<KindModel> {};
+
+// The list holds the names of the data file, each with its code, in order
+// of code; each entry's length is that of its text, and the text reads back
+// as the code with both readers.
+TEST_P(Listed, HoldsTheNamesOfTheDataFileInOrderOfCode)
+{
+    const KindModel &kind = GetParam();
+    std::map<int, std::string> found;
+    int previous = INT_MIN;
+    for (const qvjson_name &name : listed_names(kind)) {
+        SCOPED_TRACE(std::to_string(name.code) + " " + name.text);
+        EXPECT_TRUE(found.empty() || name.code > previous) << "not in order of code";
+        previous = name.code;
+        EXPECT_EQ(name.length, std::strlen(name.text));
+        EXPECT_EQ(name.flags & ~QVJSON_NAME_RESERVED, 0U);
+        found.emplace(name.code, name.text);
+        const json_ptr text = string_value(name.text);
+        EXPECT_EQ(kind.reverse(text.get()), name.code);
+        EXPECT_EQ(parse_result(kind, text.get()), name.code);
+    }
+    EXPECT_EQ(found, kind.names);
+}
+
+// The list is what a scan of every code of 16 bits finds, as the tool used
+// to find it: each code whose text is not its unknown-value form, with that
+// text, and no listed code lies beyond 16 bits.
+TEST_P(Listed, IsWhatTheForwardConverterWritesForEveryCodeOf16Bits)
+{
+    const KindModel &kind = GetParam();
+    std::vector<std::pair<int, std::string>> scanned;
+    for (int code = INT16_MIN; code <= INT16_MAX; ++code) {
+        std::string text = take_text(json_ptr(kind.forward(code))).value_or("");
+        if (text != qvtest::unknown_form(code))
+            scanned.emplace_back(code, std::move(text));
+    }
+    std::vector<std::pair<int, std::string>> listed;
+    for (const qvjson_name &name : listed_names(kind))
+        listed.emplace_back(name.code, name.text);
+    EXPECT_EQ(listed, scanned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Listed, testing::ValuesIn(all_kinds()), kind_name);
+
+// The reserved codes of each kind as qvjson.h lists them in the section of
+// its family, "kind words  code "Name", ...": the kind's stem with blanks
+// for underscores.
+std::map<std::string, std::map<int, std::string>> reserved_in_header()
+{
+    const std::string header = qvtest::read_file(QVJSON_HEADER);
+    std::map<std::string, std::map<int, std::string>> reserved;
+    const std::regex line(
+        R"re(\n \*   ([a-z]+(?: [a-z]+)*)  +(-?[0-9]+ "[^"]+"(?:, -?[0-9]+ "[^"]+")*)(?=\n))re");
+    const std::regex entry(R"re((-?[0-9]+) "([^"]+)")re");
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        std::string stem = (*it)[1];
+        std::replace(stem.begin(), stem.end(), ' ', '_');
+        const std::string entries = (*it)[2];
+        for (auto e = std::sregex_iterator(entries.begin(), entries.end(), entry);
+             e != std::sregex_iterator(); ++e)
+            reserved[stem].emplace(std::stoi((*e)[1]), (*e)[2]);
+    }
+    return reserved;
+}
+
+// The entries marked reserved are exactly the reserved codes that qvjson.h
+// documents, kind by kind.
+TEST(ListedNames, TheReservedOnesAreThoseTheHeaderDocuments)
+{
+    const auto documented = reserved_in_header();
+    ASSERT_FALSE(documented.empty()) << QVJSON_HEADER << ": no list of reserved codes found";
+    std::map<std::string, std::map<int, std::string>> marked;
+    for (const KindModel &kind : all_kinds()) {
+        for (const qvjson_name &name : listed_names(kind)) {
+            if ((name.flags & QVJSON_NAME_RESERVED) != 0)
+                marked[kind.name].emplace(name.code, name.text);
+        }
+    }
+    EXPECT_EQ(marked, documented) << "qvjson.h: the reserved codes listed in the section of the "
+                                     "enumerations with reserved codes";
 }
 
 /* ---- The unknown-value form ---------------------------------------------- */

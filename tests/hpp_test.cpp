@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -233,10 +234,53 @@ TEST(CppConverters, AKindOfTheFirstReleaseStillCompiles)
 #  pragma clang diagnostic ignored "-Wmissing-braces"
 #endif
     constexpr qvjson::kind old{"job_state", qvjson::job_state, qvjson::job_state_value, -1};
+    constexpr qvjson::kind of_1_1{"job_state", qvjson::job_state, qvjson::job_state_value, -1,
+                                  qvjson::job_state_parse};
 #ifdef __clang__
 #  pragma clang diagnostic pop
 #endif
     EXPECT_EQ(old.parse, nullptr);
+    EXPECT_TRUE(old.names().empty());
+    EXPECT_EQ(of_1_1.parse(qvjson::job_state(1)), 1);
+    EXPECT_TRUE(of_1_1.names().empty());
+}
+
+// The names of each kind as a range: those of json_<stem>_names, the same
+// entries at the same addresses, through the kind's wrapper and through
+// qvjson::kinds alike.
+TEST(CppNames, TheRangeOfAKindIsItsListOfNames)
+{
+#define QVJSON_TEST_NAMES(stem, fallback)                                                          \
+  {                                                                                                \
+    std::size_t count = 0;                                                                         \
+    const qvjson_name *const first = json_##stem##_names(&count);                                  \
+    const qvjson::name_range range = qvjson::stem##_names();                                       \
+    EXPECT_EQ(range.begin(), first) << #stem;                                                      \
+    EXPECT_EQ(range.size(), count) << #stem;                                                       \
+    EXPECT_FALSE(range.empty()) << #stem;                                                          \
+  }
+    QVJSON_KIND_LIST(QVJSON_TEST_NAMES)
+#undef QVJSON_TEST_NAMES
+    for (const qvjson::kind &kind : qvjson::kinds) {
+        SCOPED_TRACE(std::string(kind.name));
+        const std::map<int, std::string> expected = qvtest::read_table(std::string(kind.name));
+        std::map<int, std::string> found;
+        for (const qvjson_name &name : kind.names()) {
+            EXPECT_EQ(qvjson::name_text(name), name.text);
+            const json_ptr json = kind.encode(name.code);
+            EXPECT_EQ(qvjson::text(json), qvjson::name_text(name));
+            EXPECT_EQ(kind.parse(json), name.code);
+            found.emplace(name.code, name.text);
+        }
+        EXPECT_EQ(found, expected);
+        const qvjson::name_range range = kind.names();
+        EXPECT_EQ(&range[range.size() - 1] + 1, range.end());
+    }
+    const qvjson::name_range states = qvjson::job_state_names();
+    EXPECT_TRUE(qvjson::is_reserved(states[0]));
+    EXPECT_EQ(qvjson::name_text(states[0]), "Deleted");
+    EXPECT_FALSE(qvjson::is_reserved(states[4]));
+    EXPECT_EQ(qvjson::name_text(states[4]), "Queued");
 }
 
 TEST(CppVersion, IsThatOfTheLoadedLibrary)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -51,22 +52,59 @@ std::vector<std::string> all_matches(const std::string &text, const std::string 
     return found;
 }
 
-TEST(Interface, TheHeaderDeclaresAConverterPairForEveryKindOfTheRegistry)
+std::string joined(const std::vector<std::string> &stems)
+{
+    std::string text;
+    for (const std::string &stem : stems)
+        text += (text.empty() ? "" : ", ") + stem;
+    return text;
+}
+
+// What to do where the header's declarations of one function of the
+// kinds, json_<stem><suffix>, are not the registry's kinds in its order.
+std::string declaration_advice(const std::vector<std::string> &declared, const std::string &suffix)
+{
+    const std::vector<std::string> registry = registry_stems();
+    std::string advice;
+    for (const std::string &stem : registry) {
+        if (std::find(declared.begin(), declared.end(), stem) == declared.end())
+            advice += "qvjson.h: declare json_" + stem + suffix + " in the section of its family\n";
+    }
+    for (const std::string &stem : declared) {
+        if (std::find(registry.begin(), registry.end(), stem) == registry.end())
+            advice += "qvjson_kinds.h: json_" + stem + suffix +
+                      " is declared in qvjson.h, but the registry has no row for " + stem + "\n";
+    }
+    if (advice.empty()) {
+        advice =
+            "qvjson.h declares json_<stem>" + suffix + " in the order " + joined(declared) +
+            ", and qvjson_kinds.h lists the kinds as " + joined(registry) +
+            ": the registry lists the kinds in the order of the header, family by family; "
+            "put the kind's row in QVJSON_KIND_ROWS where its declarations stand in qvjson.h\n";
+    }
+    return advice;
+}
+
+TEST(Interface, TheHeaderDeclaresTheConvertersOfEveryKindOfTheRegistryInItsOrder)
 {
     const std::string header = read_file(QVJSON_HEADER);
-    const std::vector<std::string> forward =
-        all_matches(header, R"(QVJSON_API json_t \*json_(\w+)\(int \w+\) QVJSON_WARN_UNUSED;)");
-    const std::vector<std::string> reverse =
-        all_matches(header, R"(QVJSON_API int json_(\w+)_value\(const json_t \*json\);)");
-    EXPECT_EQ(reverse, registry_stems());
-    const std::vector<std::string> parse = all_matches(
-        header,
-        R"(QVJSON_API int json_(\w+)_parse\(const json_t \*json, int \*code\) QVJSON_WARN_UNUSED;)");
-    EXPECT_EQ(parse, registry_stems());
+    const std::vector<std::pair<std::string, std::string>> families = {
+        {"_value", R"(QVJSON_API int json_(\w+)_value\(const json_t \*json\);)"},
+        {"_parse",
+         R"(QVJSON_API int json_(\w+)_parse\(const json_t \*json, int \*code\) QVJSON_WARN_UNUSED;)"},
+        {"_names", R"(QVJSON_API const qvjson_name \*json_(\w+)_names\(size_t \*count\);)"},
+    };
+    for (const auto &[suffix, pattern] : families) {
+        const std::vector<std::string> declared = all_matches(header, pattern);
+        EXPECT_EQ(declared, registry_stems()) << declaration_advice(declared, suffix);
+    }
     // json_ec_status is the one forward converter of a code without a reverse twin.
-    std::vector<std::string> expected_forward = registry_stems();
-    expected_forward.emplace_back("ec_status");
-    EXPECT_EQ(forward, expected_forward);
+    std::vector<std::string> forward =
+        all_matches(header, R"(QVJSON_API json_t \*json_(\w+)\(int \w+\) QVJSON_WARN_UNUSED;)");
+    ASSERT_FALSE(forward.empty());
+    EXPECT_EQ(forward.back(), "ec_status");
+    forward.pop_back();
+    EXPECT_EQ(forward, registry_stems()) << declaration_advice(forward, "");
 }
 
 TEST(Interface, TheVersionScriptExportsWhatTheHeaderDeclares)

@@ -33,12 +33,13 @@
 namespace qvtest {
 
 struct KindModel {
-    const char *name;                     // the registry's stem: "job_state"
-    json_t *(*forward)(int);              // json_<stem>
-    int (*reverse)(const json_t *);       // json_<stem>_value
-    int (*parse)(const json_t *, int *);  // json_<stem>_parse
-    int fallback;                         // what reverse gives for a text it does not know
-    std::map<int, std::string> names;     // every named code, with its name
+    const char *name;                      // the registry's stem: "job_state"
+    json_t *(*forward)(int);               // json_<stem>
+    int (*reverse)(const json_t *);        // json_<stem>_value
+    int (*parse)(const json_t *, int *);   // json_<stem>_parse
+    const qvjson_name *(*list)(size_t *);  // json_<stem>_names
+    int fallback;                          // what reverse gives for a text it does not know
+    std::map<int, std::string> names;      // every named code, with its name
     std::map<std::string, int, std::less<>> codes;  // the same, by name
 };
 
@@ -120,9 +121,9 @@ namespace detail {
 // A kind of the registry, without names.
 inline KindModel registry_kind(const char *name, json_t *(*forward)(int),
                                int (*reverse)(const json_t *), int (*parse)(const json_t *, int *),
-                               int fallback)
+                               const qvjson_name *(*list)(size_t *), int fallback)
 {
-    return KindModel{name, forward, reverse, parse, fallback, {}, {}};
+    return KindModel{name, forward, reverse, parse, list, fallback, {}, {}};
 }
 
 // Gives kinds their names.
@@ -144,7 +145,8 @@ named(std::vector<KindModel> kinds,
 inline std::vector<KindModel> registry_kinds()
 {
 #define QVTEST_KIND(stem, fallback)                                                                \
-  detail::registry_kind(#stem, json_##stem, json_##stem##_value, json_##stem##_parse, fallback),
+  detail::registry_kind(#stem, json_##stem, json_##stem##_value, json_##stem##_parse,              \
+                        json_##stem##_names, fallback),
     return {QVJSON_KIND_LIST(QVTEST_KIND)};
 #undef QVTEST_KIND
 }

@@ -170,17 +170,17 @@ int run_names(const Invocation &invocation, Output &out)
 {
     const qvjson::kind &kind = kind_operand(invocation);
     expect_operands(invocation, 1);
-    for (const auto &[code, name] : names(kind)) {
+    for (const qvjson_name &name : kind.names()) {
         if (invocation.json) {
             const qvjson::json_ptr row(json_object());
-            if (!row || json_object_set_new(row.get(), "code", json_integer(code)) != 0 ||
-                json_object_set_new(row.get(), "name", json_string(name.c_str())) != 0)
+            if (!row || json_object_set_new(row.get(), "code", json_integer(name.code)) != 0 ||
+                json_object_set_new(row.get(), "name", json_stringn(name.text, name.length)) != 0)
                 throw std::bad_alloc();
             print(out, json_text(row.get()));
         } else {
-            out.append(decimal(code).view());
+            out.append(decimal(name.code).view());
             out.append('\t');
-            print(out, name);
+            print(out, qvjson::name_text(name));
         }
     }
     return 0;

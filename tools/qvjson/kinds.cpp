@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::string_view unknown_prefix = "UnknownValue ";
 
-std::string unknown_form(int code)
-{
-    return std::string(unknown_prefix) + std::to_string(code);
-}
-
 // The text of a new string value; bad_alloc where jansson could not make it.
 std::string_view text_of(const qvjson::json_ptr &json)
 {
@@ -48,21 +43,6 @@ const qvjson::kind *find_kind(std::string_view name)
 std::string kind_list()
 {
     return name_list(kinds());
-}
-
-std::vector<std::pair<int, std::string>> names(const qvjson::kind &kind)
-{
-    // The tables hold a few dozen codes from 0 and the reserved codes lie
-    // just below 0; 16 bits cover both with room to spare.
-    std::vector<std::pair<int, std::string>> found;
-    for (int code = std::numeric_limits<std::int16_t>::min();
-         code <= std::numeric_limits<std::int16_t>::max(); ++code) {
-        const qvjson::json_ptr json = kind.encode(code);
-        const std::string_view text = text_of(json);
-        if (text != unknown_form(code))
-            found.emplace_back(code, text);
-    }
-    return found;
 }
 
 const std::string *CodeTexts::line(int code)

@@ -21,10 +21,6 @@ const qvjson::kind *find_kind(std::string_view name);
 // The kinds' names, separated by ", ", for messages.
 std::string kind_list();
 
-// A kind's codes and names in order of code, reserved codes included: every
-// code of 16 bits whose text is not the unknown-value form of the code.
-std::vector<std::pair<int, std::string>> names(const qvjson::kind &kind);
-
 // The lines a forward converter gives for codes: the text, or with json its
 // JSON string literal.  Each code's line is made once and kept, in one of
 // 256 places picked by the code: the converters keep no state, so a line

@@ -60,12 +60,9 @@ qvjson::json_ptr kind_definition(const qvjson::kind &kind)
 
     qvjson::json_ptr names = checked(json_array());
     qvjson::json_ptr codes = checked(json_object());
-    for (const auto &[code, name] : qvcli::names(kind)) {
-        if (json_object_get(codes.get(), name.c_str()) != nullptr)
-            continue;
-        qvjson::json_ptr text = checked(json_string(name.c_str()));
-        put(codes, name.c_str(), checked(json_integer(kind.decode(text))));
-        append(names, std::move(text));
+    for (const qvjson_name &name : kind.names()) {
+        put(codes, name.text, checked(json_integer(name.code)));
+        append(names, checked(json_stringn(name.text, name.length)));
     }
     qvjson::json_ptr named = checked(json_object());
     put(named, "enum", std::move(names));

@@ -197,10 +197,33 @@ constexpr bool begins_unknown_form(const char *text)
     return same == unknown_prefix_length;
 }
 
+// Whether text is the unknown-value form of code, as unknown_form writes it.
+constexpr bool is_unknown_form_of(const char *text, int code)
+{
+    if (!begins_unknown_form(text))
+        return false;
+    const char *rest = text + unknown_prefix_length;
+    char digits[10] = {};  // from the last
+    std::size_t count = 0;
+    unsigned magnitude = code < 0 ? 0U - static_cast<unsigned>(code) : static_cast<unsigned>(code);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (code < 0 && *rest++ != '-')
+        return false;
+    while (count > 0) {
+        if (*rest++ != digits[--count])
+            return false;
+    }
+    return *rest == '\0';
+}
+
 // Every name of the table is ASCII and was placed by its length (it is
-// shorter than name_bound), and no reserved name begins as an unknown-value
-// form: the reverse lookup tries that form before all names, where the
-// reserved names come first.
+// shorter than name_bound); no reserved name begins as an unknown-value
+// form, since the reverse lookup tries that form before all names, where
+// the reserved names come first; and no slot's name does either, but the
+// form of the slot's own code, which reads back as that code.
 template <std::size_t count, std::size_t reserved_count>
 constexpr bool well_formed(const NameTable<count, reserved_count> &table)
 {
@@ -216,6 +239,84 @@ constexpr bool well_formed(const NameTable<count, reserved_count> &table)
     for (const Reserved &entry : table.reserved) {
         if (begins_unknown_form(entry.name))
             return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (table.length[i] != no_slot && begins_unknown_form(table.names[i]) &&
+            !is_unknown_form_of(table.names[i], static_cast<int>(i)))
+            return false;
+    }
+    return true;
+}
+
+/* ---- The names of a kind, listed -----------------------------------------
+ * What json_<kind>_names returns: every code with a name, in order of code,
+ * as a static array built at compile time from the same table and reserved
+ * codes that the converters use, so that the list cannot differ from what
+ * they write and read. */
+
+// Whether slot i has a name of its own: neither null nor empty (the
+// forward converter writes no such slot), and not the unknown-value form of
+// its code, which is what the code is written as without a name.
+template <std::size_t count, std::size_t reserved_count>
+constexpr bool slot_is_named(const NameTable<count, reserved_count> &table, std::size_t i)
+{
+    return table.length[i] != no_slot && table.length[i] != 0 &&
+           !is_unknown_form_of(table.names[i], static_cast<int>(i));
+}
+
+template <std::size_t count, std::size_t reserved_count>
+constexpr std::size_t listed_count(const NameTable<count, reserved_count> &table)
+{
+    std::size_t listed = reserved_count;
+    for (std::size_t i = 0; i < count; ++i)
+        listed += slot_is_named(table, i) ? 1U : 0U;
+    return listed;
+}
+
+// The reserved names and the named slots, sorted by code, and after them
+// the entry whose text is NULL.
+template <std::size_t listed, std::size_t count, std::size_t reserved_count>
+constexpr std::array<qvjson_name, listed + 1>
+name_list(const NameTable<count, reserved_count> &table)
+{
+    std::array<qvjson_name, listed + 1> list = {};
+    std::size_t placed = 0;
+    for (const Reserved &entry : table.reserved)
+        list[placed++] = {entry.name, entry.length, entry.code, QVJSON_NAME_RESERVED};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (slot_is_named(table, i))
+            list[placed++] = {table.names[i], table.length[i], static_cast<int>(i), 0};
+    }
+    for (std::size_t i = 1; i < listed; ++i) {
+        for (std::size_t j = i; j > 0 && list[j - 1].code > list[j].code; --j) {
+            const qvjson_name before = list[j - 1];
+            list[j - 1] = list[j];
+            list[j] = before;
+        }
+    }
+    list[listed] = {nullptr, 0, 0, 0};
+    return list;
+}
+
+constexpr bool same_text(const char *left, const char *right)
+{
+    for (; *left != '\0' && *left == *right; ++left, ++right) {
+    }
+    return *left == *right;
+}
+
+// Each code and each text once, so that every entry reads back as its own
+// code: a reserved code that the table names too, or a name given to two
+// codes, would be written one way and read another.
+template <std::size_t size> constexpr bool listed_once(const std::array<qvjson_name, size> &list)
+{
+    for (std::size_t i = 0; i + 1 < size; ++i) {
+        if (i > 0 && list[i - 1].code == list[i].code)
+            return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (same_text(list[i].text, list[j].text))
+                return false;
+        }
     }
     return true;
 }
@@ -680,18 +781,44 @@ enum class RegistryKind {
 #undef QVJSON_KIND_ID
 };
 
-// The lookup table of each kind, Names<RegistryKind::stem>::value, from its name
-// table and its reserved codes: one line QVJSON_NAMES(stem, table,
-// reserved) below for each kind of the registry.
+constexpr const char *registry_stems[] = {
+#define QVJSON_KIND_STEM(stem, fallback) #stem,
+    QVJSON_KIND_LIST(QVJSON_KIND_STEM)
+#undef QVJSON_KIND_STEM
+};
+
+// The kind of the registry with that stem; one past the last for none.
+constexpr RegistryKind registry_kind(const char *stem)
+{
+    std::size_t i = 0;
+    while (i < std::size(registry_stems) && !same_text(registry_stems[i], stem))
+        ++i;
+    return static_cast<RegistryKind>(i);
+}
+
+constexpr bool in_registry(const char *stem)
+{
+    return static_cast<std::size_t>(registry_kind(stem)) < std::size(registry_stems);
+}
+
+// The lookup table of each kind, Names<RegistryKind::stem>::value, from its
+// name table and its reserved codes, and the list of its names: one line
+// QVJSON_NAMES(stem, table, reserved) below for each kind of the registry.
 template <RegistryKind kind> struct Names {
     static_assert(kind != kind, "qvjson.cpp: a kind of qvjson_kinds.h has no line "
                                 "QVJSON_NAMES(stem, table, reserved) in the list of name tables");
 };
 
 #define QVJSON_NAMES(stem, table, reserved)                                                        \
-  template <> struct Names<RegistryKind::stem> {                                                   \
+  static_assert(in_registry(#stem), "qvjson_kinds.h: the kind " #stem " has its name table in "    \
+                                    "qvjson.cpp but no row ROW(X, " #stem ", fallback) in "        \
+                                    "QVJSON_KIND_ROWS");                                           \
+  template <> struct Names<registry_kind(#stem)> {                                                 \
     static constexpr auto value = name_table(table, reserved);                                     \
     static_assert(well_formed(value));                                                             \
+    static constexpr auto list = name_list<listed_count(value)>(value);                            \
+    static_assert(listed_once(list), "qvjson.cpp: " #stem " names a code twice or gives two "      \
+                                     "codes the same name");                                       \
   };
 QVJSON_NAMES(policy_type, qvjson_CTScstra, no_reserved)
 QVJSON_NAMES(schedule_type, schedule_type_table, no_reserved)
@@ -718,20 +845,24 @@ struct Undeclared {};
   template <typename... Arguments> Undeclared json_##stem(Arguments...);                           \
   template <typename... Arguments> Undeclared json_##stem##_value(Arguments...);                   \
   template <typename... Arguments> Undeclared json_##stem##_parse(Arguments...);                   \
+  template <typename... Arguments> Undeclared json_##stem##_names(Arguments...);                   \
   static_assert(                                                                                   \
       !std::is_same_v<decltype(json_##stem(0)), Undeclared> &&                                     \
           !std::is_same_v<decltype(json_##stem##_value(static_cast<const json_t *>(nullptr))),     \
                           Undeclared> &&                                                           \
           !std::is_same_v<decltype(json_##stem##_parse(static_cast<const json_t *>(nullptr),       \
                                                        static_cast<int *>(nullptr))),              \
+                          Undeclared> &&                                                           \
+          !std::is_same_v<decltype(json_##stem##_names(static_cast<size_t *>(nullptr))),           \
                           Undeclared>,                                                             \
-      "qvjson.h: declare json_" #stem ", json_" #stem "_value and json_" #stem                     \
-      "_parse in the section of its family");
+      "qvjson.h: declare json_" #stem ", json_" #stem "_value, json_" #stem                        \
+      "_parse and json_" #stem "_names in the section of its family");
 QVJSON_KIND_LIST(QVJSON_DECLARED)
 #undef QVJSON_DECLARED
 
-// json_<stem>, json_<stem>_value and json_<stem>_parse of every kind: the
-// core routines on the kind's table, with its fallback.
+// json_<stem>, json_<stem>_value, json_<stem>_parse and json_<stem>_names
+// of every kind: the core routines on the kind's table, with its fallback,
+// and the list of its names.
 #define QVJSON_CONVERTERS(stem, fallback)                                                          \
   json_t *json_##stem(int code)                                                                    \
   {                                                                                                \
@@ -744,6 +875,13 @@ QVJSON_KIND_LIST(QVJSON_DECLARED)
   int json_##stem##_parse(const json_t *json, int *code)                                           \
   {                                                                                                \
     return parse_string_table(json, Names<RegistryKind::stem>::value, code);                       \
+  }                                                                                                \
+  const qvjson_name *json_##stem##_names(size_t *count)                                            \
+  {                                                                                                \
+    constexpr const auto &list = Names<RegistryKind::stem>::list;                                  \
+    if (count != nullptr)                                                                          \
+      *count = list.size() - 1;                                                                    \
+    return list.data();                                                                            \
   }
 QVJSON_KIND_LIST(QVJSON_CONVERTERS)
 #undef QVJSON_CONVERTERS

@@ -46,6 +46,21 @@
  *     if (json_job_state_parse(json_object_get(record, "state"), &state) != 0)
  *         return reject(record);
  *
+ * Listing a kind's names (since 1.2, version node QVJSON_1.2).
+ * json_<kind>_names(count) returns the kind's names as static, read-only
+ * data: one qvjson_name for each code that has a name, reserved codes
+ * included, in order of code, then an entry whose text is NULL.  *count,
+ * where count is not NULL, is set to the number of entries before that one.
+ * The result is never NULL and is not freed; nothing is allocated or
+ * scanned.  For each entry, json_<kind>(code) writes text, and
+ * json_<kind>_value reads text back as code.  Codes without a name, which
+ * travel as their unknown-value form, are not listed:
+ *
+ *     size_t count;
+ *     const qvjson_name *names = json_job_state_names(&count);
+ *     for (size_t i = 0; i < count; ++i)
+ *         printf("%d\t%s\n", names[i].code, names[i].text);
+ *
  * Threads.  The library keeps no state, takes no locks and writes no global
  * memory: every function may be called from any number of threads at once.
  */
@@ -57,6 +72,7 @@
 #include "qvjson_version.h"
 
 #include <jansson.h>
+#include <stddef.h>
 #include <sys/time.h>
 #include <time.h>
 
@@ -85,6 +101,17 @@
 extern "C" {
 #endif
 
+/* One name of a kind, as json_<kind>_names lists them (since 1.2). */
+typedef struct qvjson_name {
+    const char *text; /* the name, NUL-terminated ASCII; NULL after the last */
+    size_t length;    /* strlen(text) */
+    int code;         /* the code the name stands for */
+    unsigned flags;   /* QVJSON_NAME_RESERVED, or 0 for a name of the table */
+} qvjson_name;
+
+/* In qvjson_name.flags: a reserved code's name, outside the kind's table. */
+#define QVJSON_NAME_RESERVED 0x1u
+
 /* ------------------------------------------------------------------------
  * The version of the library that is loaded (since 1.1, QVJSON_1.1).
  *
@@ -109,34 +136,42 @@ QVJSON_API const char *qvjson_version_str(void);
 QVJSON_API json_t *json_policy_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_policy_type_value(const json_t *json);
 QVJSON_API int json_policy_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_policy_type_names(size_t *count);
 
 QVJSON_API json_t *json_schedule_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_schedule_type_value(const json_t *json);
 QVJSON_API int json_schedule_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_schedule_type_names(size_t *count);
 
 QVJSON_API json_t *json_job_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_type_value(const json_t *json);
 QVJSON_API int json_job_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_job_type_names(size_t *count);
 
 QVJSON_API json_t *json_job_subtype(int subtype) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_subtype_value(const json_t *json);
 QVJSON_API int json_job_subtype_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_job_subtype_names(size_t *count);
 
 QVJSON_API json_t *json_job_datamovement(int datamovement) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_datamovement_value(const json_t *json);
 QVJSON_API int json_job_datamovement_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_job_datamovement_names(size_t *count);
 
 QVJSON_API json_t *json_job_transport(int transport) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_transport_value(const json_t *json);
 QVJSON_API int json_job_transport_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_job_transport_names(size_t *count);
 
 QVJSON_API json_t *json_host_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_host_type_value(const json_t *json);
 QVJSON_API int json_host_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_host_type_names(size_t *count);
 
 QVJSON_API json_t *json_machine_type(int type) QVJSON_WARN_UNUSED;
 QVJSON_API int json_machine_type_value(const json_t *json);
 QVJSON_API int json_machine_type_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_machine_type_names(size_t *count);
 
 /* ------------------------------------------------------------------------
  * Enumerations with reserved codes.
@@ -155,15 +190,18 @@ QVJSON_API int json_machine_type_parse(const json_t *json, int *code) QVJSON_WAR
 QVJSON_API json_t *json_job_state(int state) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_state_value(const json_t *json);
 QVJSON_API int json_job_state_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_job_state_names(size_t *count);
 
 QVJSON_API json_t *json_job_operation(int operation) QVJSON_WARN_UNUSED;
 QVJSON_API int json_job_operation_value(const json_t *json);
 QVJSON_API int json_job_operation_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_job_operation_names(size_t *count);
 
 /* Why a job's request for media, drives or disk is being retried. */
 QVJSON_API json_t *json_retry_reason(int reason) QVJSON_WARN_UNUSED;
 QVJSON_API int json_retry_reason_value(const json_t *json);
 QVJSON_API int json_retry_reason_parse(const json_t *json, int *code) QVJSON_WARN_UNUSED;
+QVJSON_API const qvjson_name *json_retry_reason_names(size_t *count);
 
 /* ------------------------------------------------------------------------
  * Status codes, one way only.

@@ -21,9 +21,15 @@
  * std::optional, empty where the text does not read, so that a failure is
  * told apart from the time 1969-12-31 23:59:59 UTC (-1).
  *
+ * Names.  <stem>_names() gives the kind's names as json_<stem>_names lists
+ * them (since 1.2): a range of qvjson_name over the library's static data,
+ * in order of code, with nothing to release.
+ *
  *   qvjson::json_ptr state = qvjson::job_state(1);  // "Active"
  *   int code = qvjson::job_state_value(state);      // 1
  *   std::optional<int> known = qvjson::job_state_parse(state);  // 1
+ *   for (const qvjson_name &name : qvjson::job_state_names())
+ *       std::cout << name.code << ' ' << qvjson::name_text(name) << '\n';
  */
 #ifndef QVJSON_HPP
 #define QVJSON_HPP
@@ -86,11 +92,49 @@ using json_ptr = std::unique_ptr<json_t, json_decref_deleter>;
 // the view would point into freed memory: keep the handle in a variable.
 std::optional<std::string_view> text(const json_ptr &&json) = delete;
 
+/* ---- Names ---------------------------------------------------------------- */
+
+// The names of a kind, a view of the library's static array: begin() to
+// end() in order of code.
+class name_range {
+  public:
+    constexpr name_range() noexcept = default;
+    constexpr name_range(const qvjson_name *first, std::size_t size) noexcept
+        : first_(first), size_(size)
+    {
+    }
+    [[nodiscard]] constexpr const qvjson_name *begin() const noexcept { return first_; }
+    [[nodiscard]] constexpr const qvjson_name *end() const noexcept { return first_ + size_; }
+    [[nodiscard]] constexpr std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] constexpr bool empty() const noexcept { return size_ == 0; }
+    [[nodiscard]] constexpr const qvjson_name &operator[](std::size_t i) const noexcept
+    {
+        return first_[i];
+    }
+
+  private:
+    const qvjson_name *first_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The exact text of a name.
+[[nodiscard]] constexpr std::string_view name_text(const qvjson_name &name) noexcept
+{
+    return {name.text, name.length};
+}
+
+// Whether a name is that of a reserved code, outside the kind's table.
+[[nodiscard]] constexpr bool is_reserved(const qvjson_name &name) noexcept
+{
+    return (name.flags & QVJSON_NAME_RESERVED) != 0;
+}
+
 /* ---- Coded values --------------------------------------------------------
  * For every kind of qvjson_kinds.h: <stem>(code), the json_ptr of
  * json_<stem>(code); <stem>_value(json) of a handle or of a borrowed
- * const json_t *, json_<stem>_value(json); and <stem>_parse(json) of either,
- * the code that json_<stem>_parse stores, or empty where it fails. */
+ * const json_t *, json_<stem>_value(json); <stem>_parse(json) of either,
+ * the code that json_<stem>_parse stores, or empty where it fails; and
+ * <stem>_names(), the range of json_<stem>_names. */
 
 #define QVJSON_HPP_CONVERTERS(stem, fallback)                                                      \
   [[nodiscard]] inline json_ptr stem(int code) noexcept                                            \
@@ -115,6 +159,12 @@ std::optional<std::string_view> text(const json_ptr &&json) = delete;
   [[nodiscard]] inline std::optional<int> stem##_parse(const json_ptr &json) noexcept              \
   {                                                                                                \
     return stem##_parse(json.get());                                                               \
+  }                                                                                                \
+  [[nodiscard]] inline name_range stem##_names() noexcept                                          \
+  {                                                                                                \
+    std::size_t count = 0;                                                                         \
+    const qvjson_name *const first = json_##stem##_names(&count);                                  \
+    return name_range(first, count);                                                               \
   }
 QVJSON_KIND_LIST(QVJSON_HPP_CONVERTERS)
 #undef QVJSON_HPP_CONVERTERS
@@ -134,21 +184,38 @@ template <typename Result> struct kind_reader_of {
 };
 using kind_reader = kind_reader_of<int>;
 
+// The names of a kind, called as kind.names(): the range of its
+// <stem>_names(), or an empty one where the kind was written out without.
+struct kind_names {
+    using function = name_range (*)() noexcept;
+    function list;
+    [[nodiscard]] name_range operator()() const noexcept
+    {
+        return list != nullptr ? list() : name_range();
+    }
+};
+
 // A kind of coded value with its converters, for code that does the same
-// for every kind.  parse, added in 1.1, comes last, so that a kind written
-// out with the four members of 1.0 still compiles.
+// for every kind.  The members that later releases added come last (parse
+// in 1.1, names in 1.2), so that a kind written out with the members of an
+// earlier release still compiles.
 struct kind {
     std::string_view name;  // the stem: "job_state"
     json_ptr (*encode)(int) noexcept;
     kind_reader decode;
     int fallback;  // what decode returns for a text it does not know
     kind_reader_of<std::optional<int>> parse = {nullptr};  // empty for such a text
+    kind_names names = {nullptr};                          // its names in order of code
 };
 
 // Every kind, in the registry's order.
 #define QVJSON_HPP_KIND(stem, fallback)                                                            \
-  kind{#stem, stem, kind_reader{stem##_value}, fallback,                                           \
-       kind_reader_of<std::optional<int>>{stem##_parse}},
+  kind{#stem,                                                                                      \
+       stem,                                                                                       \
+       kind_reader{stem##_value},                                                                  \
+       fallback,                                                                                   \
+       kind_reader_of<std::optional<int>>{stem##_parse},                                           \
+       kind_names{stem##_names}},
 inline constexpr kind kinds[] = {QVJSON_KIND_LIST(QVJSON_HPP_KIND)};
 #undef QVJSON_HPP_KIND
 
