@@ -78,6 +78,8 @@ void parse_command_arguments(const std::vector<std::string_view> &args, std::siz
             options_end = true;
         } else if (common_option(arg, request)) {
             continue;
+        } else if (qvcli::take_own_option(args, next, invocation)) {
+            continue;
         } else if (command->takes_strict && arg == "--strict") {
             invocation.strict = true;
         } else if (command->takes_precision &&
