@@ -84,7 +84,11 @@ std::string shown(const json_t *value)
     case JSON_REAL: {
         char text[40];
         const int size = std::snprintf(text, sizeof text, "%.17g", json_real_value(value));
-        return std::string(text, static_cast<std::size_t>(size));
+        std::string real(text, static_cast<std::size_t>(size));
+        // A real, as jansson writes one: never as an integer.
+        if (real.find_first_of(".e") == std::string::npos)
+            real += ".0";
+        return real;
     }
     case JSON_OBJECT: return "an object";
     case JSON_ARRAY: return "an array";
