@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -393,51 +392,77 @@ class Validator {
     std::unordered_set<std::string> messages_;
 };
 
-/* ---- The records ------------------------------------------------------------ */
+/* ---- Memory exhausted --------------------------------------------------------- */
 
-// A failed allocation tells itself from bad input by its code since
-// jansson 2.11, by its message before.
-bool out_of_memory(const json_error_t &error)
+// jansson's reader does not check that its buffer of a text grew, and so
+// drops a byte of a member's text where an allocation fails: such a record
+// would convert wrong without a word.  While records are read, a failed
+// allocation of jansson's ends the tool at once, as out of memory, with the
+// records converted so far written.
+json_malloc_t jansson_malloc = std::malloc;
+json_free_t jansson_free = std::free;
+Output *written_on_exhaustion = nullptr;
+
+void *malloc_or_end(std::size_t size)
 {
-#if JANSSON_VERSION_HEX >= 0x020b00
-    return json_error_code(&error) == json_error_out_of_memory;
-#else
-    return std::strstr(error.text, "memory") != nullptr;
-#endif
+    void *const memory = jansson_malloc(size);
+    if (memory == nullptr && size != 0) {
+        try {
+            if (written_on_exhaustion != nullptr)
+                written_on_exhaustion->flush();
+        } catch (const StreamError &error) {
+            write_message(error.what());
+        }
+        write_message("out of memory");
+        std::exit(2);
+    }
+    return memory;
 }
+
+class ExhaustionEndsTheTool {
+  public:
+    explicit ExhaustionEndsTheTool(Output &out) noexcept
+    {
+#if JANSSON_VERSION_HEX >= 0x020800
+        json_get_alloc_funcs(&jansson_malloc, &jansson_free);
+#endif
+        written_on_exhaustion = &out;
+        json_set_alloc_funcs(malloc_or_end, jansson_free);
+    }
+    ExhaustionEndsTheTool(const ExhaustionEndsTheTool &) = delete;
+    ExhaustionEndsTheTool &operator=(const ExhaustionEndsTheTool &) = delete;
+    ~ExhaustionEndsTheTool()
+    {
+        json_set_alloc_funcs(jansson_malloc, jansson_free);
+        written_on_exhaustion = nullptr;
+    }
+};
+
+/* ---- The records ------------------------------------------------------------ */
 
 bool blank(std::string_view line)
 {
     return line.find_first_not_of(" \t\r\f\v") == std::string_view::npos;
 }
 
-struct DumpTarget {
-    Output *out;
-    std::exception_ptr failure;
-};
-
-int dump_to_output(const char *buffer, std::size_t size, void *data)
+int dump_to_text(const char *buffer, std::size_t size, void *data)
 {
-    auto *const target = static_cast<DumpTarget *>(data);
     try {
-        target->out->append(std::string_view(buffer, size));
+        static_cast<std::string *>(data)->append(buffer, size);
         return 0;
-    } catch (...) {
-        target->failure = std::current_exception();
+    } catch (const std::bad_alloc &) {
         return -1;
     }
 }
 
-// json on the output, without a line feed.
-void write_json(Output &out, const json_t *json)
+// json on the output, without a line feed.  Dumped whole before any of it
+// is written, as jansson's dumper may fail part of the way.
+void write_json(Output &out, const json_t *json, std::string &text)
 {
-    DumpTarget target{&out, nullptr};
-    if (json_dump_callback(json, dump_to_output, &target, JSON_COMPACT | JSON_PRESERVE_ORDER) !=
-        0) {
-        if (target.failure)
-            std::rethrow_exception(target.failure);
+    text.clear();
+    if (json_dump_callback(json, dump_to_text, &text, JSON_COMPACT | JSON_PRESERVE_ORDER) != 0)
         throw std::bad_alloc();
-    }
+    out.append(text);
 }
 
 class Records {
@@ -522,8 +547,6 @@ class Records {
         json_error_t error{};
         const qvjson::json_ptr record(json_loadb(line.text.data(), line.text.size(),
                                                  JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error));
-        if (!record && out_of_memory(error))
-            throw std::bad_alloc();
         if (!record || !json_is_object(record.get())) {
             bad_line(record ? "not a record: a JSON array, not an object"
                             : "not a record: " + std::string(error.text) + " (column " +
@@ -541,7 +564,7 @@ class Records {
         if (findings_ != before)
             ++failed_records_;
         if (!validating_) {
-            write_json(out_, record.get());
+            write_json(out_, record.get(), dumped_);
             out_.end_line();
         }
     }
@@ -624,7 +647,7 @@ class Records {
                 put("value", json_incref(member->value));
         }
         put("message", json_stringn(why.data(), why.size()));
-        write_json(out_, object.get());
+        write_json(out_, object.get(), dumped_);
         out_.end_line();
     }
 
@@ -664,6 +687,7 @@ class Records {
     bool validating_;
     Settings settings_;
     std::vector<Validator> validators_;
+    std::string dumped_;   // a record's JSON text, its storage kept from line to line
     std::string file_;
     unsigned long line_number_ = 0;
     std::string where_;  // "FILE:LINE: "
@@ -680,11 +704,13 @@ class Records {
 
 int run_record(const Invocation &invocation, Output &out)
 {
+    const ExhaustionEndsTheTool exhaustion(out);
     return Records(invocation, out, false).run();
 }
 
 int run_validate(const Invocation &invocation, Output &out)
 {
+    const ExhaustionEndsTheTool exhaustion(out);
     return Records(invocation, out, true).run();
 }
 
