@@ -23,7 +23,8 @@ int main(void)
     while ((length = getline(&line, &line_size, stdin)) > 0) {
         if (line[length - 1] == '\n')
             --length;
-        json_t *record = json_loadb(line, (size_t)length, JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, NULL);
+        json_t *record =
+            json_loadb(line, (size_t)length, JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, NULL);
         if (record == NULL)
             return 1;
         size_t size = json_dumpb(record, text, room, JSON_COMPACT | JSON_PRESERVE_ORDER);

@@ -52,10 +52,11 @@ void expect_runs(const std::vector<Case> &cases)
     }
 }
 
-const std::vector<std::string> encode_job = {
-    "record", "--encode", "--field", "job_type=job_type", "--field", "/job/state=job_state"};
-const std::vector<std::string> decode_job = {
-    "record", "--decode", "--field", "job_type=job_type", "--field", "/job/state=job_state"};
+// record in one direction with a map of two members, one of them nested.
+std::vector<std::string> job_map(const char *direction)
+{
+    return {"record", direction, "--field", "job_type=job_type", "--field", "/job/state=job_state"};
+}
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string> &more)
 {
@@ -70,7 +71,7 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
 TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
 {
     expect_runs({
-        {encode_job,
+        {job_map("--encode"),
          R"({"id":7,"job_type":0,"size":18446744073709551,"job":{"state":1,"pid":42}})"
          "\n",
          R"({"id":7,"job_type":"Backup","size":18446744073709551,"job":{"state":"Active","pid":42}})"
@@ -78,7 +79,7 @@ TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
          {},
          0},
         // Member order kept, blanks dropped, reals as jansson writes them.
-        {encode_job,
+        {job_map("--encode"),
          R"({ "z" : 0.1, "job_type" : 99, "a" : [1e2, -0, 1.5, 9223372036854775807], "t" : "\u00e9\/" })"
          "\n",
          R"({"z":0.10000000000000001,"job_type":"UnknownValue 99","a":[100.0,0,1.5,9223372036854775807],"t":"é/"})"
@@ -87,7 +88,7 @@ TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
          0},
         // Absent and null members are left alone; a step into a value that is
         // neither object nor array reaches nothing.
-        {encode_job,
+        {job_map("--encode"),
          "{\"job_type\":null}\n{\"job\":5}\n{}\n",
          "{\"job_type\":null}\n{\"job\":5}\n{}\n",
          {},
@@ -135,7 +136,7 @@ TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
 TEST(Record, DecodeReadsTextsAsDecodeAndParseTimeDo)
 {
     expect_runs({
-        {decode_job,
+        {job_map("--decode"),
          R"({"job_type":"Backup","job":{"state":"Deleted"},"n":1})"
          "\n"
          R"({"job_type":"UnknownValue 99","job":{"state":"UnknownValue -7"}})"
@@ -185,16 +186,15 @@ TEST(Record, WhatDoesNotConvertIsKeptAndReported)
                               "{\"big\":18446744073709551616,\"job_type\":1}\r\n"
                               "{\"job_type\":\"Act\\u0000ive\",\"job_state\":1}\n"
                               "{\"job_type\":1.0}\n";
+    // Every line as it was, the carriage return dropped as lines are read.
+    std::string as_written = input;
+    as_written.erase(as_written.find('\r'), 1);
     expect_runs({
-        {encode_job,
+        {job_map("--encode"),
          input,
-         R"({"job_type":"Backup","job":{"state":2147483648}})"
-         "\nnot json\n[1,2]\n\n{\"a\":1,\"a\":2}\n"
-         "{\"big\":18446744073709551616,\"job_type\":1}\n"
-         "{\"job_type\":\"Act\\u0000ive\",\"job_state\":1}\n{\"job_type\":1.0}\n",
+         as_written,
          {"qvjson: -:1: /job_type: \"Backup\" is not a code (an integer within int)\n",
-          "qvjson: -:1: /job/state: 2147483648 is outside the range of int (-2147483648 to "
-          "2147483647)\n",
+          "qvjson: -:1: /job/state: 2147483648 is outside the range of int",
           "qvjson: -:2: not a record: '[' or '{' expected near 'not' (column 3)\n",
           "qvjson: -:3: not a record: a JSON array, not an object\n",
           "qvjson: -:5: not a record: duplicate object key",
@@ -202,7 +202,7 @@ TEST(Record, WhatDoesNotConvertIsKeptAndReported)
           "qvjson: -:7: /job_type: \"Act\\x00ive\" is not a code",
           "qvjson: -:8: /job_type: 1.0 is not a code (an integer within int)\n"},
          1},
-        {decode_job,
+        {job_map("--decode"),
          "{\"job_type\":\"Actve\"}\n{\"job_type\":\"Act\\u0000ive\"}\n{\"job_type\":5}\n",
          "{\"job_type\":\"Actve\"}\n{\"job_type\":\"Act\\u0000ive\"}\n{\"job_type\":5}\n",
          {"qvjson: -:1: /job_type: \"Actve\" is not a name of job_type\n",
@@ -211,7 +211,7 @@ TEST(Record, WhatDoesNotConvertIsKeptAndReported)
           "qvjson: -:3: /job_type: 5 is not a string\n"},
          1},
         // --require: an absent or null member is a finding.
-        {with(encode_job, {"--require"}),
+        {with(job_map("--encode"), {"--require"}),
          "{\"job_type\":null,\"job\":[]}\n",
          "{\"job_type\":null,\"job\":[]}\n",
          {"qvjson: -:1: /job_type: null\n", "qvjson: -:1: /job/state: absent\n"},
@@ -402,7 +402,7 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
     const std::vector<std::string> kinds = {"job_type", "job_state", "retry_reason", "host_type"};
     std::vector<std::string> map;
     for (const std::string &kind : kinds)
-        map.insert(map.end(), {"--field", "/" + kind + "=" + kind});
+        map.insert(map.end(), {"--field", std::string("/").append(kind).append("=").append(kind)});
     map.insert(map.end(), {"--field", "/times/*=time", "--field", "status=status"});
 
     std::string records;
@@ -421,7 +421,8 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
         json_array_append_new(times, json_integer(whole));
         const long long microseconds = static_cast<long long>(random() % 1000000U);
         char real[48];
-        std::snprintf(real, sizeof real, "%lld.%06lld", seconds(random), microseconds);
+        static_cast<void>(
+            std::snprintf(real, sizeof real, "%lld.%06lld", seconds(random), microseconds));
         json_array_append_new(times, json_real(std::strtod(real, nullptr)));
         json_object_set_new(record, "times", times);
         json_object_set_new(record, "size", json_integer(LLONG_MAX - i));

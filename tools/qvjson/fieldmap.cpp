@@ -89,9 +89,10 @@ struct Closer {
 std::vector<std::pair<std::string, std::string>> map_file_pairs(const std::string &name)
 {
     const std::unique_ptr<std::FILE, Closer> file(std::fopen(name.c_str(), "rb"));
-    if (!file)
+    if (!file) {
         throw UsageError("--map: cannot read " + quoted(name) + ": " + std::strerror(errno),
                          find_command("record"));
+    }
     json_error_t error{};
     const qvjson::json_ptr map(json_loadf(file.get(), JSON_REJECT_DUPLICATES, &error));
     if (!map) {
@@ -99,9 +100,10 @@ std::vector<std::pair<std::string, std::string>> map_file_pairs(const std::strin
                              error.text,
                          find_command("record"));
     }
-    if (!json_is_object(map.get()))
+    if (!json_is_object(map.get())) {
         throw UsageError("--map: " + quoted(name) + " is not one JSON object of PATH: KIND",
                          find_command("record"));
+    }
     std::vector<std::pair<std::string, std::string>> pairs;
     const char *key = nullptr;
     json_t *value = nullptr;
@@ -168,7 +170,7 @@ std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
         }
         if (!problem.empty()) {
             if (problem.rfind("unknown", 0) != 0 && problem.rfind("PATH", 0) != 0)
-                problem = "PATH " + quoted(pairs[i].first) + " " + problem;
+                problem.insert(0, "PATH " + quoted(pairs[i].first) + " ");
             throw UsageError(sources[i] + ": " + problem, find_command("record"));
         }
         fields.push_back(std::move(field));

@@ -687,7 +687,7 @@ class Records {
     bool validating_;
     Settings settings_;
     std::vector<Validator> validators_;
-    std::string dumped_;   // a record's JSON text, its storage kept from line to line
+    std::string dumped_;  // a record's JSON text, its storage kept from line to line
     std::string file_;
     unsigned long line_number_ = 0;
     std::string where_;  // "FILE:LINE: "
