@@ -3,6 +3,7 @@
 // records, the output compared exactly, the messages searched for what they
 // must say; a record set that goes one way and back; memory on a huge line.
 #include "run_program.h"
+#include "tool_runs.h"
 
 #include <jansson.h>
 
@@ -29,27 +30,17 @@ struct Case {
 qvtest::Run qvjson(const std::vector<std::string> &args, const std::string &input = {},
                    const qvtest::Where &where = {})
 {
-    std::vector<std::string> argv = {QVJSON_TOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return qvtest::run_program(argv, input, where);
+    return qvtest::run_tool(QVJSON_TOOL, args, input, where);
 }
 
+// The cases as the shared runner takes them.
 void expect_runs(const std::vector<Case> &cases)
 {
-    for (const Case &c : cases) {
-        std::string line = "qvjson";
-        for (const std::string &arg : c.args)
-            line += " '" + arg + "'";
-        SCOPED_TRACE(line + " <<< " + c.input.substr(0, 200));
-        const qvtest::Run run = qvjson(c.args, c.input);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.status, c.status);
-        if (c.err.empty()) {
-            EXPECT_EQ(run.err, "");
-        }
-        for (const std::string &part : c.err)
-            EXPECT_NE(run.err.find(part), std::string::npos) << "stderr: " << run.err;
-    }
+    std::vector<qvtest::ToolCase> runs;
+    runs.reserve(cases.size());
+    for (const Case &c : cases)
+        runs.push_back({c.args, c.out, c.err, c.status, c.input});
+    qvtest::expect_tool_runs(QVJSON_TOOL, runs);
 }
 
 // record in one direction with a map of two members, one of them nested.
