@@ -482,7 +482,8 @@ const std::vector<Command> &commands()
          "Lists the kinds of coded value, one a line, named by their converters' stems:\n"
          "job_state is converted by json_job_state and json_job_state_value.\n",
          false, false, run_kinds},
-        {"names", "names KIND [--json]", "names KIND", "list a kind's codes and names",
+        {"names", "names (KIND | status) [--json]", "names KIND | status",
+         "list a kind's codes and names",
          "Lists the codes of KIND that have a name, reserved codes included, in order of\n"
          "code: the code, a tab and the name; with --json one object a line, such as\n"
          "{\"code\":1,\"name\":\"Active\"}.  Every other code is written as\n"
@@ -535,8 +536,8 @@ const std::vector<Command> &commands()
          "code without a message.  With no CODE, each line of standard input is one.\n",
          false, false, run_status},
         {"record",
-         "record (--encode | --decode) (--field PATH=KIND... | --map MAPFILE) [--precision N]\n"
-         "              [--require] [--strict] [FILE...]",
+         "record (--encode | --decode) [--field PATH=KIND]... [--map MAPFILE]...\n"
+         "                     [--precision N] [--require] [--strict] [FILE...]",
          "record (--encode | --decode) MAP [FILE...]",
          "convert the members of JSON Lines records that MAP names",
          "Reads JSON Lines records (one JSON object a line) from each FILE, or standard\n"
@@ -560,7 +561,8 @@ const std::vector<Command> &commands()
          "                    real that is no whole number of microseconds) refuses it\n",
          true, true, run_record, "--encode --decode --field PATH=KIND --map MAPFILE --require"},
         {"validate",
-         "validate (--field PATH=KIND... | --map MAPFILE) [--require] [--json] [FILE...]",
+         "validate [--field PATH=KIND]... [--map MAPFILE]... [--require] [--json]\n"
+         "                       [FILE...]",
          "validate MAP [FILE...]", "check the members of JSON Lines records that MAP names",
          "Reads JSON Lines records as record does and writes FILE:LINE: PATH: message for\n"
          "each member that MAP names whose text is not one that the suite's writers write\n"
