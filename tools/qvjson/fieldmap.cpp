@@ -86,23 +86,24 @@ struct Closer {
 };
 
 // The pairs of a map file, in its order.
-std::vector<std::pair<std::string, std::string>> map_file_pairs(const std::string &name)
+std::vector<std::pair<std::string, std::string>> map_file_pairs(const std::string &name,
+                                                                const Command *command)
 {
     const std::unique_ptr<std::FILE, Closer> file(std::fopen(name.c_str(), "rb"));
     if (!file) {
         throw UsageError("--map: cannot read " + quoted(name) + ": " + std::strerror(errno),
-                         find_command("record"));
+                         command);
     }
     json_error_t error{};
     const qvjson::json_ptr map(json_loadf(file.get(), JSON_REJECT_DUPLICATES, &error));
     if (!map) {
         throw UsageError("--map: " + quoted(name) + ":" + std::to_string(error.line) + ": " +
                              error.text,
-                         find_command("record"));
+                         command);
     }
     if (!json_is_object(map.get())) {
         throw UsageError("--map: " + quoted(name) + " is not one JSON object of PATH: KIND",
-                         find_command("record"));
+                         command);
     }
     std::vector<std::pair<std::string, std::string>> pairs;
     const char *key = nullptr;
@@ -112,7 +113,7 @@ std::vector<std::pair<std::string, std::string>> map_file_pairs(const std::strin
         if (!json_is_string(value)) {
             throw UsageError("--map: " + quoted(name) + ": the KIND of " + quoted(key) +
                                  " is not a string",
-                             find_command("record"));
+                             command);
         }
         pairs.emplace_back(key, std::string(json_string_value(value), json_string_length(value)));
     }
@@ -132,12 +133,13 @@ std::string_view FieldKind::name() const noexcept
 }
 
 std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
-                                  const std::vector<std::string> &field_options)
+                                  const std::vector<std::string> &field_options,
+                                  const Command *command)
 {
     std::vector<std::pair<std::string, std::string>> pairs;  // PATH, KIND
     std::vector<std::string> sources;
     for (const std::string &name : map_files) {
-        for (auto &pair : map_file_pairs(name)) {
+        for (auto &pair : map_file_pairs(name, command)) {
             pairs.push_back(std::move(pair));
             sources.push_back("--map " + quoted(name));
         }
@@ -145,15 +147,13 @@ std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
     for (const std::string &option : field_options) {
         const std::size_t equals = option.rfind('=');
         if (equals == std::string::npos) {
-            throw UsageError("--field " + quoted(option) + ": PATH=KIND expected",
-                             find_command("record"));
+            throw UsageError("--field " + quoted(option) + ": PATH=KIND expected", command);
         }
         pairs.emplace_back(option.substr(0, equals), option.substr(equals + 1));
         sources.push_back("--field " + quoted(option));
     }
     if (pairs.empty()) {
-        throw UsageError("no field map: --field PATH=KIND or --map MAPFILE",
-                         find_command("record"));
+        throw UsageError("no field map: --field PATH=KIND or --map MAPFILE", command);
     }
 
     std::vector<Field> fields;
@@ -171,7 +171,7 @@ std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
         if (!problem.empty()) {
             if (problem.rfind("unknown", 0) != 0 && problem.rfind("PATH", 0) != 0)
                 problem.insert(0, "PATH " + quoted(pairs[i].first) + " ");
-            throw UsageError(sources[i] + ": " + problem, find_command("record"));
+            throw UsageError(sources[i] + ": " + problem, command);
         }
         fields.push_back(std::move(field));
     }

@@ -12,6 +12,8 @@
 
 namespace qvcli {
 
+struct Command;
+
 // What a member holds: a coded value of a kind, a time, or a status code.
 struct FieldKind {
     enum class Type { kind, time, status };
@@ -35,9 +37,10 @@ struct Field {
 // --field PATH=KIND, as given.  UsageError for a map that is not one: a
 // file that does not read or is not a JSON object of strings, a PATH that
 // is empty, malformed or given twice, two that may reach the same member,
-// a KIND that is not one.
+// a KIND that is not one; the message's help is command's.
 std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
-                                  const std::vector<std::string> &field_options);
+                                  const std::vector<std::string> &field_options,
+                                  const Command *command);
 
 // The JSON Pointer of a path as messages give it: "/job_state".
 std::string pointer_text(const std::vector<std::string> &tokens);

@@ -68,7 +68,7 @@ Settings settings_of(const Invocation &invocation, bool converting)
         throw UsageError("one of --encode and --decode is needed", invocation.command);
     if (converting && decode && invocation.precision)
         throw UsageError("--precision applies to --encode", invocation.command);
-    settings.fields = read_field_map(maps, fields);
+    settings.fields = read_field_map(maps, fields, invocation.command);
     return settings;
 }
 
