@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,34 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#  else
+constexpr bool sanitized = false;
+#  endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A scratch file that a child process reads through /proc/self/fd, which
+// names the same file there.
+class ScratchFile {
+  public:
+    explicit ScratchFile(const std::string &text) : file_(std::tmpfile(), std::fclose)
+    {
+        if (!file_ || std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size() ||
+            std::fflush(file_.get()) != 0)
+            throw std::runtime_error("cannot write a scratch file");
+    }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fileno(file_.get())); }
+
+  private:
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file_;
+};
 
 /* ---- record --------------------------------------------------------------- */
 
@@ -270,12 +299,8 @@ TEST(Record, UsageErrorsConvertNothing)
 // trouble, reported before the tool goes on with the next.
 TEST(Record, ReadsFilesInTurnAndGoesOnPastOneThatCannotBeRead)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(), std::fclose);
-    ASSERT_TRUE(file);
-    ASSERT_NE(std::fputs("\xEF\xBB\xBF{\"a\":1}\n{\"a\":\"x\"}", file.get()), EOF);
-    ASSERT_EQ(std::fflush(file.get()), 0);
-    const std::string path = "/proc/self/fd/" + std::to_string(fileno(file.get()));
-    // The child inherits the descriptor: the path names the same file there.
+    const ScratchFile file("\xEF\xBB\xBF{\"a\":1}\n{\"a\":\"x\"}");
+    const std::string path = file.path();
     expect_runs({
         {{"record", "--encode", "--field", "a=job_type", path, "-", "/nonexistent", path},
          "{\"a\":2}\n",
@@ -295,14 +320,9 @@ TEST(Record, ReadsFilesInTurnAndGoesOnPastOneThatCannotBeRead)
 // A map file names the fields, in its order; --field adds to it.
 TEST(Record, AMapFileNamesTheFields)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> map(std::tmpfile(), std::fclose);
-    ASSERT_TRUE(map);
-    ASSERT_NE(
-        std::fputs(R"({"job_type": "job_type", "/times/start": "time", "/jobs/*/s": "status"})",
-                   map.get()),
-        EOF);
-    ASSERT_EQ(std::fflush(map.get()), 0);
-    const std::string path = "/proc/self/fd/" + std::to_string(fileno(map.get()));
+    const ScratchFile map(
+        R"({"job_type": "job_type", "/times/start": "time", "/jobs/*/s": "status"})");
+    const std::string path = map.path();
     expect_runs({
         {{"record", "--encode", "--map", path, "--field", "x=host_type"},
          R"({"x":0,"jobs":[{"s":1}],"times":{"start":0},"job_type":3})"
@@ -445,44 +465,45 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
 
 /* ---- Memory ---------------------------------------------------------------- */
 
-// A line far beyond the record limit is passed over without being kept, and
-// one at the limit takes memory bounded by it.
+// A line far beyond the record limit is passed over without being kept: it
+// adds nothing to the memory of a run without it.  A record at the limit
+// takes memory bounded by it (without a sanitizer, whose shadow memory
+// grows with what the tool allocates).
 TEST(Record, MemoryStaysBoundedOnAHugeLine)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(), std::fclose);
-    ASSERT_TRUE(file);
-    ASSERT_NE(std::fputs("{\"a\":\"", file.get()), EOF);
-    const std::string mebibyte(std::size_t{1} << 20U, '7');
-    for (int i = 0; i < 64; ++i)
-        ASSERT_EQ(std::fwrite(mebibyte.data(), 1, mebibyte.size(), file.get()), mebibyte.size());
-    ASSERT_NE(std::fputs("\"}\n{\"a\":1}\n", file.get()), EOF);
     // A record just within the limit: half a million small values.
-    std::string values = "{\"b\":[0";
-    while (values.size() < (std::size_t{1} << 20U) - 8)
-        values += ",0";
-    ASSERT_NE(std::fputs((values + "]}\n").c_str(), file.get()), EOF);
-    ASSERT_EQ(std::fflush(file.get()), 0);
-    const std::string path = "/proc/self/fd/" + std::to_string(fileno(file.get()));
+    std::string at_limit = "{\"b\":[0";
+    while (at_limit.size() < (std::size_t{1} << 20U) - 8)
+        at_limit += ",0";
+    at_limit += "]}\n";
+    const ScratchFile limit_only(at_limit);
+    const ScratchFile huge("{\"a\":\"" + std::string(std::size_t{64} << 20U, '7') + "\"}\n" +
+                           at_limit);
     for (const bool validating : {false, true}) {
         SCOPED_TRACE(validating ? "validate" : "record");
-        std::vector<std::string> args = {"--field", "a=job_type", path};
-        args.insert(args.begin(), validating ? "validate" : "--encode");
-        if (!validating)
-            args.insert(args.begin(), "record");
+        const std::vector<std::string> map =
+            validating ? std::vector<std::string>{"validate", "--field", "a=job_type"}
+                       : std::vector<std::string>{"record", "--encode", "--field", "a=job_type"};
         // The records out of the way; validate writes only its findings.
         qvtest::Where where;
         if (!validating)
             where.out_path = "/dev/null";
-        const qvtest::Run small = qvjson({args.begin(), args.end() - 1}, "{}\n");
-        const qvtest::Run large = qvjson(args, {}, where);
+        const qvtest::Run small = qvjson(map, "{}\n");
+        const qvtest::Run limit = qvjson(with(map, {limit_only.path()}), {}, where);
+        const qvtest::Run large = qvjson(with(map, {huge.path()}), {}, where);
+        EXPECT_EQ(limit.status, 0) << limit.err;
         ASSERT_EQ(large.status, 1) << large.err;
         const std::string &findings = validating ? large.out : large.err;
         EXPECT_NE(findings.find("\xE2\x80\xA6 (67108872 bytes) is longer than a record may be "
                                 "(1048576 bytes)"),
                   std::string::npos)
             << findings;
-        EXPECT_LT(large.max_resident_kib, small.max_resident_kib + 96L * 1024)
-            << "a short record: " << small.max_resident_kib << " KiB";
+        EXPECT_LT(large.max_resident_kib, limit.max_resident_kib + 8L * 1024)
+            << "the record at the limit alone: " << limit.max_resident_kib << " KiB";
+        if (!sanitized) {
+            EXPECT_LT(limit.max_resident_kib, small.max_resident_kib + 96L * 1024)
+                << "a short record: " << small.max_resident_kib << " KiB";
+        }
     }
 }
 
