@@ -28,8 +28,11 @@ needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr 
 # them from the root.
 is_shared_consumer() {
   [[ " $(needed "$1")" == *" libqvjson.so.1 "* ]] || fail "$1 does not need libqvjson.so.1: $(needed "$1")"
-  ldd "$1" | grep -F "libqvbase.so.1 => $lib/libqvbase.so.1" >/dev/null ||
-    fail "$1 does not find libqvbase.so.1 in the root"
+  # The same file by another path counts: /lib is /usr/lib on a merged /usr.
+  local found
+  found=$(ldd "$1" | sed -n 's/.*libqvbase[.]so[.]1 => \([^ ]*\).*/\1/p')
+  [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$lib/libqvbase.so.1")" ] ||
+    fail "$1 does not find libqvbase.so.1 in the root: ${found:-not found}"
 }
 
 # From an unpacked root: the linker (for libqvjson.so's own needs) and the
@@ -81,6 +84,7 @@ echo "packaged qvjson --version: $("$usr/bin/qvjson" --version | tr '\n' ' ')"
 echo "packaged qvjson demo: $(tail -n 1 "$work/demo.out")"
 [ "$("$usr/bin/qvjson" encode job_state 1 -4)" = $'Active\nDeleted' ] || fail "qvjson encode job_state 1 -4 is wrong"
 [ "$("$usr/bin/qvjson" decode job_state Done)" = 3 ] || fail "qvjson decode job_state Done is wrong"
-cmp <("$usr/bin/qvjson" schema) "$usr/share/qvjson/qvjson.schema.json" ||
+"$usr/bin/qvjson" schema >"$work/schema.json"
+cmp "$work/schema.json" "$usr/share/qvjson/qvjson.schema.json" ||
   fail "the packaged schema is not what the packaged tool writes"
 echo "packaged qvjson encode, decode and schema: as expected"

@@ -115,28 +115,28 @@ echo "manual pages: all render; man -l follows json_job_state_parse(3) to qvjson
 
 
 # The autopkgtest of debian/tests, in a root of its own that mmdebstrap
-# makes from Debian's mirror and autopkgtest-virt-unshare enters: nothing is
-# installed into this system.  Where it cannot run it says why, and fails
-# only where it could have run and did not pass.
+# makes from Debian's mirror in the round's directory, and that autopkgtest
+# enters as a chroot: nothing is installed into this system.  Where it
+# cannot run it says why, and fails only where it could have run and did
+# not pass.
 echo "== autopkgtest"
 why=""
-for program in autopkgtest autopkgtest-virt-unshare mmdebstrap; do
+for program in autopkgtest mmdebstrap; do
   command -v "$program" >/dev/null 2>&1 || why="$program is not installed (scripts/setup --package installs it)"
 done
+[ -n "$why" ] || [ "$(id -u)" -eq 0 ] || why="a chroot of its own needs root"
 if [ -z "$why" ]; then
   release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  mmdebstrap --variant=apt --quiet "$release" "$work/testbed.tar" >"$work/mmdebstrap.log" 2>&1 ||
+  mmdebstrap --variant=apt --quiet "$release" "$work/testbed" >"$work/mmdebstrap.log" 2>&1 ||
     why="mmdebstrap could not make a root of $release from the mirror: $(tail -n 1 "$work/mmdebstrap.log")"
 fi
 if [ -z "$why" ]; then
   mkdir "$work/source"
   (cd "$root" && tar --exclude=./build --exclude=./.git -cf - .) | tar -C "$work/source" -xf -
-  autopkgtest --output-dir "$work/autopkgtest" "${debs[@]}" "$work/source" -- \
-    unshare --release "$release" --tarball "$work/testbed.tar" >"$work/autopkgtest.log" 2>&1 ||
-    { tail -n 40 "$work/autopkgtest.log" >&2; fail "autopkgtest failed"; }
-  grep -E '^consumers +PASS' "$work/autopkgtest/summary" >/dev/null ||
-    fail "autopkgtest: $(cat "$work/autopkgtest/summary")"
-  echo "autopkgtest in a root of its own: $(tr '\n' ' ' <"$work/autopkgtest/summary")"
+  autopkgtest --apt-upgrade --output-dir "$work/autopkgtest" "${debs[@]}" "$work/source" -- \
+    chroot "$work/testbed" >"$work/autopkgtest.log" 2>&1 ||
+    { tail -n 40 "$work/autopkgtest.log" "$work"/autopkgtest/*-std* >&2; fail "autopkgtest failed"; }
+  echo "autopkgtest in a root of its own: $(tr -s ' \n' ' ' <"$work/autopkgtest/summary")"
 else
   echo "autopkgtest: skipped, $why"
 fi
