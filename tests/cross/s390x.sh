@@ -62,7 +62,7 @@ fi
 
 build=build/s390x
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/s390x-linux-gnu.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVJSON_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVJSON_WERROR=ON -DQVJSON_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --no-tests=error -LE child_process
 

@@ -92,10 +92,10 @@ lib=$usr/lib/$multiarch
   "$(readlink -f "$lib/libqvbase.so.1")"
 # Every page renders; the page of an exported name is a link that man -l
 # follows from anywhere; the installed paths the pages name are there.
-for page in $(find "$usr/share/man" -type f -name '*.gz'); do
+while read -r page; do
   warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"
-done
+done < <(find "$usr/share/man" -type f -name '*.gz')
 link=$usr/share/man/man3/json_job_state_parse.3.gz
 [ -L "$link" ] || fail "$link is not a link to its family's page"
 shown=$(cd / && MANPAGER=cat man -l "$link" 2>&1) || fail "man -l $link: $shown"
