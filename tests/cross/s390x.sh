@@ -89,4 +89,14 @@ cmp "$work/root/usr/share/qvjson/qvjson.schema.json" "$build/qvjson.schema.json"
   echo "s390x: the cross-built package's schema differs from the one the s390x tool writes under qemu" >&2
   exit 1
 }
-echo "s390x: the four packages cross-built; their schema, written for the build machine, is the one the s390x tool writes"
+# And a native build's, where the default build has written one.
+native=build/default/qvjson.schema.json
+if [ -f "$native" ]; then
+  cmp "$native" "$build/qvjson.schema.json" || {
+    echo "s390x: the schema of the s390x tool differs from the native build's $native" >&2
+    exit 1
+  }
+  echo "s390x: the schema of the s390x tool is the native build's"
+fi
+echo "s390x: the four packages cross-built; their schema, written for the build machine, is the one the s390x" \
+  "tool writes"

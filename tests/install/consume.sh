@@ -38,10 +38,22 @@ for round in 1 2 3; do
         exit 1
       }
     done
+    # The manual pages name the paths of their own installation, which hold
+    # what the pages say.
+    for named in "man1/qvjson.1 share/qvjson/qvjson.schema.json" "man3/libqvjson.3 share/doc/qvjson" \
+      "man3/qvjson_codes.3 share/doc/qvjson"; do
+      read -r page path <<<"$named"
+      grep -F "$work/at-once/$n/$path" "$work/at-once/$n/share/man/$page" >/dev/null &&
+        [ -e "$work/at-once/$n/$path" ] || {
+        echo "install: $page of prefix $n does not name its $path, or it is not there:" >&2
+        grep -F "$path" "$work/at-once/$n/share/man/$page" >&2
+        exit 1
+      }
+    done
   done
   rm -rf "$work/at-once"
 done
-echo "four concurrent installs, three times: each qvjson.pc and qvbase.pc names its own prefix"
+echo "four concurrent installs, three times: each qvjson.pc, qvbase.pc and manual page names its own prefix"
 
 # The components: Runtime holds the shared objects and their SONAME links
 # only; Tool the tool, its page and the JSON Schema it writes.
