@@ -524,10 +524,8 @@ class Records {
         Input input(fd, out_, record_max);
         Line line;
         file_ = name;
-        for (line_number_ = 1; input.next(line); ++line_number_) {
-            where_ = name + ":" + std::to_string(line_number_) + ": ";
+        for (line_number_ = 1; input.next(line); ++line_number_)
             one_line(line);
-        }
     }
 
     void one_line(const Line &line)
@@ -609,7 +607,7 @@ class Records {
         if (validating_ && invocation_.json) {
             json_finding(nullptr, why);
         } else if (validating_) {
-            out_.append(where_ + why);
+            out_.append(where() + why);
             out_.end_line();
         } else {
             message(why);
@@ -623,7 +621,7 @@ class Records {
         if (validating_ && invocation_.json) {
             json_finding(&member, why);
         } else if (validating_) {
-            out_.append(where_ + member.pointer + ": " + why);
+            out_.append(where() + member.pointer + ": " + why);
             out_.end_line();
         } else {
             message(member.pointer + ": " + why);
@@ -651,10 +649,13 @@ class Records {
         out_.end_line();
     }
 
+    // "FILE:LINE: ", the start of a message about the line.
+    std::string where() const { return file_ + ":" + std::to_string(line_number_) + ": "; }
+
     void message(const std::string &text)
     {
         out_.flush();
-        write_message(where_ + text);
+        write_message(where() + text);
     }
 
     void pass(std::string_view line)
@@ -690,7 +691,6 @@ class Records {
     std::string dumped_;  // a record's JSON text, its storage kept from line to line
     std::string file_;
     unsigned long line_number_ = 0;
-    std::string where_;  // "FILE:LINE: "
     bool failed_ = false;
     bool troubled_ = false;
     unsigned long records_ = 0;
