@@ -11,7 +11,9 @@
 # bounds and one beyond.
 #   tests/schema_agreement_test.py SCHEMA TOOL NODE NODE_MODULES AJV_CHECK
 # Where jsonschema, node or ajv is missing it skips (exit 77) and says why;
-# with the environment variable CI set it fails instead.
+# with the environment variable CI set it fails instead.  An empty
+# NODE_MODULES leaves ajv out, as a package build does, which fetches
+# nothing from npm.
 import json
 import os
 import random
@@ -31,9 +33,10 @@ try:
     import jsonschema
 except ImportError:
     skip("%s has no jsonschema (install python3-jsonschema)" % sys.executable)
-if not os.access(node, os.X_OK):
+with_ajv = modules != ""
+if with_ajv and not os.access(node, os.X_OK):
     skip("node not found (scripts/setup installs npm and node)")
-if not os.path.isdir(os.path.join(modules, "ajv")):
+if with_ajv and not os.path.isdir(os.path.join(modules, "ajv")):
     skip("ajv is not in %s (scripts/setup installs it there)" % modules)
 
 with open(schema_path, encoding="utf-8") as f:
@@ -202,18 +205,20 @@ except ImportError:
         return jsonschema.Draft202012Validator(record, resolver=resolver)
 
 jsonschema.Draft202012Validator.check_schema(schema)
-with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8", delete=False) as f:
-    json.dump(table, f)
-    cases_path = f.name
-try:
-    ajv_run = subprocess.run([node, ajv_check, modules, schema_path, cases_path],
-                             capture_output=True, text=True)
-finally:
-    os.unlink(cases_path)
-if ajv_run.returncode != 0:
-    print("schema agreement: ajv refuses the schema or logs about it: " + ajv_run.stderr[:2000])
-    sys.exit(1)
-ajv = json.loads(ajv_run.stdout)
+ajv = None
+if with_ajv:
+    with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8", delete=False) as f:
+        json.dump(table, f)
+        cases_path = f.name
+    try:
+        ajv_run = subprocess.run([node, ajv_check, modules, schema_path, cases_path],
+                                 capture_output=True, text=True)
+    finally:
+        os.unlink(cases_path)
+    if ajv_run.returncode != 0:
+        print("schema agreement: ajv refuses the schema or logs about it: " + ajv_run.stderr[:2000])
+        sys.exit(1)
+    ajv = json.loads(ajv_run.stdout)
 
 compared = 0
 valid_count = 0
@@ -223,8 +228,9 @@ for kind, texts in table.items():
         "library": library(kind, texts),
         "validate": validate(kind, texts),
         "jsonschema": [python_check.is_valid(t) for t in texts],
-        "ajv": ajv[kind],
     }
+    if ajv is not None:
+        verdicts["ajv"] = ajv[kind]
     shown = 0
     for i, text in enumerate(texts):
         seen = {name: v[i] for name, v in verdicts.items()}
@@ -239,4 +245,6 @@ for message in failures:
 if failures:
     sys.exit(1)
 print("schema agreement: %d texts of %d definitions (%d valid): the library, validate, "
-      "jsonschema and ajv agree on each" % (compared, len(table), valid_count))
+      "jsonschema%s agree on each" % (compared, len(table), valid_count,
+                                       " and ajv" if ajv is not None else
+                                       " (ajv left out: NODE_MODULES is empty)"))
