@@ -540,7 +540,7 @@ void expect_usual_path_takes(const std::string &bytes)
     const bool takes =
         shaped && month >= 1 && month <= 12 && text.size() != 24 && text.size() <= 32;
     qvtimestamp::Reading reading = {12345, 678};
-    ASSERT_EQ(qvtimestamp::read_usual(text.c_str(), &reading), takes)
+    ASSERT_EQ(qvtimestamp::read_usual(text.c_str(), text.size(), &reading), takes)
         << testing::PrintToString(text);
     if (!takes) {
         ASSERT_EQ(reading.seconds, 12345);
