@@ -159,7 +159,7 @@ constexpr std::uint64_t multiplier_candidate(std::uint64_t i)
 }
 
 constexpr std::size_t multipliers_tried = 512;
-constexpr std::size_t slot_bits_max = 12;
+constexpr std::size_t slot_bits_max = 10;
 
 // The first and last bytes of a text of length n (1 or more), as two
 // words: its first eight and last eight bytes where it has eight; else its
@@ -256,15 +256,17 @@ template <std::size_t capacity> struct NameSet {
         return true;
     }
 
-    // Whether the multiplier gives every name a slot of its own.
+    // Whether the multiplier gives every name a slot of its own.  The slots
+    // taken are bits of words, few to clear for each multiplier tried.
     constexpr bool perfect(std::uint64_t multiplier, std::size_t bits) const
     {
-        bool taken[std::size_t{1} << slot_bits_max] = {};
+        std::uint64_t taken[(std::size_t{1} << slot_bits_max) / 64] = {};
         for (std::size_t k = 1; k <= count; ++k) {
             const std::size_t slot = slot_of(entry[k].key, multiplier, bits);
-            if (taken[slot])
+            const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+            if ((taken[slot / 64] & bit) != 0)
                 return false;
-            taken[slot] = true;
+            taken[slot / 64] |= bit;
         }
         return true;
     }
