@@ -16,8 +16,10 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,6 +48,15 @@ void expect_as_model(const KindModel &kind, const std::string &bytes)
         << kind.name << " reading " << testing::PrintToString(bytes);
     ASSERT_EQ(parse_result(kind, json.get()), model_parse(kind, text))
         << kind.name << " parsing " << testing::PrintToString(bytes);
+}
+
+// The parts one after another.
+std::string joined(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (const std::string_view part : parts)
+        text.append(part);
+    return text;
 }
 
 // The names of every kind, each once.
@@ -132,9 +143,9 @@ TEST_P(NearNames, TextsCutShortByANul)
     tails.insert(tails.end(), names.begin(), names.end());
     for (const std::string &tail : tails) {
         ASSERT_NO_FATAL_FAILURE(expect_as_model(kind, nul + tail));
-        ASSERT_NO_FATAL_FAILURE(expect_as_model(kind, "UnknownValue 12" + nul + tail));
+        ASSERT_NO_FATAL_FAILURE(expect_as_model(kind, joined({"UnknownValue 12", nul, tail})));
         for (const auto &entry : kind.names)
-            ASSERT_NO_FATAL_FAILURE(expect_as_model(kind, entry.second + nul + tail));
+            ASSERT_NO_FATAL_FAILURE(expect_as_model(kind, joined({entry.second, nul, tail})));
     }
 }
 
@@ -241,7 +252,7 @@ TEST_P(Forms, EveryDigitCountSignAndEndReadAsStrtolSays)
             for (const std::string &end :
                  {std::string(), nul + "7", std::string("x"), std::string(" "), std::string("0")}) {
                 ASSERT_NO_FATAL_FAILURE(
-                    expect_as_model(kind, "UnknownValue " + std::string(sign) + run + end));
+                    expect_as_model(kind, joined({"UnknownValue ", sign, run, end})));
             }
         }
         ASSERT_NO_FATAL_FAILURE(expect_as_model(kind, "UnknownValue " + std::string(sign)));

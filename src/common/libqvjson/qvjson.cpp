@@ -352,9 +352,10 @@ make_name_table(const char *const (&names)[count],
     table.set = name_set(names, reserved);
     const Hash hash = perfect_hash(table.set);
     table.multiplier = hash.multiplier;
-    for (std::size_t k = 1; k <= table.set.count; ++k)
+    for (std::size_t k = 1; k <= table.set.count; ++k) {
         table.slot[slot_of(table.set.entry[k].key, hash.multiplier, bits)] =
             static_cast<std::uint8_t>(k);
+    }
     return table;
 }
 
