@@ -31,11 +31,6 @@ using qvtest::model_parse;
 using qvtest::model_reverse;
 using qvtest::parse_result;
 
-std::string kind_name(const testing::TestParamInfo<KindModel> &param)
-{
-    return param.param.name;
-}
-
 // A kind reads the bytes as the model reads them, both ways: a JSON string
 // of all of them, unchecked, so that it may hold a NUL, where the text ends
 // for the library and the model alike, and bytes that are no UTF-8.
@@ -194,7 +189,7 @@ TEST_P(NearNames, TextsOfEveryLengthAroundTheNames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, NearNames, testing::ValuesIn(all_kinds()), kind_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, NearNames, testing::ValuesIn(all_kinds()), qvtest::KindName());
 
 /* ---- Unknown-value forms --------------------------------------------------- */
 
@@ -288,6 +283,6 @@ TEST_P(Forms, EveryByteInPlaceOfEachDigit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Forms, testing::ValuesIn(all_kinds()), kind_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, Forms, testing::ValuesIn(all_kinds()), qvtest::KindName());
 
 }  // namespace
