@@ -653,35 +653,32 @@ Code read_unknown_form(const char *text, std::size_t length)
     return static_cast<int>(static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude));
 }
 
-// The digits of an unknown-value form in the shape unknown_form writes it,
-// "UnknownValue ", an optional '-' and 1 to 16 digits that end the text of
-// `length` bytes (at least the prefix, which the caller has matched): the
-// code strtol reads, eight digits at a time from the end, the bytes before
-// the first digit taken as zeros.  no_code for any other text, which
-// read_unknown_form then reads, as it reads any.  In place of its loop of
-// one digit at a time, about half the instructions for a code of ten digits.
-[[gnu::always_inline]] inline Code read_written_form(const char *text, std::size_t length)
+// The number of the `count` (1 to 8) digits that end at end, the bytes
+// before them in the same word taken as zeros; -1 where one of the digits
+// is none.
+[[gnu::always_inline]] inline std::int64_t digits_value(const char *end, std::size_t count)
 {
     using qvdigits::Word;
+    const Word digits =
+        (qvdigits::load_word(end - 8) ^ qvdigits::zeros) & ~Word{0} << (8 * (8 - count) % 64);
+    if (qvdigits::misfits(digits, qvdigits::digit_bias) != 0)
+        return -1;
+    return qvdigits::eight_digits_value(digits);
+}
+
+// Where the digits of an unknown-value form in the shape unknown_form
+// writes it would stand: after "UnknownValue " and an optional '-', up to
+// the end of the text of `length` bytes (at least the prefix, which the
+// caller has matched).
+struct WrittenDigits {
+    bool negative;
+    std::size_t count;
+};
+
+[[gnu::always_inline]] inline WrittenDigits written_digits(const char *text, std::size_t length)
+{
     const bool negative = text[unknown_prefix_length] == '-';
-    const std::size_t count = length - unknown_prefix_length - (negative ? 1U : 0U);
-    if (count - 1 >= 16)
-        return no_code;
-    const char *const end = text + length;
-    Word low = qvdigits::load_word(end - 8) ^ qvdigits::zeros;
-    if (count < 8)
-        low &= ~Word{0} << (8 * (8 - count));
-    if (qvdigits::misfits(low, qvdigits::digit_bias) != 0)
-        return no_code;
-    std::uint64_t magnitude = qvdigits::eight_digits_value(low);
-    if (count > 8) {
-        const Word high =
-            (qvdigits::load_word(end - 16) ^ qvdigits::zeros) & ~Word{0} << (8 * (16 - count));
-        if (qvdigits::misfits(high, qvdigits::digit_bias) != 0)
-            return no_code;
-        magnitude += std::uint64_t{qvdigits::eight_digits_value(high)} * 100000000;
-    }
-    return static_cast<int>(static_cast<std::uint32_t>(negative ? 0 - magnitude : magnitude));
+    return {negative, length - unknown_prefix_length - (negative ? 1U : 0U)};
 }
 
 // Whether the bytes from 8 up to `length` - 8 of two texts of that length,
@@ -754,10 +751,13 @@ constexpr bool may_be_form(const char *text, std::size_t length)
 //
 // first   A text that may_be_form goes to step form; any other is looked
 //         up as a name, and goes to step other where it is none.
-// form    A text that begins with the prefix is read as unknown_form writes
-//         the form, and goes to step strtol where it is not that shape; any
-//         other text goes to step name.
-// strtol  read_unknown_form.
+// form    A text that begins with the prefix and 1 to 8 digits after it
+//         and an optional '-' is read as unknown_form writes the form, 8
+//         digits at a time, to the end; one with more goes to step
+//         long_form, any other that begins so to step strtol, and any other
+//         text to step name.
+// long_form  The same for 9 to 16 digits, else step strtol.
+// strtol  read_unknown_form: the form as strtol reads it, whatever it is.
 // name    The text is looked up as a name, and goes to step other where it
 //         is none.
 // other   The empty text is the empty name where the kind has one; a text
@@ -775,7 +775,7 @@ constexpr bool may_be_form(const char *text, std::size_t length)
 // has an empty name, although search_string_table never writes it.  The
 // path of a name saves no more registers than its two calls into jansson
 // need, and those of a written form and of a text that is not known none.
-enum class Step { form, strtol, name, other, cut };
+enum class Step { form, long_form, strtol, name, other, cut };
 
 // What a reader gives for the code that it found.
 struct Reverse {
@@ -803,10 +803,26 @@ template <Step step, typename Table, typename Give>
     if constexpr (step == Step::form) {
         if (std::memcmp(text, unknown_prefix, unknown_prefix_length) != 0)
             return read_step<Step::name>(text, length, table, give);
-        const Code form = read_written_form(text, length);
-        if (form == no_code)
+        const WrittenDigits written = written_digits(text, length);
+        if (written.count - 1 >= 8)
+            return read_step<Step::long_form>(text, length, table, give);
+        const std::int64_t value = digits_value(text + length, written.count);
+        if (value < 0)
             return read_step<Step::strtol>(text, length, table, give);
-        return give(form);
+        return give(written.negative ? -value : value);
+    } else if constexpr (step == Step::long_form) {
+        // 9 to 16 digits: no clamping, and the low 32 bits of the number.
+        const WrittenDigits written = written_digits(text, length);
+        if (written.count - 9 >= 8)
+            return read_step<Step::strtol>(text, length, table, give);
+        const char *const end = text + length;
+        const std::int64_t low = digits_value(end, 8);
+        const std::int64_t high = digits_value(end - 8, written.count - 8);
+        if (low < 0 || high < 0)
+            return read_step<Step::strtol>(text, length, table, give);
+        const auto magnitude = static_cast<std::uint64_t>(high * 100000000 + low);
+        return give(static_cast<int>(
+            static_cast<std::uint32_t>(written.negative ? 0 - magnitude : magnitude)));
     } else if constexpr (step == Step::strtol) {
         return give(read_unknown_form(text, length));
     } else if constexpr (step == Step::name) {
