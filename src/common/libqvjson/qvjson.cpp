@@ -761,11 +761,14 @@ constexpr bool may_be_form(const char *text, std::size_t length)
 // name    The text is looked up as a name, and goes to step other where it
 //         is none.
 // other   The empty text is the empty name where the kind has one; a text
-//         with a NUL before the end of its JSON string goes to step cut;
-//         any other is not known.
-// cut     The text as far as its NUL is looked up as a name.  That part is
-//         no unknown-value form: a text that begins as one went to step
-//         form, which reads it up to its NUL.
+//         of up to 16 bytes with no NUL before the end of its JSON string
+//         is not known, and any other goes to step cut.
+// cut     The text as far as its first NUL, where that comes before the
+//         end of its JSON string, is looked up as a name; any other is not
+//         known.  That part is no unknown-value form: a text that begins as
+//         one went to step form, which reads it up to its NUL.  A short
+//         text is looked at inline, a longer one by strlen, which takes
+//         about half the instructions of has_nul for a retry reason.
 //
 // What the scan in the kind's order finds (reserved names, then the form,
 // then the slots, each text taken up to its first NUL as strcmp takes it)
@@ -833,11 +836,12 @@ template <Step step, typename Table, typename Give>
     } else if constexpr (step == Step::other) {
         if (text[0] == '\0')
             return give(table.set.has_empty ? table.set.empty : no_code);
-        if (has_nul(text, length))
+        if (length > 2 * sizeof(std::uint64_t) || has_nul(text, length))
             return read_step<Step::cut>(text, length, table, give);
         return give(no_code);
     } else {
-        return give(find_name(text, std::strlen(text), table));
+        const std::size_t cut = std::strlen(text);
+        return give(cut == length ? no_code : find_name(text, cut, table));
     }
 }
 
