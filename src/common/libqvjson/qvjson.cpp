@@ -422,10 +422,10 @@ constexpr bool is_unknown_form_of(const char *text, int code)
 
 // Every name of the table is ASCII and shorter than name_bound, so that
 // its length fits the key's byte; no reserved name begins as an
-// unknown-value form, since the reverse lookup tries that form before all
-// names, where the reserved names come first; and no slot's name does
-// either, but the form of the slot's own code, which reads back as that
-// code.
+// unknown-value form, and no slot's name does either but the form of the
+// slot's own code, which reads back as that code.  So the forms and the
+// names are apart, and the order in which the reverse lookup tries them
+// does not change what it reads.
 template <typename Table> constexpr bool well_formed(const Table &table)
 {
     for (std::size_t k = 1; k <= table.set.count; ++k) {
@@ -717,8 +717,7 @@ template <typename Table>
 }
 
 // Whether a NUL is among the `length` (at least 1) bytes at text: each
-// word of them tested at once, the last ending at the last byte.  In place
-// of memchr, whose call cost a text that is no name a fifth more time.
+// word of them tested at once, the last ending at the last byte.
 [[gnu::always_inline]] inline bool has_nul(const char *text, std::size_t length)
 {
     using qvdigits::high_bits;
@@ -762,22 +761,20 @@ constexpr bool may_be_form(const char *text, std::size_t length)
 //         is none.
 // other   The empty text is the empty name where the kind has one; a text
 //         of up to 16 bytes with no NUL before the end of its JSON string
-//         is not known, and any other goes to step cut.
+//         is not known (has_nul), and any other goes to step cut.  strlen
+//         takes a longer text in half the instructions of has_nul.
 // cut     The text as far as its first NUL, where that comes before the
 //         end of its JSON string, is looked up as a name; any other is not
 //         known.  That part is no unknown-value form: a text that begins as
-//         one went to step form, which reads it up to its NUL.  A short
-//         text is looked at inline, a longer one by strlen, which takes
-//         about half the instructions of has_nul for a retry reason.
+//         one went to step form, which reads it up to its NUL.
 //
 // What the scan in the kind's order finds (reserved names, then the form,
 // then the slots, each text taken up to its first NUL as strcmp takes it)
-// is what this finds, since the forms and the names are apart (well_formed):
-// no reserved name begins as the form, and the only slot's name that does
-// is the form of its own code.  The empty text is read only where the kind
-// has an empty name, although search_string_table never writes it.  The
-// path of a name saves no more registers than its two calls into jansson
-// need, and those of a written form and of a text that is not known none.
+// is what this finds, since the forms and the names are apart (well_formed).
+// The empty text is read only where the kind has an empty name, although
+// search_string_table never writes it.  The path of a name saves no more
+// registers than its two calls into jansson need, and those of a written
+// form and of a short text that is not known none.
 enum class Step { form, long_form, strtol, name, other, cut };
 
 // What a reader gives for the code that it found.
