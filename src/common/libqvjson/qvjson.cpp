@@ -3,7 +3,7 @@
 // function does is stated in qvjson.h; this file says how, and why so.
 //
 // Table-driven converters share their core routines: search_string_table
-// turns a code into its name or its unknown-value form, find_code a text
+// turns a code into its name or its unknown-value form, read_text a text
 // back into a code, for the reverse converters and the readers that report
 // failure.  Every text is built on the stack or is a static name, and
 // jansson copies it, so nothing here allocates, keeps state or locks.
@@ -106,8 +106,9 @@ constexpr NoReserved no_reserved{};
  * of length and probes times a multiplier, its top bits the slot; the
  * multiplier is searched at compile time until no two names share a slot.
  * Against the scan of the names of the text's length by their first two
- * bytes, a third fewer instructions, and the same for every name of every
- * kind (bench/README.md). */
+ * bytes that it replaced, about half the instructions a name
+ * (json_job_type_value of "InstantRecovery": 72 a call, jansson's included,
+ * against 136; bench/README.md). */
 
 constexpr bool same_text(const char *left, const char *right)
 {
