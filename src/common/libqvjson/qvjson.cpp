@@ -749,25 +749,27 @@ constexpr bool may_be_form(const char *text, std::size_t length)
 // The readers read a text in steps, each but the first a function of its
 // own that ends with the next step or the result:
 //
-// first   A text that may_be_form goes to step form; any other is looked
-//         up as a name, and goes to step other where it is none.
-// form    A text that begins with the prefix and 1 to 8 digits after it
-//         and an optional '-' is read as unknown_form writes the form, 8
-//         digits at a time, to the end; one with more goes to step
-//         long_form, any other that begins so to step strtol, and any other
-//         text to step name.
-// long_form  The same for 9 to 16 digits, else step strtol.
-// strtol  read_unknown_form: the form as strtol reads it, whatever it is.
-// name    The text is looked up as a name, and goes to step other where it
-//         is none.
-// other   The empty text is the empty name where the kind has one; a text
-//         of up to 16 bytes with no NUL before the end of its JSON string
-//         is not known (has_nul), and any other goes to step cut.  strlen
-//         takes a longer text in half the instructions of has_nul.
-// cut     The text as far as its first NUL, where that comes before the
-//         end of its JSON string, is looked up as a name; any other is not
-//         known.  That part is no unknown-value form: a text that begins as
-//         one went to step form, which reads it up to its NUL.
+// read_text   A text that may_be_form goes to form_step; any other is
+//             looked up as a name, and goes to other_step where it is none.
+// form_step   A text that begins with the prefix and has 1 to 8 digits
+//             after it and an optional '-' is read as unknown_form writes
+//             the form, 8 digits at a time, to the end; one with more goes
+//             to long_form_step, any other that begins so to strtol_step,
+//             and any other text to name_step.
+// long_form_step  The same for 9 to 16 digits, else strtol_step.
+// strtol_step  read_unknown_form: the form as strtol reads it, whatever it
+//             is.
+// name_step   The text is looked up as a name, and goes to other_step where
+//             it is none.
+// other_step  The empty text is the empty name where the kind has one; a
+//             text of up to 16 bytes with no NUL before the end of its JSON
+//             string is not known (has_nul), and any other goes to
+//             cut_step.  strlen takes a longer text in half the
+//             instructions of has_nul.
+// cut_step    The text as far as its first NUL, where that comes before the
+//             end of its JSON string, is looked up as a name; any other is
+//             not known.  That part is no unknown-value form: a text that
+//             begins as one went to form_step, which reads it up to its NUL.
 //
 // What the scan in the kind's order finds (reserved names, then the form,
 // then the slots, each text taken up to its first NUL as strcmp takes it)
@@ -775,8 +777,8 @@ constexpr bool may_be_form(const char *text, std::size_t length)
 // The empty text is read only where the kind has an empty name, although
 // search_string_table never writes it.  The path of a name saves no more
 // registers than its two calls into jansson need, and those of a written
-// form and of a short text that is not known none.
-enum class Step { form, long_form, strtol, name, other, cut };
+// form and of a short text that is not known none.  `give` makes the
+// result of the reader from the code found, or no_code.
 
 // What a reader gives for the code that it found.
 struct Reverse {
@@ -798,49 +800,68 @@ struct Parse {
     }
 };
 
-template <Step step, typename Table, typename Give>
-[[gnu::noinline]] int read_step(const char *text, std::size_t length, const Table &table, Give give)
+template <typename Table, typename Give>
+[[gnu::noinline]] int cut_step(const char *text, std::size_t length, const Table &table, Give give)
 {
-    if constexpr (step == Step::form) {
-        if (std::memcmp(text, unknown_prefix, unknown_prefix_length) != 0)
-            return read_step<Step::name>(text, length, table, give);
-        const WrittenDigits written = written_digits(text, length);
-        if (written.count - 1 >= 8)
-            return read_step<Step::long_form>(text, length, table, give);
-        const std::int64_t value = digits_value(text + length, written.count);
-        if (value < 0)
-            return read_step<Step::strtol>(text, length, table, give);
-        return give(written.negative ? -value : value);
-    } else if constexpr (step == Step::long_form) {
-        // 9 to 16 digits: no clamping, and the low 32 bits of the number.
-        const WrittenDigits written = written_digits(text, length);
-        if (written.count - 9 >= 8)
-            return read_step<Step::strtol>(text, length, table, give);
-        const char *const end = text + length;
-        const std::int64_t low = digits_value(end, 8);
-        const std::int64_t high = digits_value(end - 8, written.count - 8);
-        if (low < 0 || high < 0)
-            return read_step<Step::strtol>(text, length, table, give);
-        const auto magnitude = static_cast<std::uint64_t>(high * 100000000 + low);
-        return give(static_cast<int>(
-            static_cast<std::uint32_t>(written.negative ? 0 - magnitude : magnitude)));
-    } else if constexpr (step == Step::strtol) {
-        return give(read_unknown_form(text, length));
-    } else if constexpr (step == Step::name) {
-        const Code name = find_name(text, length, table);
-        if (name == no_code)
-            return read_step<Step::other>(text, length, table, give);
-        return give(name);
-    } else if constexpr (step == Step::other) {
-        if (text[0] == '\0')
-            return give(table.set.has_empty ? table.set.empty : no_code);
-        if (length > 2 * sizeof(std::uint64_t) || has_nul(text, length))
-            return read_step<Step::cut>(text, length, table, give);
-        return give(no_code);
-    } else {
-        const std::size_t cut = std::strlen(text);
-        return give(cut == length ? no_code : find_name(text, cut, table));
-    }
+    const std::size_t cut = std::strlen(text);
+    return give(cut == length ? no_code : find_name(text, cut, table));
+}
+
+template <typename Table, typename Give>
+[[gnu::noinline]] int other_step(const char *text, std::size_t length, const Table &table,
+                                 Give give)
+{
+    if (text[0] == '\0')
+        return give(table.set.has_empty ? table.set.empty : no_code);
+    if (length > 2 * sizeof(std::uint64_t) || has_nul(text, length))
+        return cut_step(text, length, table, give);
+    return give(no_code);
+}
+
+template <typename Table, typename Give>
+[[gnu::noinline]] int name_step(const char *text, std::size_t length, const Table &table, Give give)
+{
+    const Code name = find_name(text, length, table);
+    if (name == no_code)
+        return other_step(text, length, table, give);
+    return give(name);
+}
+
+template <typename Give>
+[[gnu::noinline]] int strtol_step(const char *text, std::size_t length, Give give)
+{
+    return give(read_unknown_form(text, length));
+}
+
+template <typename Give>
+[[gnu::noinline]] int long_form_step(const char *text, std::size_t length, Give give)
+{
+    // 9 to 16 digits: no clamping, and the low 32 bits of the number.
+    const WrittenDigits written = written_digits(text, length);
+    if (written.count - 9 >= 8)
+        return strtol_step(text, length, give);
+    const char *const end = text + length;
+    const std::int64_t low = digits_value(end, 8);
+    const std::int64_t high = digits_value(end - 8, written.count - 8);
+    if (low < 0 || high < 0)
+        return strtol_step(text, length, give);
+    const auto magnitude = static_cast<std::uint64_t>(high * 100000000 + low);
+    return give(
+        static_cast<int>(static_cast<std::uint32_t>(written.negative ? 0 - magnitude : magnitude)));
+}
+
+template <typename Table, typename Give>
+[[gnu::noinline]] int form_step(const char *text, std::size_t length, const Table &table, Give give)
+{
+    if (std::memcmp(text, unknown_prefix, unknown_prefix_length) != 0)
+        return name_step(text, length, table, give);
+    const WrittenDigits written = written_digits(text, length);
+    if (written.count - 1 >= 8)
+        return long_form_step(text, length, give);
+    const std::int64_t value = digits_value(text + length, written.count);
+    if (value < 0)
+        return strtol_step(text, length, give);
+    return give(written.negative ? -value : value);
 }
 
 // The first step of a reader.
@@ -849,10 +870,10 @@ template <typename Table, typename Give>
                                             const Table &table, Give give)
 {
     if (may_be_form(text, length))
-        return read_step<Step::form>(text, length, table, give);
+        return form_step(text, length, table, give);
     const Code name = find_name(text, length, table);
     if (name == no_code)
-        return read_step<Step::other>(text, length, table, give);
+        return other_step(text, length, table, give);
     return give(name);
 }
 
