@@ -1,0 +1,682 @@
+/* SPDX-License-Identifier: MIT */
+/*
+ * _qvjson - the compiled part of the Python package qvjson: the library's
+ * converters for every kind of its registry, its timestamp writer and
+ * reader, its status messages and its version, on Python's ints and strs.
+ *
+ * Built for the stable ABI (Py_LIMITED_API, set by the build), so that one
+ * _qvjson.abi3.so serves every Python 3 from that version on.  The package
+ * qvjson (__init__.py) puts the names, the enums and the datetime helpers
+ * on top; _qvjson.pyi describes this module to type checkers.
+ *
+ * Every answer is the library's.  Each kind keeps what the library answers
+ * for its named codes and their names, asked once when the kind is made, so
+ * that the common calls need no JSON value; every other code or text is put
+ * to the library as it stands.
+ */
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "qvbase.h"
+#include "qvjson.h"
+#include "qvjson_kinds.h"
+
+#include <limits.h>
+#include <stdint.h>
+#include <string.h>
+
+/* ---- The registry ------------------------------------------------------- */
+
+struct kind_spec {
+    const char *stem;
+    int fallback;
+    json_t *(*encode)(int);
+    int (*parse)(const json_t *, int *);
+    const qvjson_name *(*names)(size_t *);
+};
+
+#define QVJSON_PY_KIND(stem, fallback)                                                             \
+  {#stem, fallback, json_##stem, json_##stem##_parse, json_##stem##_names},
+static const struct kind_spec kind_specs[] = {QVJSON_KIND_LIST(QVJSON_PY_KIND)};
+#undef QVJSON_PY_KIND
+
+enum { kind_count = sizeof kind_specs / sizeof kind_specs[0] };
+
+/* The named codes whose texts a kind keeps in an array: from its lowest
+ * named code, at most this many (the largest table has 45 slots). */
+enum { text_slots_max = 1024 };
+
+/* ---- Arguments ---------------------------------------------------------- */
+
+/* An integer argument: a Python int, or an object with __index__; TypeError
+ * for anything else (a float, a str).  *overflow is -1 or 1 where the
+ * number lies below or above long long, and *value then 0. */
+static int integer_argument(PyObject *arg, long long *value, int *overflow)
+{
+    PyObject *const number = PyNumber_Index(arg);
+    if (number == NULL)
+        return -1;
+    *value = PyLong_AsLongLongAndOverflow(number, overflow);
+    Py_DECREF(number);
+    if (*value == -1 && PyErr_Occurred())
+        return -1;
+    if (*overflow != 0)
+        *value = 0;
+    return 0;
+}
+
+/* An int argument as a C int; ValueError outside int. */
+static int int_argument(PyObject *arg, const char *what, int *value)
+{
+    long long wide = 0;
+    int overflow = 0;
+    if (integer_argument(arg, &wide, &overflow) < 0)
+        return -1;
+    if (overflow != 0 || wide < INT_MIN || wide > INT_MAX) {
+        PyErr_Format(PyExc_ValueError, "%s lies outside int (%d to %d)", what, INT_MIN, INT_MAX);
+        return -1;
+    }
+    *value = (int)wide;
+    return 0;
+}
+
+/* The UTF-8 of a str argument, borrowed from it: 1; 0 for a str that has
+ * no UTF-8 (a lone surrogate, which no JSON text of the library can hold);
+ * -1 with TypeError for anything but a str. */
+static int text_argument(PyObject *arg, const char **text, Py_ssize_t *length)
+{
+    if (!PyUnicode_Check(arg)) {
+        PyObject *const name = PyObject_GetAttrString((PyObject *)Py_TYPE(arg), "__name__");
+        if (name != NULL) {
+            PyErr_Format(PyExc_TypeError, "expected a str, not %S", name);
+            Py_DECREF(name);
+        }
+        return -1;
+    }
+    *text = PyUnicode_AsUTF8AndSize(arg, length);
+    if (*text != NULL)
+        return 1;
+    if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+        return -1;
+    PyErr_Clear();
+    return 0;
+}
+
+/* A new JSON string of the text, which is UTF-8 (Python made it). */
+static json_t *json_of(const char *text, Py_ssize_t length)
+{
+    json_t *const json = json_stringn_nocheck(text, (size_t)length);
+    if (json == NULL)
+        PyErr_NoMemory();
+    return json;
+}
+
+/* The text of a JSON string the library made, as a str; NULL after an error. */
+static PyObject *str_of(json_t *json)
+{
+    if (json == NULL)
+        return PyErr_NoMemory();
+    PyObject *const text =
+        PyUnicode_FromStringAndSize(json_string_value(json), (Py_ssize_t)json_string_length(json));
+    json_decref(json);
+    return text;
+}
+
+/* ---- Kinds -------------------------------------------------------------- */
+
+typedef struct {
+    PyObject_HEAD const struct kind_spec *spec;
+    PyObject *stem;     /* str */
+    PyObject *fallback; /* int */
+    PyObject *names;    /* tuple of (code, text, reserved) in order of code */
+    PyObject *codes;    /* dict: each name's text -> the code the library reads */
+    int low;            /* the lowest named code */
+    int slots;          /* entries of texts */
+    PyObject **texts;   /* texts[code - low]: what the library writes, or NULL */
+} KindObject;
+
+static const struct kind_spec *spec_named(PyObject *stem)
+{
+    for (size_t i = 0; i < kind_count; ++i) {
+        PyObject *const name = PyUnicode_FromString(kind_specs[i].stem);
+        if (name == NULL)
+            return NULL;
+        const int equal = PyObject_RichCompareBool(name, stem, Py_EQ);
+        Py_DECREF(name);
+        if (equal < 0)
+            return NULL;
+        if (equal)
+            return &kind_specs[i];
+    }
+    PyErr_Format(PyExc_ValueError, "no kind %R", stem);
+    return NULL;
+}
+
+/* What the library reads the text as: 1 and *code, 0 for a text it does
+ * not know, -1 after an error. */
+static int library_parse(const struct kind_spec *spec, const char *text, Py_ssize_t length,
+                         int *code)
+{
+    json_t *const json = json_of(text, length);
+    if (json == NULL)
+        return -1;
+    const int known = spec->parse(json, code) == 0;
+    json_decref(json);
+    return known;
+}
+
+/* Fills the names, the texts and the codes from the library's listing. */
+static int kind_fill(KindObject *kind)
+{
+    size_t count = 0;
+    const qvjson_name *const names = kind->spec->names(&count);
+    kind->names = PyTuple_New((Py_ssize_t)count);
+    kind->codes = PyDict_New();
+    if (kind->names == NULL || kind->codes == NULL)
+        return -1;
+    if (count == 0)
+        return 0;
+
+    kind->low = names[0].code;
+    const long span = (long)names[count - 1].code - kind->low + 1;
+    kind->slots = span < text_slots_max ? (int)span : text_slots_max;
+    kind->texts = PyMem_Calloc((size_t)kind->slots, sizeof *kind->texts);
+    if (kind->texts == NULL) {
+        PyErr_NoMemory();
+        return -1;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const qvjson_name *const name = &names[i];
+        PyObject *const row =
+            Py_BuildValue("(is#O)", name->code, name->text, (Py_ssize_t)name->length,
+                          (name->flags & QVJSON_NAME_RESERVED) != 0 ? Py_True : Py_False);
+        if (row == NULL || PyTuple_SetItem(kind->names, (Py_ssize_t)i, row) < 0)
+            return -1;
+
+        const long slot = (long)name->code - kind->low;
+        if (slot < kind->slots) {
+            PyObject *const text = str_of(kind->spec->encode(name->code));
+            if (text == NULL)
+                return -1;
+            kind->texts[slot] = text;
+        }
+        int code = 0;
+        const int known = library_parse(kind->spec, name->text, (Py_ssize_t)name->length, &code);
+        if (known < 0)
+            return -1;
+        if (known) {
+            PyObject *const key = PyTuple_GetItem(row, 1);
+            PyObject *const value = PyLong_FromLong(code);
+            const int stored = value != NULL ? PyDict_SetItem(kind->codes, key, value) : -1;
+            Py_XDECREF(value);
+            if (stored < 0)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+static void kind_clear(KindObject *kind)
+{
+    if (kind->texts != NULL) {
+        for (int i = 0; i < kind->slots; ++i)
+            Py_XDECREF(kind->texts[i]);
+        PyMem_Free(kind->texts);
+        kind->texts = NULL;
+    }
+    Py_CLEAR(kind->stem);
+    Py_CLEAR(kind->fallback);
+    Py_CLEAR(kind->names);
+    Py_CLEAR(kind->codes);
+}
+
+static PyObject *kind_new(PyTypeObject *type, PyObject *args, PyObject *kwargs)
+{
+    static char *keywords[] = {"stem", NULL};
+    PyObject *stem = NULL;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U:Kind", keywords, &stem))
+        return NULL;
+    const struct kind_spec *const spec = spec_named(stem);
+    if (spec == NULL)
+        return NULL;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const allocfunc alloc = (allocfunc)PyType_GetSlot(type, Py_tp_alloc);
+#pragma GCC diagnostic pop
+    KindObject *const kind = (KindObject *)alloc(type, 0);
+    if (kind == NULL)
+        return NULL;
+    kind->spec = spec;
+    kind->stem = PyUnicode_FromString(spec->stem);
+    kind->fallback = PyLong_FromLong(spec->fallback);
+    if (kind->stem == NULL || kind->fallback == NULL || kind_fill(kind) < 0) {
+        Py_DECREF(kind);
+        return NULL;
+    }
+    return (PyObject *)kind;
+}
+
+static void kind_dealloc(PyObject *self)
+{
+    PyTypeObject *const type = Py_TYPE(self);
+    kind_clear((KindObject *)self);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const freefunc free_object = (freefunc)PyType_GetSlot(type, Py_tp_free);
+#pragma GCC diagnostic pop
+    free_object(self);
+    Py_DECREF(type);
+}
+
+static PyObject *kind_text(PyObject *self, PyObject *arg)
+{
+    const KindObject *const kind = (const KindObject *)self;
+    int code = 0;
+    if (int_argument(arg, "the code", &code) < 0)
+        return NULL;
+    const long slot = (long)code - kind->low;
+    if (slot >= 0 && slot < kind->slots && kind->texts[slot] != NULL) {
+        Py_INCREF(kind->texts[slot]);
+        return kind->texts[slot];
+    }
+    return str_of(kind->spec->encode(code));
+}
+
+/* The code of a text as an int, or NULL and no error for a text the kind
+ * does not know; NULL with an error after one. */
+static PyObject *kind_read(const KindObject *kind, PyObject *arg)
+{
+    if (PyUnicode_CheckExact(arg)) {
+        PyObject *const code = PyDict_GetItemWithError(kind->codes, arg);
+        if (code != NULL) {
+            Py_INCREF(code);
+            return code;
+        }
+        if (PyErr_Occurred())
+            return NULL;
+    }
+    const char *text = NULL;
+    Py_ssize_t length = 0;
+    const int has_text = text_argument(arg, &text, &length);
+    if (has_text <= 0)
+        return NULL;
+    int code = 0;
+    const int known = library_parse(kind->spec, text, length, &code);
+    return known > 0 ? PyLong_FromLong(code) : NULL;
+}
+
+static PyObject *kind_parse(PyObject *self, PyObject *arg)
+{
+    PyObject *const code = kind_read((const KindObject *)self, arg);
+    if (code != NULL || PyErr_Occurred())
+        return code;
+    Py_RETURN_NONE;
+}
+
+static PyObject *kind_code(PyObject *self, PyObject *arg)
+{
+    const KindObject *const kind = (const KindObject *)self;
+    PyObject *const code = kind_read(kind, arg);
+    if (code != NULL || PyErr_Occurred())
+        return code;
+    Py_INCREF(kind->fallback);
+    return kind->fallback;
+}
+
+static PyObject *kind_get_stem(PyObject *self, void *closure)
+{
+    (void)closure;
+    PyObject *const stem = ((KindObject *)self)->stem;
+    Py_INCREF(stem);
+    return stem;
+}
+
+static PyObject *kind_get_fallback(PyObject *self, void *closure)
+{
+    (void)closure;
+    PyObject *const fallback = ((KindObject *)self)->fallback;
+    Py_INCREF(fallback);
+    return fallback;
+}
+
+static PyObject *kind_get_names(PyObject *self, void *closure)
+{
+    (void)closure;
+    PyObject *const names = ((KindObject *)self)->names;
+    Py_INCREF(names);
+    return names;
+}
+
+PyDoc_STRVAR(kind_text_doc, "text($self, code, /)\n--\n\n"
+                            "The text the library writes for code: its name, or its unknown-value\n"
+                            "form \"UnknownValue <code>\" where the kind has none.  TypeError for\n"
+                            "what is not an int, ValueError for an int outside C's int.");
+PyDoc_STRVAR(kind_code_doc,
+             "code($self, text, /)\n--\n\n"
+             "The code the library reads from text, as json_<kind>_value reads it: a\n"
+             "reserved name, a whole unknown-value form (its number as strtol reads it,\n"
+             "the low 32 bits kept), a name; the kind's fallback for any other text.\n"
+             "The text is read up to its first NUL.  TypeError for what is not a str.");
+PyDoc_STRVAR(kind_parse_doc,
+             "parse($self, text, /)\n--\n\n"
+             "The code of text where the library knows it, as code() reads it; None for\n"
+             "any other text, where code() gives the fallback (the empty text, a text\n"
+             "with a lone surrogate included).  TypeError for what is not a str.");
+
+static PyMethodDef kind_methods[] = {
+    {"text", kind_text, METH_O, kind_text_doc},
+    {"code", kind_code, METH_O, kind_code_doc},
+    {"parse", kind_parse, METH_O, kind_parse_doc},
+    {NULL, NULL, 0, NULL},
+};
+
+static PyGetSetDef kind_getset[] = {
+    {"stem", kind_get_stem, NULL, "The kind's stem, its converters' and the tool's name for it.",
+     NULL},
+    {"fallback", kind_get_fallback, NULL, "What code() gives for a text the kind does not know.",
+     NULL},
+    {"_names", kind_get_names, NULL,
+     "The library's listing: (code, text, reserved) for each named code, in order of code.", NULL},
+    {NULL, NULL, NULL, NULL, NULL},
+};
+
+PyDoc_STRVAR(kind_doc, "Kind(stem)\n--\n\n"
+                       "A kind of coded value of the library's registry, by its stem.");
+
+/* The stable ABI hands functions over as void *, which ISO C does not define
+ * and POSIX does. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+static PyType_Slot kind_slots[] = {
+    {Py_tp_doc, (void *)(uintptr_t)kind_doc},
+    {Py_tp_new, (void *)kind_new},
+    {Py_tp_dealloc, (void *)kind_dealloc},
+    {Py_tp_methods, kind_methods},
+    {Py_tp_getset, kind_getset},
+    {0, NULL},
+};
+
+static PyType_Spec kind_spec = {
+    "qvjson._qvjson.Kind",
+    sizeof(KindObject),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
+    kind_slots,
+};
+#pragma GCC diagnostic pop
+
+/* ---- Times -------------------------------------------------------------- */
+
+/* The seconds that have a timestamp text: found once, from the writer. */
+typedef struct {
+    long long first;
+    long long last;
+} time_range;
+
+static int has_text(long long seconds)
+{
+    const struct timeval tv = {(time_t)seconds, 0};
+    json_t *const json = json_timeval(&tv, 0);
+    json_decref(json);
+    return json != NULL;
+}
+
+/* The writer takes a span of years, so a span of seconds, around 0: its
+ * ends by bisection, each between a time that has a text and one that has
+ * none (no year reaches the ends of a 64-bit time_t). */
+static long long time_end(long long inside, long long outside)
+{
+    while (inside != outside + (inside < outside ? -1 : 1)) {
+        const long long middle = inside / 2 + outside / 2 + (inside % 2 + outside % 2) / 2;
+        if (has_text(middle)) {
+            inside = middle;
+        } else {
+            outside = middle;
+        }
+    }
+    return inside;
+}
+
+typedef struct {
+    time_range range;
+    PyObject *kind_type;
+} module_state;
+
+static module_state *state_of(PyObject *module)
+{
+    return (module_state *)PyModule_GetState(module);
+}
+
+PyDoc_STRVAR(format_time_doc,
+             "format_time(seconds, microseconds=0, precision=6)\n--\n\n"
+             "The timestamp text of the time, seconds since 1970-01-01 00:00:00 UTC and\n"
+             "microseconds after them: \"2013-06-01 12:00:00.250000 UTC\".  precision is\n"
+             "the number of fraction digits, 0 for none, above 6 meaning 6; the fraction\n"
+             "is cut, never rounded.  TypeError for arguments that are not ints;\n"
+             "ValueError for microseconds outside 0 to 999999, a negative precision, and\n"
+             "seconds whose year the writer does not take (see time_range()).");
+
+static PyObject *format_time(PyObject *module, PyObject *args, PyObject *kwargs)
+{
+    static char *keywords[] = {"seconds", "microseconds", "precision", NULL};
+    PyObject *seconds_arg = NULL;
+    PyObject *microseconds_arg = NULL;
+    PyObject *precision_arg = NULL;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OO:format_time", keywords, &seconds_arg,
+                                     &microseconds_arg, &precision_arg))
+        return NULL;
+    long long seconds = 0;
+    long long microseconds = 0;
+    long long precision = 6;
+    int seconds_overflow = 0;
+    int microseconds_overflow = 0;
+    int precision_overflow = 0;
+    if (integer_argument(seconds_arg, &seconds, &seconds_overflow) < 0 ||
+        (microseconds_arg != NULL &&
+         integer_argument(microseconds_arg, &microseconds, &microseconds_overflow) < 0) ||
+        (precision_arg != NULL &&
+         integer_argument(precision_arg, &precision, &precision_overflow) < 0))
+        return NULL;
+
+    const time_range *const range = &state_of(module)->range;
+    if (seconds_overflow != 0 || seconds < range->first || seconds > range->last) {
+        PyErr_Format(PyExc_ValueError,
+                     "%S seconds have no timestamp text: the writer takes %lld to %lld",
+                     seconds_arg, range->first, range->last);
+        return NULL;
+    }
+    if (microseconds_overflow != 0 || microseconds < 0 || microseconds > 999999) {
+        PyErr_Format(PyExc_ValueError, "%S microseconds lie outside 0 to 999999", microseconds_arg);
+        return NULL;
+    }
+    if (precision_overflow < 0 || precision < 0) {
+        PyErr_Format(PyExc_ValueError, "a precision of %S: fraction digits are 0 or more",
+                     precision_arg);
+        return NULL;
+    }
+    /* Above 6 means 6, for the library as here. */
+    const size_t digits = precision_overflow > 0 || precision > 6 ? 6 : (size_t)precision;
+    const struct timeval tv = {(time_t)seconds, (suseconds_t)microseconds};
+    return str_of(json_timeval(&tv, digits));
+}
+
+PyDoc_STRVAR(parse_time_doc,
+             "parse_time(text, /)\n--\n\n"
+             "The time of a timestamp text as (seconds, microseconds), as the library's\n"
+             "reader takes it: fields of one digit, white space before each number and\n"
+             "fields out of range carried over are read, a fraction of any length is cut\n"
+             "to microseconds, only the years -999 to 9999 read.  None for a text that\n"
+             "does not read.  TypeError for what is not a str.");
+
+static PyObject *parse_time(PyObject *module, PyObject *arg)
+{
+    (void)module;
+    const char *text = NULL;
+    Py_ssize_t length = 0;
+    const int has_utf8 = text_argument(arg, &text, &length);
+    if (has_utf8 < 0)
+        return NULL;
+    if (has_utf8 == 0)
+        Py_RETURN_NONE;
+    json_t *const json = json_of(text, length);
+    if (json == NULL)
+        return NULL;
+    struct timeval tv;
+    const int read = json_timeval_value(json, &tv) != NULL;
+    json_decref(json);
+    if (!read)
+        Py_RETURN_NONE;
+    PyObject *const seconds = PyLong_FromLongLong((long long)tv.tv_sec);
+    PyObject *const microseconds = PyLong_FromLong((long)tv.tv_usec);
+    PyObject *const time = seconds != NULL && microseconds != NULL ? PyTuple_New(2) : NULL;
+    if (time == NULL) {
+        Py_XDECREF(seconds);
+        Py_XDECREF(microseconds);
+        return NULL;
+    }
+    PyTuple_SetItem(time, 0, seconds);
+    PyTuple_SetItem(time, 1, microseconds);
+    return time;
+}
+
+PyDoc_STRVAR(time_range_doc,
+             "time_range()\n--\n\n"
+             "(first, last): the seconds that format_time writes, as the library's\n"
+             "writer takes them.");
+
+static PyObject *time_range_of(PyObject *module, PyObject *unused)
+{
+    (void)unused;
+    const time_range *const range = &state_of(module)->range;
+    return Py_BuildValue("(LL)", range->first, range->last);
+}
+
+/* ---- Status messages and the version ------------------------------------ */
+
+PyDoc_STRVAR(status_message_doc,
+             "status_message(code, /)\n--\n\n"
+             "The message text the library gives for a status code: the suite's message,\n"
+             "or the unknown-value form \"UnknownValue <code>\" of a code without one.\n"
+             "None where the message is not valid UTF-8, which the library refuses.\n"
+             "TypeError for what is not an int, ValueError for an int outside C's int.");
+
+static PyObject *status_message(PyObject *module, PyObject *arg)
+{
+    (void)module;
+    int code = 0;
+    if (int_argument(arg, "the status code", &code) < 0)
+        return NULL;
+    json_t *const json = json_ec_status(code);
+    if (json != NULL)
+        return str_of(json);
+    /* No text: a message that is not UTF-8, or no memory. */
+    const char *const message = getECmsg(code);
+    PyObject *const decoded =
+        message != NULL ? PyUnicode_DecodeUTF8(message, (Py_ssize_t)strlen(message), "strict")
+                        : NULL;
+    if (decoded == NULL && message != NULL && !PyErr_ExceptionMatches(PyExc_UnicodeDecodeError))
+        return NULL;
+    PyErr_Clear();
+    if (decoded != NULL) {
+        Py_DECREF(decoded);
+        return PyErr_NoMemory();
+    }
+    Py_RETURN_NONE;
+}
+
+PyDoc_STRVAR(library_version_doc,
+             "library_version()\n--\n\n"
+             "The version of the libqvjson that is loaded, \"MAJOR.MINOR.PATCH\"; it\n"
+             "may be newer than the one the package was built with (__version__).");
+
+static PyObject *library_version(PyObject *module, PyObject *unused)
+{
+    (void)module;
+    (void)unused;
+    return PyUnicode_FromString(qvjson_version_str());
+}
+
+PyDoc_STRVAR(stems_doc, "stems()\n--\n\n"
+                        "The stems of the library's kinds, in the registry's order.");
+
+static PyObject *stems(PyObject *module, PyObject *unused)
+{
+    (void)module;
+    (void)unused;
+    PyObject *const all = PyTuple_New(kind_count);
+    if (all == NULL)
+        return NULL;
+    for (size_t i = 0; i < kind_count; ++i) {
+        PyObject *const stem = PyUnicode_FromString(kind_specs[i].stem);
+        if (stem == NULL || PyTuple_SetItem(all, (Py_ssize_t)i, stem) < 0) {
+            Py_DECREF(all);
+            return NULL;
+        }
+    }
+    return all;
+}
+
+/* ---- The module --------------------------------------------------------- */
+
+static PyMethodDef module_methods[] = {
+    {"format_time", (PyCFunction)(void (*)(void))format_time, METH_VARARGS | METH_KEYWORDS,
+     format_time_doc},
+    {"parse_time", parse_time, METH_O, parse_time_doc},
+    {"time_range", time_range_of, METH_NOARGS, time_range_doc},
+    {"status_message", status_message, METH_O, status_message_doc},
+    {"library_version", library_version, METH_NOARGS, library_version_doc},
+    {"stems", stems, METH_NOARGS, stems_doc},
+    {NULL, NULL, 0, NULL},
+};
+
+static int module_exec(PyObject *module)
+{
+    module_state *const state = state_of(module);
+    state->range.first = time_end(0, LLONG_MIN);
+    state->range.last = time_end(0, LLONG_MAX);
+    state->kind_type = PyType_FromModuleAndSpec(module, &kind_spec, NULL);
+    if (state->kind_type == NULL)
+        return -1;
+    if (PyModule_AddObjectRef(module, "Kind", state->kind_type) < 0)
+        return -1;
+    return PyModule_AddStringConstant(module, "__version__", QVJSON_VERSION_STRING);
+}
+
+static int module_traverse(PyObject *module, visitproc visit, void *arg)
+{
+    Py_VISIT(state_of(module)->kind_type);
+    return 0;
+}
+
+static int module_clear(PyObject *module)
+{
+    Py_CLEAR(state_of(module)->kind_type);
+    return 0;
+}
+
+static void module_free(void *module)
+{
+    module_clear((PyObject *)module);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+static PyModuleDef_Slot module_slots[] = {
+    {Py_mod_exec, (void *)module_exec},
+    {0, NULL},
+};
+#pragma GCC diagnostic pop
+
+PyDoc_STRVAR(module_doc, "The compiled part of qvjson: the library's converters on ints and strs.");
+
+static struct PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "qvjson._qvjson", module_doc,   sizeof(module_state), module_methods,
+    module_slots,          module_traverse,  module_clear, module_free,
+};
+
+PyMODINIT_FUNC PyInit__qvjson(void);
+
+PyMODINIT_FUNC PyInit__qvjson(void)
+{
+    return PyModuleDef_Init(&module_def);
+}
