@@ -38,7 +38,7 @@ class KindEnum(enum.IntEnum):
 
 _not_in_identifiers = re.compile(r"[^0-9A-Za-z_]+")
 # What a member's name must not hide: the attributes of every member.
-_taken = frozenset(dir(KindEnum)) | {"text"}
+_taken = frozenset(dir(KindEnum)) | {"name", "value", "text"}
 
 
 def member_name(text: str) -> str:
