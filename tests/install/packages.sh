@@ -10,13 +10,14 @@
 # builds and runs the README's C example with pkg-config (shared, and fully
 # static with --static), a program of the base library with qvbase.pc, and
 # the C++ example with find_package (shared and static), runs the unpacked
-# tool, checks the hardening of what was unpacked and renders its manual
-# pages.  Needs no root once scripts/setup --package has run.
+# tool and a session of the Python package, checks the hardening of what was
+# unpacked and renders its manual pages.  Needs no root once scripts/setup
+# --package has run.
 #   tests/install/packages.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tests/install
-packages=(libqvjson1 libqvbase1 libqvjson-dev qvjson)
+packages=(libqvjson1 libqvbase1 libqvjson-dev qvjson python3-qvjson)
 fail() {
   echo "packages: $*" >&2
   exit 1
@@ -73,7 +74,7 @@ done
 usr=$unpacked/usr
 lib=$usr/lib/$multiarch
 "$here/check_hardening.sh" "$usr/bin/qvjson" "$(readlink -f "$lib/libqvjson.so.1")" \
-  "$(readlink -f "$lib/libqvbase.so.1")"
+  "$(readlink -f "$lib/libqvbase.so.1")" "$usr/lib/python3/dist-packages/qvjson/_qvjson.abi3.so"
 for page in "$usr/share/man/man1/qvjson.1.gz" "$usr/share/man/man3/libqvjson.3.gz"; do
   warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"
@@ -131,6 +132,32 @@ for shared in ON OFF; do
     echo "find_package(qvjson) with qvjson_SHARED_LIBS=OFF, C++, static: $("$dir/consumer")"
   fi
 done
+
+# The Python package from the unpacked root: the system's python3 imports it
+# from there, its module takes the unpacked libqvjson and has no run path,
+# and the typed user program of the tests runs.  It depends on libqvjson1 at
+# the newest version of the symbols the module uses, as the symbols file
+# gives them.
+python_dir=$usr/lib/python3/dist-packages/qvjson
+module=$python_dir/_qvjson.abi3.so
+[ -z "$(readelf -d "$module" | grep -E 'R(UN)?PATH')" ] || fail "$module has a run path"
+newest=$(nm -D --undefined-only "$module" | awk '{ print $2 }' | sed 's/@.*//' | sort -u |
+  while read -r name; do sed -n "s/^ $name@[^ ]* \([^ ]*\)$/\1/p" "$root/debian/libqvjson1.symbols"; done |
+  sort -V | tail -n 1)
+[[ ", $(dpkg-deb -f "$work"/debs/python3-qvjson_*.deb Depends)," == *", libqvjson1 (>= $newest),"* ]] ||
+  fail "python3-qvjson does not depend on libqvjson1 (>= $newest)"
+ldd "$module" | grep -F "libqvjson.so.1 => $lib/libqvjson.so.1" >/dev/null ||
+  fail "$module does not find libqvjson.so.1 in the unpacked root"
+session=$(PYTHONPATH=$usr/lib/python3/dist-packages PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import qvjson, sys
+assert qvjson.__file__.startswith(sys.argv[1]), qvjson.__file__
+print(qvjson.job_state.text(1), qvjson.format_time(1370088000, 250000, 3), qvjson.library_version())
+' "$python_dir")
+echo "unpacked python3-qvjson: $session"
+PYTHONPATH=$usr/lib/python3/dist-packages PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 \
+  "$root/tests/python/typed_user.py" >"$work/typed_user.out" ||
+  { cat "$work/typed_user.out"; fail "the typed user program fails with the unpacked package"; }
+echo "unpacked python3-qvjson: the typed user program runs"
 
 echo "unpacked qvjson --version: $("$usr/bin/qvjson" --version | tr '\n' ' ')"
 "$usr/bin/qvjson" demo >"$work/demo.out" || { cat "$work/demo.out"; fail "qvjson demo failed"; }
