@@ -21,9 +21,14 @@
 #include "qvjson.h"
 #include "qvjson_kinds.h"
 
+#include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 /* ---- The registry ------------------------------------------------------- */
 
@@ -268,18 +273,23 @@ static void kind_dealloc(PyObject *self)
     Py_DECREF(type);
 }
 
-static PyObject *kind_text(PyObject *self, PyObject *arg)
+/* The text the library writes for code, a new reference. */
+static PyObject *kind_text_of(const KindObject *kind, int code)
 {
-    const KindObject *const kind = (const KindObject *)self;
-    int code = 0;
-    if (int_argument(arg, "the code", &code) < 0)
-        return NULL;
     const long slot = (long)code - kind->low;
     if (slot >= 0 && slot < kind->slots && kind->texts[slot] != NULL) {
         Py_INCREF(kind->texts[slot]);
         return kind->texts[slot];
     }
     return str_of(kind->spec->encode(code));
+}
+
+static PyObject *kind_text(PyObject *self, PyObject *arg)
+{
+    int code = 0;
+    if (int_argument(arg, "the code", &code) < 0)
+        return NULL;
+    return kind_text_of((const KindObject *)self, code);
 }
 
 /* The code of a text as an int, or NULL and no error for a text the kind
@@ -551,6 +561,278 @@ static PyObject *time_range_of(PyObject *module, PyObject *unused)
     return Py_BuildValue("(LL)", range->first, range->last);
 }
 
+/* ---- Records: the members that convert without a word ------------------- */
+
+/* The record conversion of the package (_records.py) hands each member to
+ * one of these first, as member(value, argument): they convert the members
+ * that convert without a finding or a warning, the most by far, and give
+ * None for every other one, which the package converts or reports itself
+ * in the tool's words.  Each follows the tool's rule for such a member. */
+
+/* Below 2^33 s in magnitude a double is finer than a microsecond: the real
+ * nearest to a time's seconds and six fraction digits reads back, to the
+ * nearest microsecond, as that time. */
+static const double real_exact_limit = 8589934592.0;
+
+PyDoc_STRVAR(member_doc, "(value, argument, /)\n--\n\n"
+                         "The member converted, or None where the package converts it itself.");
+
+/* The time as the tool writes seconds, six fraction digits: -1.5 is
+ * {-2, 500000} and "-1.500000". */
+static void seconds_text(long long seconds, long microseconds, char *text, size_t size)
+{
+    if (seconds < 0 && microseconds != 0) {
+        (void)snprintf(text, size, "-%lld.%06ld", -(seconds + 1), 1000000 - microseconds);
+    } else {
+        (void)snprintf(text, size, "%lld.%06ld", seconds, microseconds);
+    }
+}
+
+/* The real nearest to the time, as strtod reads its seconds_text.  Below
+ * 2^33 s the time in microseconds is an integer below 2^53, which a double
+ * holds exactly, and one division by 10^6 rounds it correctly: the same
+ * real, without the text. */
+static double real_of(long long seconds, long microseconds)
+{
+    if (seconds > -(1LL << 33) && seconds < (1LL << 33))
+        return (double)(seconds * 1000000 + microseconds) / 1e6;
+    char text[48];
+    seconds_text(seconds, microseconds, text, sizeof text);
+    return strtod(text, NULL);
+}
+
+static size_t fraction_digits(long microseconds)
+{
+    size_t digits = 6;
+    if (microseconds == 0)
+        return 0;
+    for (; microseconds % 10 == 0; microseconds /= 10)
+        --digits;
+    return digits;
+}
+
+static int member_arguments(Py_ssize_t nargs)
+{
+    if (nargs == 2)
+        return 0;
+    PyErr_SetString(PyExc_TypeError, "a member and an argument expected");
+    return -1;
+}
+
+/* A kind's code, an int within int, to its text.  The argument: the Kind. */
+static PyObject *encode_code(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
+{
+    if (member_arguments(nargs) < 0)
+        return NULL;
+    if (!PyObject_TypeCheck(args[1], (PyTypeObject *)state_of(module)->kind_type)) {
+        PyErr_SetString(PyExc_TypeError, "the argument of encode_code is a Kind");
+        return NULL;
+    }
+    if (!PyLong_CheckExact(args[0]))
+        Py_RETURN_NONE;
+    int overflow = 0;
+    const long code = PyLong_AsLongAndOverflow(args[0], &overflow);
+    if (code == -1 && PyErr_Occurred())
+        return NULL;
+    if (overflow != 0 || code < INT_MIN || code > INT_MAX)
+        Py_RETURN_NONE;
+    return kind_text_of((const KindObject *)args[1], (int)code);
+}
+
+/* A kind's text to its code: a name or an unknown-value form within int,
+ * without a NUL.  The argument: the Kind. */
+static PyObject *decode_code(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
+{
+    if (member_arguments(nargs) < 0)
+        return NULL;
+    if (!PyObject_TypeCheck(args[1], (PyTypeObject *)state_of(module)->kind_type)) {
+        PyErr_SetString(PyExc_TypeError, "the argument of decode_code is a Kind");
+        return NULL;
+    }
+    const KindObject *const kind = (const KindObject *)args[1];
+    if (!PyUnicode_CheckExact(args[0]))
+        Py_RETURN_NONE;
+    PyObject *const named = PyDict_GetItemWithError(kind->codes, args[0]);
+    if (named != NULL) {
+        Py_INCREF(named);
+        return named;
+    }
+    if (PyErr_Occurred())
+        return NULL;
+    const char *text = NULL;
+    Py_ssize_t length = 0;
+    const int has_text = text_argument(args[0], &text, &length);
+    if (has_text < 0)
+        return NULL;
+    if (has_text == 0 || memchr(text, '\0', (size_t)length) != NULL)
+        Py_RETURN_NONE;
+    int code = 0;
+    const int known = library_parse(kind->spec, text, length, &code);
+    if (known < 0)
+        return NULL;
+    if (known == 0)
+        Py_RETURN_NONE;
+    /* A whole unknown-value form beyond int, which the library reads as its
+     * low 32 bits, is converted with a warning. */
+    static const char prefix[] = "UnknownValue ";
+    if (strncmp(text, prefix, sizeof prefix - 1) == 0) {
+        char *end = NULL;
+        errno = 0;
+        const long number = strtol(text + sizeof prefix - 1, &end, 10);
+        if (*end == '\0' && (errno == ERANGE || number < INT_MIN || number > INT_MAX))
+            Py_RETURN_NONE;
+    }
+    return PyLong_FromLong(code);
+}
+
+/* Seconds, an int or a float that is a whole number of microseconds, to
+ * the timestamp text.  The argument: the number of fraction digits, or
+ * None for the fewest that hold the microseconds. */
+static PyObject *encode_time(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
+{
+    if (member_arguments(nargs) < 0)
+        return NULL;
+    PyObject *const value = args[0];
+    long long seconds = 0;
+    long microseconds = 0;
+    if (PyLong_CheckExact(value)) {
+        int overflow = 0;
+        seconds = PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (seconds == -1 && PyErr_Occurred())
+            return NULL;
+        if (overflow != 0)
+            Py_RETURN_NONE;
+    } else if (PyFloat_CheckExact(value)) {
+        const double real = PyFloat_AsDouble(value);
+        const double whole = floor(real);
+        const double fraction = real - whole;
+        if (!(fabs(whole) < 9.2e18) || (fraction != 0 && fabs(real) >= real_exact_limit))
+            Py_RETURN_NONE;
+        seconds = (long long)whole;
+        microseconds = (long)llround(fraction * 1e6);
+        if (microseconds == 1000000) {
+            ++seconds;
+            microseconds = 0;
+        }
+        if (real_of(seconds, microseconds) != real)
+            Py_RETURN_NONE;
+    } else {
+        Py_RETURN_NONE;
+    }
+    const time_range *const range = &state_of(module)->range;
+    if (seconds < range->first || seconds > range->last)
+        Py_RETURN_NONE;
+    size_t digits = fraction_digits(microseconds);
+    if (args[1] != Py_None) {
+        long long precision = 0;
+        int overflow = 0;
+        if (integer_argument(args[1], &precision, &overflow) < 0)
+            return NULL;
+        if (overflow < 0 || precision < 0) {
+            PyErr_SetString(PyExc_ValueError, "fraction digits are 0 or more");
+            return NULL;
+        }
+        digits = overflow > 0 || precision > 6 ? 6 : (size_t)precision;
+    }
+    const struct timeval tv = {(time_t)seconds, (suseconds_t)microseconds};
+    return str_of(json_timeval(&tv, digits));
+}
+
+/* The number of the count digits at text, or -1 where they are not all
+ * digits. */
+static int digits_at(const char *text, int count)
+{
+    int number = 0;
+    for (int i = 0; i < count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        number = number * 10 + (text[i] - '0');
+    }
+    return number;
+}
+
+/* Whether the reader carried calendar fields of the text over: the fields
+ * as the reader's format takes them are not those of the time it read.
+ * The writers' layout, "YYYY-MM-DD hh:mm:ss", is taken apart by hand, as
+ * sscanf would take it and five times faster; any other by sscanf. */
+static int carried_over(const char *text, time_t seconds)
+{
+    int year = digits_at(text, 4);
+    int month = -1;
+    int day = -1;
+    int hour = -1;
+    int minute = -1;
+    int second = -1;
+    /* Each field read only where the ones before it were, within the text. */
+    const int by_hand = year >= 0 && text[4] == '-' && (month = digits_at(text + 5, 2)) >= 0 &&
+                        text[7] == '-' && (day = digits_at(text + 8, 2)) >= 0 && text[10] == ' ' &&
+                        (hour = digits_at(text + 11, 2)) >= 0 && text[13] == ':' &&
+                        (minute = digits_at(text + 14, 2)) >= 0 && text[16] == ':' &&
+                        (second = digits_at(text + 17, 2)) >= 0;
+    /* NOLINTNEXTLINE(cert-err34-c): the reader's own format, whose numbers are bounded by width */
+    if (!by_hand && sscanf(text, "%04d-%02d-%02d %02d:%02d:%02d", &year, &month, &day, &hour,
+                           &minute, &second) != 6)
+        return 0;
+    struct tm fields;
+    if (gmtime_r(&seconds, &fields) == NULL)
+        return 0;
+    return fields.tm_year + 1900LL != year || fields.tm_mon + 1 != month || fields.tm_mday != day ||
+           fields.tm_hour != hour || fields.tm_min != minute || fields.tm_sec != second;
+}
+
+/* A timestamp text that reads without carrying fields over, without a
+ * NUL, to its seconds: an int for whole seconds, else the nearest float,
+ * below 2^33 s.  The argument is None. */
+static PyObject *decode_time(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
+{
+    (void)module;
+    if (member_arguments(nargs) < 0)
+        return NULL;
+    if (!PyUnicode_CheckExact(args[0]))
+        Py_RETURN_NONE;
+    const char *text = NULL;
+    Py_ssize_t length = 0;
+    const int has_text = text_argument(args[0], &text, &length);
+    if (has_text < 0)
+        return NULL;
+    if (has_text == 0 || memchr(text, '\0', (size_t)length) != NULL)
+        Py_RETURN_NONE;
+    json_t *const json = json_of(text, length);
+    if (json == NULL)
+        return NULL;
+    struct timeval tv;
+    const int read = json_timeval_value(json, &tv) != NULL;
+    json_decref(json);
+    if (!read || carried_over(text, tv.tv_sec))
+        Py_RETURN_NONE;
+    if (tv.tv_usec == 0)
+        return PyLong_FromLongLong((long long)tv.tv_sec);
+    const double real = real_of((long long)tv.tv_sec, (long)tv.tv_usec);
+    if (fabs(real) >= real_exact_limit)
+        Py_RETURN_NONE;
+    return PyFloat_FromDouble(real);
+}
+
+/* A status code, an int within int, to its message.  The argument is None. */
+static PyObject *encode_status(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
+{
+    (void)module;
+    if (member_arguments(nargs) < 0)
+        return NULL;
+    if (!PyLong_CheckExact(args[0]))
+        Py_RETURN_NONE;
+    int overflow = 0;
+    const long code = PyLong_AsLongAndOverflow(args[0], &overflow);
+    if (code == -1 && PyErr_Occurred())
+        return NULL;
+    if (overflow != 0 || code < INT_MIN || code > INT_MAX)
+        Py_RETURN_NONE;
+    json_t *const json = json_ec_status((int)code);
+    if (json == NULL)
+        Py_RETURN_NONE;
+    return str_of(json);
+}
+
 /* ---- Status messages and the version ------------------------------------ */
 
 PyDoc_STRVAR(status_message_doc,
@@ -626,6 +908,11 @@ static PyMethodDef module_methods[] = {
     {"status_message", status_message, METH_O, status_message_doc},
     {"library_version", library_version, METH_NOARGS, library_version_doc},
     {"stems", stems, METH_NOARGS, stems_doc},
+    {"_encode_code", (PyCFunction)(void (*)(void))encode_code, METH_FASTCALL, member_doc},
+    {"_decode_code", (PyCFunction)(void (*)(void))decode_code, METH_FASTCALL, member_doc},
+    {"_encode_time", (PyCFunction)(void (*)(void))encode_time, METH_FASTCALL, member_doc},
+    {"_decode_time", (PyCFunction)(void (*)(void))decode_time, METH_FASTCALL, member_doc},
+    {"_encode_status", (PyCFunction)(void (*)(void))encode_status, METH_FASTCALL, member_doc},
     {NULL, NULL, 0, NULL},
 };
 

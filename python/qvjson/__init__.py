@@ -26,8 +26,15 @@ Times are integers: seconds since 1970-01-01 00:00:00 UTC and microseconds::
 
 ``format_datetime``, ``parse_datetime``, ``to_datetime`` and
 ``from_datetime`` do the same with timezone-aware datetimes, by integer
-arithmetic.  ``status_message`` gives a status code's message, and
-``convert_record`` converts the members of a record by a field map.
+arithmetic.  ``status_message`` gives a status code's message.
+
+Records: ``encode_record`` and ``decode_record`` convert the members of a
+parsed record that a FieldMap names, as ``qvjson record`` does, with the
+same map and map file::
+
+    >>> fields = qvjson.FieldMap({"state": "job_state", "/times/start": "time"})
+    >>> qvjson.encode_record({"state": 1, "times": {"start": 1370088000.25}}, fields).record
+    {'state': 'Active', 'times': {'start': '2013-06-01 12:00:00.25 UTC'}}
 
 Errors: TypeError for an argument of the wrong type, ValueError for a value
 outside what a function takes, None where a function says it returns None.
@@ -43,15 +50,21 @@ from ._kind import Kind, KindEnum, Name, enum_class_name, member_name
 from ._kinds import *  # noqa: F401,F403  (the kinds and their enums)
 from ._kinds import kinds
 from ._qvjson import format_time, library_version, parse_time, status_message, time_range
+from ._records import Converted, FieldMap, Finding, decode_record, encode_record
 
 __version__: str = _qvjson.__version__
 """The version of the package, that of the libqvjson headers it was built
 with; library_version() is that of the library loaded."""
 
 __all__ = [
+    "Converted",
+    "FieldMap",
+    "Finding",
     "Kind",
     "KindEnum",
     "Name",
+    "decode_record",
+    "encode_record",
     "enum_class_name",
     "format_datetime",
     "format_time",

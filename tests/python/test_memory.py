@@ -53,6 +53,11 @@ def raises(call: Callable[[], object], error: type[Exception]) -> Callable[[], o
 
 state = qvjson.job_state
 when = datetime.datetime(2013, 6, 1, 12, tzinfo=datetime.timezone.utc)
+fields = qvjson.FieldMap({"type": "job_type", "state": "job_state", "/t/start": "time",
+                          "status": "status"})  # fmt: skip
+record = {"type": 0, "state": 1, "t": {"start": 1370088000.25}, "status": 0, "id": 7}
+texts = {"type": "Backup", "state": "Active", "t": {"start": "2013-06-01 12:00:00.25 UTC"}}
+wrong = {"type": "x", "state": 2**40, "t": {"start": 1e300}, "status": None}
 CALLS_OF: dict[str, Callable[[], object]] = {
     "text of a name": lambda: state.text(1),
     "text of an unknown-value form": lambda: state.text(99),
@@ -76,6 +81,9 @@ CALLS_OF: dict[str, Callable[[], object]] = {
     "parse_datetime": lambda: qvjson.parse_datetime("2013-06-01 12:00:00.250 UTC"),
     "status_message": lambda: qvjson.status_message(3),
     "status_message without a message": lambda: qvjson.status_message(-7),
+    "encode_record": lambda: qvjson.encode_record(record, fields),
+    "decode_record": lambda: qvjson.decode_record(texts, fields),
+    "encode_record with findings": lambda: qvjson.encode_record(wrong, fields, require=True),
     "library_version": qvjson.library_version,
     "time_range": qvjson.time_range,
 }
