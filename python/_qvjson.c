@@ -170,6 +170,35 @@ static int library_parse(const struct kind_spec *spec, const char *text, Py_ssiz
     return known;
 }
 
+/* One name of the library's listing into the kind: its row of the names,
+ * the text the library writes for its code, and the code the library reads
+ * from its text. */
+static int kind_fill_name(KindObject *kind, const qvjson_name *name, Py_ssize_t at)
+{
+    PyObject *const row =
+        Py_BuildValue("(is#O)", name->code, name->text, (Py_ssize_t)name->length,
+                      (name->flags & QVJSON_NAME_RESERVED) != 0 ? Py_True : Py_False);
+    if (row == NULL || PyTuple_SetItem(kind->names, at, row) < 0)
+        return -1;
+
+    const long slot = (long)name->code - kind->low;
+    if (slot < kind->slots) {
+        PyObject *const text = str_of(kind->spec->encode(name->code));
+        if (text == NULL)
+            return -1;
+        kind->texts[slot] = text;
+    }
+    int code = 0;
+    const int known = library_parse(kind->spec, name->text, (Py_ssize_t)name->length, &code);
+    if (known <= 0)
+        return known;
+    PyObject *const value = PyLong_FromLong(code);
+    const int stored =
+        value != NULL ? PyDict_SetItem(kind->codes, PyTuple_GetItem(row, 1), value) : -1;
+    Py_XDECREF(value);
+    return stored;
+}
+
 /* Fills the names, the texts and the codes from the library's listing. */
 static int kind_fill(KindObject *kind)
 {
@@ -185,38 +214,14 @@ static int kind_fill(KindObject *kind)
     kind->low = names[0].code;
     const long span = (long)names[count - 1].code - kind->low + 1;
     kind->slots = span < text_slots_max ? (int)span : text_slots_max;
-    kind->texts = PyMem_Calloc((size_t)kind->slots, sizeof *kind->texts);
+    kind->texts = PyMem_Calloc((size_t)kind->slots, sizeof(PyObject *));
     if (kind->texts == NULL) {
         PyErr_NoMemory();
         return -1;
     }
     for (size_t i = 0; i < count; ++i) {
-        const qvjson_name *const name = &names[i];
-        PyObject *const row =
-            Py_BuildValue("(is#O)", name->code, name->text, (Py_ssize_t)name->length,
-                          (name->flags & QVJSON_NAME_RESERVED) != 0 ? Py_True : Py_False);
-        if (row == NULL || PyTuple_SetItem(kind->names, (Py_ssize_t)i, row) < 0)
+        if (kind_fill_name(kind, &names[i], (Py_ssize_t)i) < 0)
             return -1;
-
-        const long slot = (long)name->code - kind->low;
-        if (slot < kind->slots) {
-            PyObject *const text = str_of(kind->spec->encode(name->code));
-            if (text == NULL)
-                return -1;
-            kind->texts[slot] = text;
-        }
-        int code = 0;
-        const int known = library_parse(kind->spec, name->text, (Py_ssize_t)name->length, &code);
-        if (known < 0)
-            return -1;
-        if (known) {
-            PyObject *const key = PyTuple_GetItem(row, 1);
-            PyObject *const value = PyLong_FromLong(code);
-            const int stored = value != NULL ? PyDict_SetItem(kind->codes, key, value) : -1;
-            Py_XDECREF(value);
-            if (stored < 0)
-                return -1;
-        }
     }
     return 0;
 }
@@ -390,15 +395,16 @@ static PyGetSetDef kind_getset[] = {
     {NULL, NULL, NULL, NULL, NULL},
 };
 
-PyDoc_STRVAR(kind_doc, "Kind(stem)\n--\n\n"
-                       "A kind of coded value of the library's registry, by its stem.");
+/* Not const: the slot takes a void *. */
+static char kind_doc[] = "Kind(stem)\n--\n\n"
+                         "A kind of coded value of the library's registry, by its stem.";
 
 /* The stable ABI hands functions over as void *, which ISO C does not define
  * and POSIX does. */
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 static PyType_Slot kind_slots[] = {
-    {Py_tp_doc, (void *)(uintptr_t)kind_doc},
+    {Py_tp_doc, kind_doc},
     {Py_tp_new, (void *)kind_new},
     {Py_tp_dealloc, (void *)kind_dealloc},
     {Py_tp_methods, kind_methods},
@@ -685,6 +691,40 @@ static PyObject *decode_code(PyObject *module, PyObject *const *args, Py_ssize_t
     return PyLong_FromLong(code);
 }
 
+/* The time of a member: an int, or a float that is a whole number of
+ * microseconds, with a fraction only below 2^33 s in magnitude, within the
+ * writer's range.  1, or 0 for any other member, or -1 after an error. */
+static int member_time(PyObject *value, const time_range *range, long long *seconds,
+                       long *microseconds)
+{
+    *microseconds = 0;
+    if (PyLong_CheckExact(value)) {
+        int overflow = 0;
+        *seconds = PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (*seconds == -1 && PyErr_Occurred())
+            return -1;
+        if (overflow != 0)
+            return 0;
+    } else if (PyFloat_CheckExact(value)) {
+        const double real = PyFloat_AsDouble(value);
+        const double whole = floor(real);
+        const double fraction = real - whole;
+        if (!(fabs(whole) < 9.2e18) || (fraction != 0 && fabs(real) >= real_exact_limit))
+            return 0;
+        *seconds = (long long)whole;
+        *microseconds = (long)llround(fraction * 1e6);
+        if (*microseconds == 1000000) {
+            ++*seconds;
+            *microseconds = 0;
+        }
+        if (real_of(*seconds, *microseconds) != real)
+            return 0;
+    } else {
+        return 0;
+    }
+    return *seconds >= range->first && *seconds <= range->last;
+}
+
 /* Seconds, an int or a float that is a whole number of microseconds, to
  * the timestamp text.  The argument: the number of fraction digits, or
  * None for the fewest that hold the microseconds. */
@@ -692,36 +732,11 @@ static PyObject *encode_time(PyObject *module, PyObject *const *args, Py_ssize_t
 {
     if (member_arguments(nargs) < 0)
         return NULL;
-    PyObject *const value = args[0];
     long long seconds = 0;
     long microseconds = 0;
-    if (PyLong_CheckExact(value)) {
-        int overflow = 0;
-        seconds = PyLong_AsLongLongAndOverflow(value, &overflow);
-        if (seconds == -1 && PyErr_Occurred())
-            return NULL;
-        if (overflow != 0)
-            Py_RETURN_NONE;
-    } else if (PyFloat_CheckExact(value)) {
-        const double real = PyFloat_AsDouble(value);
-        const double whole = floor(real);
-        const double fraction = real - whole;
-        if (!(fabs(whole) < 9.2e18) || (fraction != 0 && fabs(real) >= real_exact_limit))
-            Py_RETURN_NONE;
-        seconds = (long long)whole;
-        microseconds = (long)llround(fraction * 1e6);
-        if (microseconds == 1000000) {
-            ++seconds;
-            microseconds = 0;
-        }
-        if (real_of(seconds, microseconds) != real)
-            Py_RETURN_NONE;
-    } else {
-        Py_RETURN_NONE;
-    }
-    const time_range *const range = &state_of(module)->range;
-    if (seconds < range->first || seconds > range->last)
-        Py_RETURN_NONE;
+    const int has_time = member_time(args[0], &state_of(module)->range, &seconds, &microseconds);
+    if (has_time <= 0)
+        return has_time < 0 ? NULL : Py_NewRef(Py_None);
     size_t digits = fraction_digits(microseconds);
     if (args[1] != Py_None) {
         long long precision = 0;
