@@ -516,6 +516,18 @@ static PyObject *format_time(PyObject *module, PyObject *args, PyObject *kwargs)
     return str_of(json_timeval(&tv, digits));
 }
 
+/* The time the library reads from the text into *tv: 1, or 0 for a text
+ * that does not read, or -1 after an error. */
+static int read_time(const char *text, Py_ssize_t length, struct timeval *tv)
+{
+    json_t *const json = json_of(text, length);
+    if (json == NULL)
+        return -1;
+    const int read = json_timeval_value(json, tv) != NULL;
+    json_decref(json);
+    return read;
+}
+
 PyDoc_STRVAR(parse_time_doc,
              "parse_time(text, /)\n--\n\n"
              "The time of a timestamp text as (seconds, microseconds), as the library's\n"
@@ -534,14 +546,10 @@ static PyObject *parse_time(PyObject *module, PyObject *arg)
         return NULL;
     if (has_utf8 == 0)
         Py_RETURN_NONE;
-    json_t *const json = json_of(text, length);
-    if (json == NULL)
-        return NULL;
     struct timeval tv;
-    const int read = json_timeval_value(json, &tv) != NULL;
-    json_decref(json);
-    if (!read)
-        Py_RETURN_NONE;
+    const int read = read_time(text, length, &tv);
+    if (read <= 0)
+        return read < 0 ? NULL : Py_NewRef(Py_None);
     PyObject *const seconds = PyLong_FromLongLong((long long)tv.tv_sec);
     PyObject *const microseconds = PyLong_FromLong((long)tv.tv_usec);
     PyObject *const time = seconds != NULL && microseconds != NULL ? PyTuple_New(2) : NULL;
@@ -625,59 +633,74 @@ static int member_arguments(Py_ssize_t nargs)
     return -1;
 }
 
+/* The Kind that is a member function's argument; NULL with TypeError for
+ * anything else. */
+static const KindObject *kind_argument(PyObject *module, PyObject *arg)
+{
+    if (PyObject_TypeCheck(arg, (PyTypeObject *)state_of(module)->kind_type))
+        return (const KindObject *)arg;
+    PyErr_SetString(PyExc_TypeError, "the argument is a Kind");
+    return NULL;
+}
+
+/* The code of a member that is an int within int: 1, or 0 for any other
+ * member, or -1 after an error. */
+static int member_code(PyObject *value, int *code)
+{
+    if (!PyLong_CheckExact(value))
+        return 0;
+    int overflow = 0;
+    const long number = PyLong_AsLongAndOverflow(value, &overflow);
+    if (number == -1 && PyErr_Occurred())
+        return -1;
+    if (overflow != 0 || number < INT_MIN || number > INT_MAX)
+        return 0;
+    *code = (int)number;
+    return 1;
+}
+
+/* The UTF-8 of a member that is a str without a NUL: 1, or 0 for any other
+ * member, or -1 after an error. */
+static int member_text(PyObject *value, const char **text, Py_ssize_t *length)
+{
+    if (!PyUnicode_CheckExact(value))
+        return 0;
+    const int has_text = text_argument(value, text, length);
+    if (has_text <= 0)
+        return has_text;
+    return memchr(*text, '\0', (size_t)*length) == NULL;
+}
+
 /* A kind's code, an int within int, to its text.  The argument: the Kind. */
 static PyObject *encode_code(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
 {
-    if (member_arguments(nargs) < 0)
+    const KindObject *const kind =
+        member_arguments(nargs) == 0 ? kind_argument(module, args[1]) : NULL;
+    if (kind == NULL)
         return NULL;
-    if (!PyObject_TypeCheck(args[1], (PyTypeObject *)state_of(module)->kind_type)) {
-        PyErr_SetString(PyExc_TypeError, "the argument of encode_code is a Kind");
-        return NULL;
-    }
-    if (!PyLong_CheckExact(args[0]))
-        Py_RETURN_NONE;
-    int overflow = 0;
-    const long code = PyLong_AsLongAndOverflow(args[0], &overflow);
-    if (code == -1 && PyErr_Occurred())
-        return NULL;
-    if (overflow != 0 || code < INT_MIN || code > INT_MAX)
-        Py_RETURN_NONE;
-    return kind_text_of((const KindObject *)args[1], (int)code);
+    int code = 0;
+    const int has_code = member_code(args[0], &code);
+    if (has_code <= 0)
+        return has_code < 0 ? NULL : Py_NewRef(Py_None);
+    return kind_text_of(kind, code);
 }
 
 /* A kind's text to its code: a name or an unknown-value form within int,
  * without a NUL.  The argument: the Kind. */
 static PyObject *decode_code(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
 {
-    if (member_arguments(nargs) < 0)
-        return NULL;
-    if (!PyObject_TypeCheck(args[1], (PyTypeObject *)state_of(module)->kind_type)) {
-        PyErr_SetString(PyExc_TypeError, "the argument of decode_code is a Kind");
-        return NULL;
-    }
-    const KindObject *const kind = (const KindObject *)args[1];
-    if (!PyUnicode_CheckExact(args[0]))
-        Py_RETURN_NONE;
-    PyObject *const named = PyDict_GetItemWithError(kind->codes, args[0]);
-    if (named != NULL) {
-        Py_INCREF(named);
-        return named;
-    }
-    if (PyErr_Occurred())
+    const KindObject *const kind =
+        member_arguments(nargs) == 0 ? kind_argument(module, args[1]) : NULL;
+    if (kind == NULL)
         return NULL;
     const char *text = NULL;
     Py_ssize_t length = 0;
-    const int has_text = text_argument(args[0], &text, &length);
-    if (has_text < 0)
-        return NULL;
-    if (has_text == 0 || memchr(text, '\0', (size_t)length) != NULL)
-        Py_RETURN_NONE;
-    int code = 0;
-    const int known = library_parse(kind->spec, text, length, &code);
-    if (known < 0)
-        return NULL;
-    if (known == 0)
-        Py_RETURN_NONE;
+    const int has_text = member_text(args[0], &text, &length);
+    if (has_text <= 0)
+        return has_text < 0 ? NULL : Py_NewRef(Py_None);
+    PyObject *const code = kind_read(kind, args[0]);
+    if (code == NULL)
+        return PyErr_Occurred() ? NULL : Py_NewRef(Py_None);
     /* A whole unknown-value form beyond int, which the library reads as its
      * low 32 bits, is converted with a warning. */
     static const char prefix[] = "UnknownValue ";
@@ -685,10 +708,12 @@ static PyObject *decode_code(PyObject *module, PyObject *const *args, Py_ssize_t
         char *end = NULL;
         errno = 0;
         const long number = strtol(text + sizeof prefix - 1, &end, 10);
-        if (*end == '\0' && (errno == ERANGE || number < INT_MIN || number > INT_MAX))
+        if (*end == '\0' && (errno == ERANGE || number < INT_MIN || number > INT_MAX)) {
+            Py_DECREF(code);
             Py_RETURN_NONE;
+        }
     }
-    return PyLong_FromLong(code);
+    return code;
 }
 
 /* The time of a member: an int, or a float that is a whole number of
@@ -803,22 +828,16 @@ static PyObject *decode_time(PyObject *module, PyObject *const *args, Py_ssize_t
     (void)module;
     if (member_arguments(nargs) < 0)
         return NULL;
-    if (!PyUnicode_CheckExact(args[0]))
-        Py_RETURN_NONE;
     const char *text = NULL;
     Py_ssize_t length = 0;
-    const int has_text = text_argument(args[0], &text, &length);
-    if (has_text < 0)
-        return NULL;
-    if (has_text == 0 || memchr(text, '\0', (size_t)length) != NULL)
-        Py_RETURN_NONE;
-    json_t *const json = json_of(text, length);
-    if (json == NULL)
-        return NULL;
+    const int has_text = member_text(args[0], &text, &length);
+    if (has_text <= 0)
+        return has_text < 0 ? NULL : Py_NewRef(Py_None);
     struct timeval tv;
-    const int read = json_timeval_value(json, &tv) != NULL;
-    json_decref(json);
-    if (!read || carried_over(text, tv.tv_sec))
+    const int read = read_time(text, length, &tv);
+    if (read < 0)
+        return NULL;
+    if (read == 0 || carried_over(text, tv.tv_sec))
         Py_RETURN_NONE;
     if (tv.tv_usec == 0)
         return PyLong_FromLongLong((long long)tv.tv_sec);
@@ -834,15 +853,11 @@ static PyObject *encode_status(PyObject *module, PyObject *const *args, Py_ssize
     (void)module;
     if (member_arguments(nargs) < 0)
         return NULL;
-    if (!PyLong_CheckExact(args[0]))
-        Py_RETURN_NONE;
-    int overflow = 0;
-    const long code = PyLong_AsLongAndOverflow(args[0], &overflow);
-    if (code == -1 && PyErr_Occurred())
-        return NULL;
-    if (overflow != 0 || code < INT_MIN || code > INT_MAX)
-        Py_RETURN_NONE;
-    json_t *const json = json_ec_status((int)code);
+    int code = 0;
+    const int has_code = member_code(args[0], &code);
+    if (has_code <= 0)
+        return has_code < 0 ? NULL : Py_NewRef(Py_None);
+    json_t *const json = json_ec_status(code);
     if (json == NULL)
         Py_RETURN_NONE;
     return str_of(json);

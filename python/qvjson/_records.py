@@ -402,8 +402,6 @@ def _encode_kind(kind: Kind[Any]) -> _Convert:
     text = kind.text
 
     def convert(value: object, pointer: str, outcomes: _Outcomes) -> object:
-        if type(value) is int and INT_MIN <= value <= INT_MAX:  # the common case
-            return text(value)
         code = _code(value, pointer, outcomes)
         return _KEEP if code is None else text(code)
 
