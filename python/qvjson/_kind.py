@@ -66,6 +66,17 @@ def enum_class_name(stem: str) -> str:
 E = TypeVar("E", bound=KindEnum)
 
 
+# Each kind's enum, made once, so that every Kind of a stem has the same one.
+_enums: dict[str, type[KindEnum]] = {}
+
+
+def _enum_of(stem: str, names: Mapping[int, Name]) -> type[KindEnum]:
+    made = _enums.get(stem)
+    if made is None:
+        made = _enums[stem] = _make_enum(stem, names)
+    return made
+
+
 def _make_enum(stem: str, names: Mapping[int, Name]) -> type[KindEnum]:
     members: dict[str, Name] = {}
     for name in names.values():
@@ -117,7 +128,7 @@ class Kind(_qvjson.Kind, Generic[E]):
         self.names = MappingProxyType(
             {code: Name(code, text, reserved) for code, text, reserved in self._names}
         )
-        self.enum = _make_enum(self.stem, self.names)  # type: ignore[assignment]
+        self.enum = _enum_of(self.stem, self.names)  # type: ignore[assignment]
 
     def member(self, code: int) -> E | int:
         """The enum member of code, or code itself where the kind has no

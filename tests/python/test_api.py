@@ -125,6 +125,12 @@ def test_the_module_docstring_runs() -> None:
     assert doctest.testmod(qvjson, optionflags=doctest.ELLIPSIS).failed == 0
 
 
+def test_a_kind_made_again_is_the_same_kind() -> None:
+    again: qvjson.Kind[Any] = qvjson.Kind("job_state")
+    assert again.enum is qvjson.JobState and again.member(1) is qvjson.JobState.Active
+    assert again.names == state.names and again.text(5) == state.text(5)
+
+
 def test_kinds_and_members_pickle() -> None:
     for kind in qvjson.kinds.values():
         copy: Any = pickle.loads(pickle.dumps(kind))
