@@ -129,8 +129,11 @@ static PyObject *str_of(json_t *json)
 
 /* ---- Kinds -------------------------------------------------------------- */
 
+/* Unformatted: PyObject_HEAD ends in no semicolon of its own. */
+// clang-format off
 typedef struct {
-    PyObject_HEAD const struct kind_spec *spec;
+    PyObject_HEAD
+    const struct kind_spec *spec;
     PyObject *stem;     /* str */
     PyObject *fallback; /* int */
     PyObject *names;    /* tuple of (code, text, reserved) in order of code */
@@ -139,6 +142,7 @@ typedef struct {
     int slots;          /* entries of texts */
     PyObject **texts;   /* texts[code - low]: what the library writes, or NULL */
 } KindObject;
+// clang-format on
 
 static const struct kind_spec *spec_named(PyObject *stem)
 {

@@ -203,7 +203,8 @@ class FieldMap:
         sources: list[str] = []
         for source in maps:
             name = getattr(source, "name", source)
-            where = f"--map {quoted(os.fsdecode(name) if isinstance(name, (str, os.PathLike)) else repr(name))}"
+            shown_name = os.fsdecode(name) if isinstance(name, (str, os.PathLike)) else repr(name)
+            where = f"--map {quoted(shown_name)}"
 
             def reject(pairs_in: list[tuple[str, Any]]) -> dict[str, Any]:
                 keys = [key for key, _ in pairs_in]
@@ -219,7 +220,7 @@ class FieldMap:
                     text = source.read()
                 loaded = json.loads(text, object_pairs_hook=reject)
             except OSError as error:
-                raise ValueError(f"--map: cannot read: {error}") from None
+                raise ValueError(f"--map: cannot read {quoted(shown_name)}: {error.strerror}") from None
             except json.JSONDecodeError as error:
                 raise ValueError(f"{where}:{error.lineno}: {error.msg}") from None
             if not isinstance(loaded, dict):

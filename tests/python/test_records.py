@@ -295,6 +295,7 @@ def test_the_record_given_is_left_as_it_was() -> None:
         (lambda: qvjson.FieldMap({}), ValueError),
         (lambda: qvjson.FieldMap({"a": 1}), TypeError),  # type: ignore[dict-item]
         (lambda: qvjson.FieldMap.load(fields=["no equals sign"]), ValueError),
+        (lambda: qvjson.FieldMap.load("/no such directory/map.json"), ValueError),
     ],
 )
 def test_what_the_functions_refuse(call: Any, error: type[Exception]) -> None:
