@@ -5,13 +5,16 @@
 #include "kinds.h"
 #include "memo.h"
 #include "named.h"
+#include "records.h"
 #include "schema.h"
+#include "statuses.h"
 #include "values.h"
 
 #include "qvbase.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -166,8 +169,32 @@ int run_kinds(const Invocation &invocation, Output &out)
     return 0;
 }
 
+// The status codes that have a message, as names lists a kind's.
+int run_status_names(const Invocation &invocation, Output &out)
+{
+    for (const StatusText &status : status_texts()) {
+        if (invocation.json) {
+            const qvjson::json_ptr row(json_object());
+            if (!row || json_object_set_new(row.get(), "code", json_integer(status.code)) != 0 ||
+                json_object_set_new(row.get(), "name",
+                                    json_stringn(status.text.data(), status.text.size())) != 0)
+                throw std::bad_alloc();
+            print(out, json_text(row.get()));
+        } else {
+            out.append(decimal(status.code).view());
+            out.append('\t');
+            print(out, status.text);
+        }
+    }
+    return 0;
+}
+
 int run_names(const Invocation &invocation, Output &out)
 {
+    if (!invocation.operands.empty() && invocation.operands.front() == "status") {
+        expect_operands(invocation, 1);
+        return run_status_names(invocation, out);
+    }
     const qvjson::kind &kind = kind_operand(invocation);
     expect_operands(invocation, 1);
     for (const qvjson_name &name : kind.names()) {
@@ -202,18 +229,6 @@ int run_encode(const Invocation &invocation, Output &out)
                             result.append(*line);
                             return true;
                         });
-}
-
-// The unknown-value form of a number beyond int, which the converters read
-// as its low 32 bits.
-std::string low_bits_warning(std::string_view text, const UnknownForm &form, int code)
-{
-    const bool clamped = form.number == std::numeric_limits<long>::max() ||
-                         form.number == std::numeric_limits<long>::min();
-    return quoted(text) + ": the number lies outside int; the library keeps the low 32 bits of " +
-           std::to_string(form.number) +
-           (clamped ? " (the number as strtol clamps it to long)" : "") + ", and reads " +
-           std::to_string(code);
 }
 
 int run_decode(const Invocation &invocation, Output &out)
@@ -294,9 +309,7 @@ int run_parse_time(const Invocation &invocation, Output &out)
                 return report.problem(text.problem);
             const std::optional<struct timeval> tv = qvjson::timestamp_value(*text.value);
             if (!tv) {
-                return report.problem(quoted(*qvjson::text(*text.value)) +
-                                      " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] "
-                                      "UTC, such as \"2013-06-01 12:00:00.250 UTC\")");
+                return report.problem(quoted(*qvjson::text(*text.value)) + not_a_timestamp);
             }
             const std::string carried = carry_note(*qvjson::text(*text.value), tv->tv_sec);
             if (!carried.empty() && !report.warning(carried))
@@ -469,11 +482,13 @@ const std::vector<Command> &commands()
          "Lists the kinds of coded value, one a line, named by their converters' stems:\n"
          "job_state is converted by json_job_state and json_job_state_value.\n",
          false, false, run_kinds},
-        {"names", "names KIND [--json]", "names KIND", "list a kind's codes and names",
+        {"names", "names (KIND | status) [--json]", "names KIND | status",
+         "list a kind's codes and names",
          "Lists the codes of KIND that have a name, reserved codes included, in order of\n"
          "code: the code, a tab and the name; with --json one object a line, such as\n"
          "{\"code\":1,\"name\":\"Active\"}.  Every other code is written as\n"
-         "\"UnknownValue <code>\".\n",
+         "\"UnknownValue <code>\".  names status lists the status codes that have a message\n"
+         "(looked for from -65536 to 65535), with it.\n",
          false, false, run_names},
         {"encode", "encode KIND [--json] [CODE...]", "encode KIND [CODE...]",
          "print the text of each code",
@@ -520,6 +535,47 @@ const std::vector<Command> &commands()
          "Prints the message text of each status CODE, or \"UnknownValue <code>\" for a\n"
          "code without a message.  With no CODE, each line of standard input is one.\n",
          false, false, run_status},
+        {"record",
+         "record (--encode | --decode) [--field PATH=KIND]... [--map MAPFILE]...\n"
+         "                     [--precision N] [--require] [--strict] [FILE...]",
+         "record (--encode | --decode) MAP [FILE...]",
+         "convert the members of JSON Lines records that MAP names",
+         "Reads JSON Lines records (one JSON object a line) from each FILE, or standard\n"
+         "input, converts the members that the field map names and writes each record on\n"
+         "one line; every other member keeps its value and its place.  A member that\n"
+         "does not convert is left as it was, and a message names FILE:LINE: PATH.  A\n"
+         "line that is not a JSON object is written as it was.  A line may hold 1 MiB.\n"
+         "\n"
+         "  --encode          codes and seconds become texts, as encode and time write them\n"
+         "  --decode          texts become codes and seconds, as decode and parse-time\n"
+         "                    read them: whole seconds as integers, others as reals\n"
+         "  --field PATH=KIND a member and its KIND: a kind (qvjson kinds), time or status\n"
+         "                    (one way: --decode leaves it); PATH a member name or a JSON\n"
+         "                    Pointer (/job/state), * standing for every element of an\n"
+         "                    array (/jobs/*/state); repeated for more members\n"
+         "  --map MAPFILE     the fields of a JSON object of PATH: KIND\n"
+         "  --precision N     fraction digits of the times --encode writes: 0 for none,\n"
+         "                    above 6 means 6; without it, as few as keep the microseconds\n"
+         "  --require         a member that is absent or null does not convert\n"
+         "  --strict          a warning (a number beyond int, carried calendar fields, a\n"
+         "                    real that is no whole number of microseconds) refuses it\n",
+         true, true, run_record, "--encode --decode --field PATH=KIND --map MAPFILE --require"},
+        {"validate",
+         "validate [--field PATH=KIND]... [--map MAPFILE]... [--require] [--json]\n"
+         "                       [FILE...]",
+         "validate MAP [FILE...]", "check the members of JSON Lines records that MAP names",
+         "Reads JSON Lines records as record does and writes FILE:LINE: PATH: message for\n"
+         "each member that MAP names whose text is not one that the suite's writers write\n"
+         "(a name, the unknown-value form of a code without one, a timestamp text with a\n"
+         "real date, its fields in range and zero-padded, one to six fraction digits or\n"
+         "none), and for each line that is not a JSON object; then a summary on standard\n"
+         "error.  Exit status 0 when every member is valid, 1 when one is not.\n"
+         "\n"
+         "  --field PATH=KIND a member and its KIND, as record has them\n"
+         "  --map MAPFILE     the fields of a JSON object of PATH: KIND\n"
+         "  --require         a member that is absent or null is not valid\n"
+         "  --json            each finding as a JSON object on a line of its own\n",
+         false, false, run_validate, "--field PATH=KIND --map MAPFILE --require"},
         {"schema", "schema", "schema", "print the JSON Schema of the texts",
          "Prints one JSON Schema document (draft 2020-12) of the texts the converters\n"
          "write.  Its $defs hold a definition for each kind under the kind's name (its\n"
@@ -538,6 +594,34 @@ const std::vector<Command> &commands()
          "Prints the help of COMMAND, or of the tool.\n", false, false, run_help},
     };
     return all;
+}
+
+bool take_own_option(const std::vector<std::string_view> &args, std::size_t &next,
+                     Invocation &invocation)
+{
+    const std::string_view arg = args[next];
+    const std::string_view name = arg.substr(0, arg.find('='));
+    std::string_view options = invocation.command->options;
+    while (!options.empty()) {
+        const std::string_view option = options.substr(0, options.find(' '));
+        options.remove_prefix(std::min(options.size(), option.size() + 1));
+        const bool valued = !options.empty() && options.front() >= 'A' && options.front() <= 'Z';
+        if (valued)
+            options.remove_prefix(std::min(options.size(), options.find(' ') + 1));
+        if (option != name || (!valued && name.size() != arg.size()))
+            continue;
+        std::string value;
+        if (valued && name.size() < arg.size()) {
+            value = arg.substr(name.size() + 1);
+        } else if (valued && next + 1 < args.size()) {
+            value = args[++next];
+        } else if (valued) {
+            throw UsageError(std::string(option) + " needs a value", invocation.command);
+        }
+        invocation.options.emplace_back(option, value);
+        return true;
+    }
+    return false;
 }
 
 const Command *find_command(std::string_view name)

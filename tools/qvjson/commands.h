@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvcli {
@@ -22,6 +23,9 @@ struct Invocation {
     bool strict = false;  // a warning fails the value
     std::optional<std::size_t> precision;
     std::vector<std::string> operands;
+    // The command's own options (Command::options), in order: the option
+    // and its value, empty for an option without one.
+    std::vector<std::pair<std::string, std::string>> options;
 };
 
 struct Command {
@@ -34,7 +38,16 @@ struct Command {
     bool takes_strict;
     // The exit status: 0 when every value converted, 1 when one did not.
     int (*run)(const Invocation &, Output &);
+    // Options of the command's own, as its usage shows them: "--require
+    // --map MAPFILE", an option followed by an upper-case word taking a value.
+    std::string_view options = {};
 };
+
+// Takes args[next] where it is one of the command's own options, with its
+// value (--map FILE or --map=FILE), into invocation.options; false where it
+// is none of them.  UsageError for a missing value.
+bool take_own_option(const std::vector<std::string_view> &args, std::size_t &next,
+                     Invocation &invocation);
 
 // A command line that asks for something the tool does not do: the tool
 // prints the message and exits with status 2, for trouble.

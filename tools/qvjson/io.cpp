@@ -91,9 +91,9 @@ bool Input::skip_mark()
 {
     // Enough of the input to tell whether it starts with the mark.
     while (end_ < byte_order_mark.size() && !at_end_ &&
-           std::string_view(buffer_, end_) == byte_order_mark.substr(0, end_))
+           std::string_view(buffer_.get(), end_) == byte_order_mark.substr(0, end_))
         at_end_ = !fill();
-    if (std::string_view(buffer_, end_).substr(0, byte_order_mark.size()) == byte_order_mark)
+    if (std::string_view(buffer_.get(), end_).substr(0, byte_order_mark.size()) == byte_order_mark)
         begin_ = byte_order_mark.size();
     return true;
 }
@@ -103,7 +103,7 @@ bool Input::next(Line &line)
     if (!mark_checked_)
         mark_checked_ = skip_mark();
     for (;;) {
-        const char *const start = buffer_ + begin_;
+        const char *const start = buffer_.get() + begin_;
         const std::size_t size = end_ - begin_;
         const void *const feed = std::memchr(start, '\n', size);
         if (feed != nullptr || (at_end_ && (size != 0 || passing_over_))) {
@@ -141,13 +141,13 @@ void Input::make_room() noexcept
         begin_ = end_ = 0;
         return;
     }
-    std::memmove(buffer_, buffer_ + begin_, size);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, size);
     begin_ = 0;
     end_ = size;
-    if (end_ == sizeof buffer_) {
+    if (end_ == size_) {
         passing_over_ = true;
         prefix_size_ = Line::prefix_max;
-        std::memcpy(prefix_, buffer_, prefix_size_);
+        std::memcpy(prefix_, buffer_.get(), prefix_size_);
         long_length_ = end_;
         end_ = 0;
     }
@@ -159,7 +159,7 @@ bool Input::fill()
     if (would_block(fd_))
         output_.flush();
     for (;;) {
-        const ssize_t count = read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+        const ssize_t count = read(fd_, buffer_.get() + end_, size_ - end_);
         if (count >= 0) {
             end_ += static_cast<std::size_t>(count);
             return count > 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,7 +89,11 @@ struct Line {
 // descriptor left non-blocking is waited for, as a blocking one would be.
 class Input {
   public:
-    Input(int fd, Output &output) noexcept : fd_(fd), output_(output) {}
+    // A reader of lines of up to max bytes; its buffer is taken once, here.
+    Input(int fd, Output &output, std::size_t max = line_max)
+        : fd_(fd), output_(output), size_(max + 1), buffer_(std::make_unique<char[]>(size_))
+    {
+    }
     Input(const Input &) = delete;
     Input &operator=(const Input &) = delete;
     ~Input() = default;
@@ -115,7 +120,8 @@ class Input {
     std::size_t long_length_ = 0;
     std::size_t prefix_size_ = 0;
     char prefix_[Line::prefix_max];
-    char buffer_[line_max + 1];
+    std::size_t size_;  // the longest line and its line feed
+    std::unique_ptr<char[]> buffer_;
 };
 
 // "qvjson: " and text on standard error, with a line feed, in one write, so

@@ -76,7 +76,7 @@ void parse_command_arguments(const std::vector<std::string_view> &args, std::siz
             invocation.operands.emplace_back(arg);
         } else if (arg == "--") {
             options_end = true;
-        } else if (common_option(arg, request)) {
+        } else if (common_option(arg, request) || qvcli::take_own_option(args, next, invocation)) {
             continue;
         } else if (command->takes_strict && arg == "--strict") {
             invocation.strict = true;

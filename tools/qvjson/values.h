@@ -77,6 +77,11 @@ bool utf8_valid(std::string_view text);
 constexpr long long year_max = std::numeric_limits<int>::max();
 constexpr long long year_min = std::numeric_limits<int>::min() + 1900LL;
 
+// What a message says after a quoted text that the reader does not take.
+constexpr const char *not_a_timestamp =
+    " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, such as "
+    "\"2013-06-01 12:00:00.250 UTC\")";
+
 // Whether the writers have a text for the time: its year is in range.
 bool has_timestamp_text(std::time_t seconds) noexcept;
 
