@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Every text the binding writes validates against the shipped JSON Schema
 (python3-jsonschema as the validator): each kind's texts of any code under
-its definition, whose x-codes are the codes the binding reads, and the
+its definition, whose codes ($defs/codes) are the codes the binding reads, and the
 timestamp texts under "timestamp" where the reader reads them back, and
 only there."""
 
@@ -57,8 +57,8 @@ def test_the_texts_of_codes_near_every_name(stem: str) -> None:
     for code in codes:
         text = kind.text(code)
         assert checks[stem].is_valid(text), text
-    x_codes = load_schema()["$defs"][stem]["x-codes"]
-    assert x_codes == {name.text: kind.parse(name.text) for name in kind.names.values()}
+    codes = load_schema()["$defs"][stem]["$defs"]["codes"]["const"]
+    assert codes == {name.text: kind.parse(name.text) for name in kind.names.values()}
 
 
 @pytest.mark.parametrize("stem", STEMS)
