@@ -12,7 +12,7 @@
  * Every answer is the library's.  Each kind keeps what the library answers
  * for its named codes and their names, asked once when the kind is made, so
  * that the common calls need no JSON value; every other code or text is put
- * to the library as it stands.
+ * to the library as it stands, and its last answers are kept too.
  */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -50,6 +50,9 @@ enum { kind_count = sizeof kind_specs / sizeof kind_specs[0] };
 /* The named codes whose texts a kind keeps in an array: from its lowest
  * named code, at most this many (the largest table has 45 slots). */
 enum { text_slots_max = 1024 };
+
+/* The places of a kind's memo of its other codes and texts. */
+enum { memo_slots = 64 };
 
 /* ---- Arguments ---------------------------------------------------------- */
 
@@ -141,6 +144,13 @@ typedef struct {
     int low;            /* the lowest named code */
     int slots;          /* entries of texts */
     PyObject **texts;   /* texts[code - low]: what the library writes, or NULL */
+    /* The library's last answers for other codes and texts, in one of
+     * memo_slots places picked by the code or the text's hash: the library
+     * keeps no state, so an answer asked again would be the same. */
+    int memo_codes[memo_slots];
+    PyObject *memo_code_texts[memo_slots]; /* NULL: nothing kept there */
+    PyObject *memo_texts[memo_slots];      /* exact strs */
+    PyObject *memo_text_codes[memo_slots]; /* int, or None for a text the kind does not know */
 } KindObject;
 // clang-format on
 
@@ -230,8 +240,18 @@ static int kind_fill(KindObject *kind)
     return 0;
 }
 
+static void memo_clear(KindObject *kind)
+{
+    for (int i = 0; i < memo_slots; ++i) {
+        Py_CLEAR(kind->memo_code_texts[i]);
+        Py_CLEAR(kind->memo_texts[i]);
+        Py_CLEAR(kind->memo_text_codes[i]);
+    }
+}
+
 static void kind_clear(KindObject *kind)
 {
+    memo_clear(kind);
     if (kind->texts != NULL) {
         for (int i = 0; i < kind->slots; ++i)
             Py_XDECREF(kind->texts[i]);
@@ -282,15 +302,29 @@ static void kind_dealloc(PyObject *self)
     Py_DECREF(type);
 }
 
+/* Puts value, a new reference, in *slot, and releases what was there. */
+static void keep(PyObject **slot, PyObject *value)
+{
+    PyObject *const old = *slot;
+    *slot = value;
+    Py_XDECREF(old);
+}
+
 /* The text the library writes for code, a new reference. */
-static PyObject *kind_text_of(const KindObject *kind, int code)
+static PyObject *kind_text_of(KindObject *kind, int code)
 {
     const long slot = (long)code - kind->low;
-    if (slot >= 0 && slot < kind->slots && kind->texts[slot] != NULL) {
-        Py_INCREF(kind->texts[slot]);
-        return kind->texts[slot];
+    if (slot >= 0 && slot < kind->slots && kind->texts[slot] != NULL)
+        return Py_NewRef(kind->texts[slot]);
+    const size_t place = (unsigned)code % memo_slots;
+    if (kind->memo_code_texts[place] != NULL && kind->memo_codes[place] == code)
+        return Py_NewRef(kind->memo_code_texts[place]);
+    PyObject *const text = str_of(kind->spec->encode(code));
+    if (text != NULL) {
+        keep(&kind->memo_code_texts[place], Py_NewRef(text));
+        kind->memo_codes[place] = code;
     }
-    return str_of(kind->spec->encode(code));
+    return text;
 }
 
 static PyObject *kind_text(PyObject *self, PyObject *arg)
@@ -298,35 +332,56 @@ static PyObject *kind_text(PyObject *self, PyObject *arg)
     int code = 0;
     if (int_argument(arg, "the code", &code) < 0)
         return NULL;
-    return kind_text_of((const KindObject *)self, code);
+    return kind_text_of((KindObject *)self, code);
 }
 
 /* The code of a text as an int, or NULL and no error for a text the kind
  * does not know; NULL with an error after one. */
-static PyObject *kind_read(const KindObject *kind, PyObject *arg)
+static PyObject *kind_read(KindObject *kind, PyObject *arg)
 {
+    size_t place = memo_slots;
     if (PyUnicode_CheckExact(arg)) {
         PyObject *const code = PyDict_GetItemWithError(kind->codes, arg);
-        if (code != NULL) {
-            Py_INCREF(code);
-            return code;
-        }
+        if (code != NULL)
+            return Py_NewRef(code);
         if (PyErr_Occurred())
             return NULL;
+        const Py_hash_t hash = PyObject_Hash(arg);
+        if (hash == -1)
+            return NULL;
+        place = (size_t)hash % memo_slots;
+        PyObject *const kept = kind->memo_texts[place];
+        if (kept != NULL && (kept == arg || PyUnicode_Compare(kept, arg) == 0)) {
+            PyObject *const known = kind->memo_text_codes[place];
+            return known == Py_None ? NULL : Py_NewRef(known);
+        }
     }
     const char *text = NULL;
     Py_ssize_t length = 0;
     const int has_text = text_argument(arg, &text, &length);
-    if (has_text <= 0)
+    if (has_text < 0)
         return NULL;
     int code = 0;
-    const int known = library_parse(kind->spec, text, length, &code);
-    return known > 0 ? PyLong_FromLong(code) : NULL;
+    const int known = has_text == 0 ? 0 : library_parse(kind->spec, text, length, &code);
+    if (known < 0)
+        return NULL;
+    PyObject *const result = known > 0 ? PyLong_FromLong(code) : Py_NewRef(Py_None);
+    if (result == NULL)
+        return NULL;
+    if (place < memo_slots) {
+        keep(&kind->memo_texts[place], Py_NewRef(arg));
+        keep(&kind->memo_text_codes[place], Py_NewRef(result));
+    }
+    if (result == Py_None) {
+        Py_DECREF(result);
+        return NULL;
+    }
+    return result;
 }
 
 static PyObject *kind_parse(PyObject *self, PyObject *arg)
 {
-    PyObject *const code = kind_read((const KindObject *)self, arg);
+    PyObject *const code = kind_read((KindObject *)self, arg);
     if (code != NULL || PyErr_Occurred())
         return code;
     Py_RETURN_NONE;
@@ -334,7 +389,7 @@ static PyObject *kind_parse(PyObject *self, PyObject *arg)
 
 static PyObject *kind_code(PyObject *self, PyObject *arg)
 {
-    const KindObject *const kind = (const KindObject *)self;
+    KindObject *const kind = (KindObject *)self;
     PyObject *const code = kind_read(kind, arg);
     if (code != NULL || PyErr_Occurred())
         return code;
@@ -639,10 +694,10 @@ static int member_arguments(Py_ssize_t nargs)
 
 /* The Kind that is a member function's argument; NULL with TypeError for
  * anything else. */
-static const KindObject *kind_argument(PyObject *module, PyObject *arg)
+static KindObject *kind_argument(PyObject *module, PyObject *arg)
 {
     if (PyObject_TypeCheck(arg, (PyTypeObject *)state_of(module)->kind_type))
-        return (const KindObject *)arg;
+        return (KindObject *)arg;
     PyErr_SetString(PyExc_TypeError, "the argument is a Kind");
     return NULL;
 }
@@ -678,8 +733,7 @@ static int member_text(PyObject *value, const char **text, Py_ssize_t *length)
 /* A kind's code, an int within int, to its text.  The argument: the Kind. */
 static PyObject *encode_code(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
 {
-    const KindObject *const kind =
-        member_arguments(nargs) == 0 ? kind_argument(module, args[1]) : NULL;
+    KindObject *const kind = member_arguments(nargs) == 0 ? kind_argument(module, args[1]) : NULL;
     if (kind == NULL)
         return NULL;
     int code = 0;
@@ -693,8 +747,7 @@ static PyObject *encode_code(PyObject *module, PyObject *const *args, Py_ssize_t
  * without a NUL.  The argument: the Kind. */
 static PyObject *decode_code(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
 {
-    const KindObject *const kind =
-        member_arguments(nargs) == 0 ? kind_argument(module, args[1]) : NULL;
+    KindObject *const kind = member_arguments(nargs) == 0 ? kind_argument(module, args[1]) : NULL;
     if (kind == NULL)
         return NULL;
     const char *text = NULL;

@@ -124,6 +124,22 @@ def test_any_text(tool: Callable[..., CoProcess], stem: str, text: str) -> None:
     expect_reading(tool, qvjson.kinds[stem], text)
 
 
+@pytest.mark.parametrize("stem", ["job_state", "retry_reason"])
+def test_answers_kept_are_the_answers_asked_again(tool: Callable[..., CoProcess], stem: str) -> None:
+    # Each kind keeps its last answers for other codes and texts in a few
+    # places, picked by the code or the text: asked in other orders, codes
+    # and texts that share a place answer as the tool does.
+    kind = qvjson.kinds[stem]
+    codes = list(range(100, 400)) + list(range(-400, -100))
+    texts = [f"UnknownValue {code}" for code in codes] + [f"No name {code}" for code in codes]
+    expected_texts = {code: tool("encode", stem).ask(str(code)) for code in codes}
+    expected_codes = {text: tool("decode", stem).ask(literal(text)) for text in texts}
+    for order in (codes, codes[::-1], codes[::7] + codes[::3] + codes):
+        assert [kind.text(code) for code in order] == [expected_texts[code] for code in order]
+    for order in (texts, texts[::-1], texts[::5] + texts[::2] + texts):
+        assert [kind.parse(text) for text in order] == [expected_codes[text] for text in order]
+
+
 # ---- Where the tool is no oracle
 
 

@@ -15,6 +15,7 @@ from __future__ import annotations
 
 import datetime
 import gc
+import itertools
 import os
 import sys
 from typing import Callable
@@ -58,11 +59,18 @@ fields = qvjson.FieldMap({"type": "job_type", "state": "job_state", "/t/start": 
 record = {"type": 0, "state": 1, "t": {"start": 1370088000.25}, "status": 0, "id": 7}
 texts = {"type": "Backup", "state": "Active", "t": {"start": "2013-06-01 12:00:00.25 UTC"}}
 wrong = {"type": "x", "state": 2**40, "t": {"start": 1e300}, "status": None}
+# More codes and texts than a kind keeps answers for, so that each call asks
+# the library.
+new_codes = itertools.cycle(range(1000, 3000))
+new_texts = itertools.cycle([f"UnknownValue {code}" for code in range(1000, 3000)] +
+                            [f"Nonsense {code}" for code in range(2000)])  # fmt: skip
 CALLS_OF: dict[str, Callable[[], object]] = {
     "text of a name": lambda: state.text(1),
     "text of an unknown-value form": lambda: state.text(99),
     "text(float)": raises(lambda: state.text(1.5), TypeError),
     "text above int": raises(lambda: state.text(2**40), ValueError),
+    "text of codes each new": lambda: state.text(next(new_codes)),
+    "parse of texts each new": lambda: state.parse(next(new_texts)),
     "code of a name": lambda: state.code("Active"),
     "code of an unknown-value form": lambda: state.code("UnknownValue 77"),
     "code of nonsense": lambda: state.code("Nonsense"),
