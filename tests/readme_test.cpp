@@ -112,6 +112,41 @@ TEST(Readme, EachSessionOfTheToolPrintsWhatItShows)
     EXPECT_GT(commands, 0) << "no sessions found: has the README's format changed?";
 }
 
+// A pycon block is a session of Python's interpreter with the build's
+// package: doctest runs each line and compares what it prints.
+TEST(Readme, EachPythonSessionPrintsWhatItShows)
+{
+#ifndef QVJSON_PYTHON
+    GTEST_SKIP() << "this build makes no Python package, or makes it under a sanitizer, where "
+                    "its own tests run it";
+#else
+    ASSERT_EQ(setenv("PYTHONPATH", QVJSON_PYTHON_PATH, 1), 0);
+    ASSERT_EQ(setenv("PYTHONDONTWRITEBYTECODE", "1", 1), 0);
+    qvtest::Where merged;
+    merged.merge_err = true;
+    int sessions = 0;
+    for (const Block &block : readme_blocks()) {
+        if (block.language != "pycon")
+            continue;
+        SCOPED_TRACE("README.md:" + std::to_string(block.line));
+        const std::string script =
+            "import doctest, sys\n"
+            "test = doctest.DocTestParser().get_doctest(sys.stdin.read(), {}, 'README.md', "
+            "'README.md', " +
+            std::to_string(block.line) +
+            ")\n"
+            "runner = doctest.DocTestRunner()\n"
+            "runner.run(test)\n"
+            "sys.exit(1 if runner.failures or not test.examples else 0)\n";
+        const qvtest::Run run =
+            qvtest::run_program({QVJSON_PYTHON, "-c", script}, block.body, merged);
+        EXPECT_EQ(run.status, 0) << run.out;
+        ++sessions;
+    }
+    EXPECT_GT(sessions, 0) << "no Python sessions found: has the README's format changed?";
+#endif
+}
+
 /* ---- The table of kinds ---------------------------------------------------- */
 
 // The cells of the rows of the README's table of kinds.

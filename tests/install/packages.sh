@@ -10,13 +10,14 @@
 # builds and runs the README's C example with pkg-config (shared, and fully
 # static with --static), a program of the base library with qvbase.pc, and
 # the C++ example with find_package (shared and static), runs the unpacked
-# tool, checks the hardening of what was unpacked and renders its manual
-# pages.  Needs no root once scripts/setup --package has run.
+# tool and a session of the Python package, checks the hardening of what was
+# unpacked and renders its manual pages.  Needs no root once scripts/setup
+# --package has run.
 #   tests/install/packages.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tests/install
-packages=(libqvjson1 libqvbase1 libqvjson-dev qvjson)
+packages=(libqvjson1 libqvbase1 libqvjson-dev qvjson python3-qvjson)
 fail() {
   echo "packages: $*" >&2
   exit 1
@@ -89,7 +90,7 @@ done
 usr=$unpacked/usr
 lib=$usr/lib/$multiarch
 "$here/check_hardening.sh" "$usr/bin/qvjson" "$(readlink -f "$lib/libqvjson.so.1")" \
-  "$(readlink -f "$lib/libqvbase.so.1")"
+  "$(readlink -f "$lib/libqvbase.so.1")" "$usr/lib/python3/dist-packages/qvjson/_qvjson.abi3.so"
 # Every page renders; the page of an exported name is a link that man -l
 # follows from anywhere; the installed paths the pages name are there.
 while read -r page; do
@@ -112,6 +113,18 @@ echo "manual pages: all render; man -l follows json_job_state_parse(3) to qvjson
 
 # The consumers a user builds, and a session of the tool, against the root.
 "$here/package_consumers.sh" "$unpacked" "$(dpkg-deb -f "$work"/debs/libqvjson1_*.deb Version)"
+
+# The Python package against the root; it depends on libqvjson1 at the
+# newest version of the symbols its module uses, as the symbols file gives
+# them.
+"$here/package_python.sh" "$unpacked"
+module=$usr/lib/python3/dist-packages/qvjson/_qvjson.abi3.so
+newest=$(nm -D --undefined-only "$module" | awk '{ print $2 }' | sed 's/@.*//' | sort -u |
+  while read -r name; do sed -n "s/^ $name@[^ ]* \([^ ]*\)$/\1/p" "$root/debian/libqvjson1.symbols"; done |
+  sort -V | tail -n 1)
+[[ ", $(dpkg-deb -f "$work"/debs/python3-qvjson_*.deb Depends)," == *", libqvjson1 (>= $newest),"* ]] ||
+  fail "python3-qvjson does not depend on libqvjson1 (>= $newest)"
+echo "python3-qvjson depends on libqvjson1 (>= $newest), the newest symbol its module uses"
 
 
 # The autopkgtest of debian/tests, in a root of its own that mmdebstrap
