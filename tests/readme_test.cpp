@@ -184,7 +184,10 @@ TEST(Readme, TheTableOfTheTreeIsTheTree)
     EXPECT_GT(rows, 0) << "HACKING.md: no rows in the table of the tree";
     for (const auto &entry : std::filesystem::directory_iterator(QVJSON_SOURCE_DIR)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && name[0] != '.' && name != "build") {
+        // Dot folders and build trees (the package build puts its own in the
+        // source tree) are not part of the tree the table describes.
+        if (entry.is_directory() && name[0] != '.' && name != "build" &&
+            !std::filesystem::exists(entry.path() / "CMakeCache.txt")) {
             EXPECT_EQ(tops.count(name), 1U)
                 << "HACKING.md's table of the tree has no row for " << name << "/";
         }
