@@ -6,6 +6,7 @@
 #include "expected_names.h"
 #include "kind_model.h"
 #include "run_program.h"
+#include "tool_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -19,48 +20,11 @@
 
 namespace {
 
+using qvtest::Case;
+using qvtest::expect_runs;
 using qvtest::expected_names;
 using qvtest::lines_of;
-using qvtest::run_program;
-
-struct Case {
-    std::vector<std::string> args;
-    std::string out;               // standard output, exactly
-    std::vector<std::string> err;  // parts of standard error; none: it must be empty
-    int status;
-    std::string input = {};  // standard input
-};
-
-qvtest::Run qvjson(const std::vector<std::string> &args, const std::string &input = {},
-                   const qvtest::Where &where = {})
-{
-    std::vector<std::string> argv = {QVJSON_TOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, input, where);
-}
-
-std::string command_line(const std::vector<std::string> &args)
-{
-    std::string line = "qvjson";
-    for (const std::string &arg : args)
-        line += " '" + arg + "'";
-    return line;
-}
-
-void expect_runs(const std::vector<Case> &cases)
-{
-    for (const Case &c : cases) {
-        SCOPED_TRACE(command_line(c.args));
-        const qvtest::Run run = qvjson(c.args, c.input);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.status, c.status);
-        if (c.err.empty()) {
-            EXPECT_EQ(run.err, "");
-        }
-        for (const std::string &part : c.err)
-            EXPECT_NE(run.err.find(part), std::string::npos) << "stderr: " << run.err;
-    }
-}
+using qvtest::qvjson;
 
 // The kinds as `qvjson kinds` lists them.
 const std::vector<std::string> &tool_kinds()

@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 #include "values.h"
 
+#include "qvbase.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -459,7 +461,7 @@ bool utf8_valid(std::string_view text)
 bool has_timestamp_text(std::time_t seconds) noexcept
 {
     struct tm fields {};
-    return gmtime_r(&seconds, &fields) != nullptr &&
+    return K_gmtime(&seconds, &fields) != nullptr &&
            fields.tm_year <= std::numeric_limits<int>::max() - 1900;
 }
 
@@ -478,7 +480,7 @@ std::string carry_note(std::string_view text, std::time_t seconds)
                     &minute, &second) != 6)
         return {};
     struct tm time {};
-    if (gmtime_r(&seconds, &time) == nullptr)
+    if (K_gmtime(&seconds, &time) == nullptr)
         return {};
     if (time.tm_year + 1900LL == year && time.tm_mon + 1 == month && time.tm_mday == day &&
         time.tm_hour == hour && time.tm_min == minute && time.tm_sec == second)

@@ -77,6 +77,11 @@ bool utf8_valid(std::string_view text);
 constexpr long long year_max = std::numeric_limits<int>::max();
 constexpr long long year_min = std::numeric_limits<int>::min() + 1900LL;
 
+// The calendar of both below is the base library's, the converters' own,
+// never the C library's gmtime_r, which counts the leap seconds of a zone
+// such as right/UTC that TZ names: the tool's results depend neither on
+// TZ nor on the locale.
+
 // Whether the writers have a text for the time: its year is in range.
 bool has_timestamp_text(std::time_t seconds) noexcept;
 
