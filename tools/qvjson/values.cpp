@@ -260,10 +260,6 @@ std::string read_literal(std::string_view text, std::string &out)
     return {};
 }
 
-struct FreeDeleter {
-    void operator()(char *text) const noexcept { std::free(text); }
-};
-
 }  // namespace
 
 Parsed<int> parse_code(std::string_view text)
@@ -437,13 +433,27 @@ std::string json_text(const json_t *json, std::size_t flags)
 {
     if (json == nullptr)
         return "null";
-    const std::unique_ptr<char, FreeDeleter> text(json_dumps(json, flags | JSON_ENCODE_ANY));
-    if (!text)
+    // jansson's dumper goes on past a key it could not write, and its
+    // parser, which could read the text back to check it, fails in ways
+    // of its own where memory is short.  So the text is built here, and
+    // any part of it that could not be kept fails the whole.
+    struct Dump {
+        std::string text;
+        bool failed = false;
+    } dump;
+    const auto append = [](const char *part, std::size_t size, void *data) noexcept -> int {
+        auto &into = *static_cast<Dump *>(data);
+        try {
+            if (!into.failed)
+                into.text.append(part, size);
+        } catch (const std::bad_alloc &) {
+            into.failed = true;
+        }
+        return into.failed ? -1 : 0;
+    };
+    if (json_dump_callback(json, append, &dump, flags | JSON_ENCODE_ANY) != 0 || dump.failed)
         throw std::bad_alloc();
-    const qvjson::json_ptr back(json_loads(text.get(), JSON_DECODE_ANY | JSON_ALLOW_NUL, nullptr));
-    if (!back || json_equal(back.get(), json) == 0)
-        throw std::bad_alloc();
-    return text.get();
+    return std::move(dump.text);
 }
 
 bool utf8_valid(std::string_view text)

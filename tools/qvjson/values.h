@@ -65,8 +65,9 @@ std::string quoted(std::string_view text);
 std::string quoted(std::string_view text, std::size_t length);
 
 // The JSON text of a value, on one line unless flags say otherwise; "null"
-// for NULL.  The text is read back and compared, as jansson's dumper leaves
-// out a member it could not dump: bad_alloc where it differs.
+// for NULL.  Every JSON value the tool prints goes through it.  bad_alloc
+// where any part of the text could not be made: the text is never printed
+// short.
 std::string json_text(const json_t *json, std::size_t flags = JSON_COMPACT);
 
 // Whether text is UTF-8 throughout.
