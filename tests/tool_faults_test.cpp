@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The tool under allocation failure: for each command line, the Nth of
-// jansson's allocations fails, for N = 1, 2, ... until N passes the last.
-// Every run in which one failed must say "out of memory" and exit with 2,
+// The tool under allocation failure: for each command line, the Nth
+// allocation, jansson's or the tool's own, fails, for N = 1, 2, ... until N
+// passes the last (allocations_to_fail).  Every run in which one failed,
+// usage errors included, must say "out of memory" and exit with 2,
 // having printed no more than the first complete lines, and the first
 // messages, of a run without failure: never a wrong or a broken result,
 // never another message.
@@ -47,18 +48,23 @@ FaultRun run_failing(const FaultCase &c, long n)
     return result;
 }
 
-// Every allocation of the first few, then a spread over the rest: a
-// command that makes a value for each of the 65536 codes of a kind asks
-// for hundreds of thousands.
+// Every allocation of the first 4096 and of the last 1024, where a long
+// output such as the schema is dumped and written, and a spread of 64
+// between: a command that makes a value for each of the 65536 codes of a
+// kind asks for hundreds of thousands.
 std::vector<long> allocations_to_fail(long total)
 {
-    constexpr long every = 64;
-    constexpr long spread = 32;
+    constexpr long first = 4096;
+    constexpr long last = 1024;
+    constexpr long spread = 64;
     std::vector<long> n;
-    for (long i = 1; i <= total && i <= every; ++i)
-        n.push_back(i);
-    for (long i = 1; total > every && i <= spread; ++i)
-        n.push_back(every + (total - every) * i / spread);
+    for (long i = 1; i <= total; ++i) {
+        if (i <= first || i > total - last) {
+            n.push_back(i);
+        } else if ((i - first) % ((total - first - last) / spread + 1) == 0) {
+            n.push_back(i);
+        }
+    }
     return n;
 }
 
@@ -70,10 +76,18 @@ void PrintTo(const FaultCase &c, std::ostream *out)
         *out << " '" << arg << "'";
 }
 
-// A test's name: the command and the case's place in the list.
+// A test's name: the command (its first argument that is no option) and
+// the case's place in the list.
 std::string case_name(const ::testing::TestParamInfo<FaultCase> &info)
 {
-    std::string name = info.param.args.front();
+    const std::vector<std::string> &args = info.param.args;
+    std::string name = args.front();
+    for (const std::string &arg : args) {
+        if (arg.front() != '-') {
+            name = arg;
+            break;
+        }
+    }
     for (char &c : name) {
         if (std::isalnum(static_cast<unsigned char>(c)) == 0)
             c = '_';
@@ -108,13 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, ToolFaults,
     ::testing::Values(
         FaultCase{{"kinds", "--json"}}, FaultCase{{"names", "--json", "job_state"}},
+        FaultCase{{"--json", "names", "retry_reason"}},
         FaultCase{{"encode", "--json", "job_state", "1", "99"}},
         FaultCase{{"decode", "job_state", "Active", "\"\\u0044one\"", "UnknownValue 7"}},
         FaultCase{{"decode", "job_state"}, "\"Active\"\n\"Don\\u0065\"\n"},
         FaultCase{{"time", "1370088000.25", "--precision", "3"}},
         FaultCase{{"parse-time", "2013-06-01 12:00:00.5 UTC", "2013-02-30 00:00:00 UTC"}},
         FaultCase{{"status", "0", "1", "-1"}}, FaultCase{{"status", "--json", "0"}},
-        FaultCase{{"demo"}}, FaultCase{{"demo", "--json"}}, FaultCase{{"schema"}}),
+        FaultCase{{"demo"}}, FaultCase{{"demo", "--json"}}, FaultCase{{"schema"}},
+        // Usage errors: their messages, too, are made in memory.
+        FaultCase{{"encode", "job_stat", "1"}}, FaultCase{{"bogus"}},
+        FaultCase{{"time", "--precision", "x", "1"}}, FaultCase{{"help", "bogus"}}),
     case_name);
 
 }  // namespace

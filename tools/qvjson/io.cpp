@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace qvcli {
@@ -43,9 +44,10 @@ bool wait_again(int fd, short events) noexcept
 
 }  // namespace
 
-StreamError::StreamError(const std::string &what, int error)
-    : std::runtime_error(what + ": " + std::strerror(error))
+StreamError::StreamError(const char *what, int error) noexcept : text_()
 {
+    // The reason in the C locale's words: the tool sets no locale.
+    static_cast<void>(std::snprintf(text_, sizeof text_, "%s: %s", what, std::strerror(error)));
 }
 
 /* ---- Output --------------------------------------------------------------- */
@@ -171,17 +173,14 @@ bool Input::fill()
 
 /* ---- Messages --------------------------------------------------------------- */
 
-void write_message(std::string_view text) noexcept
+void write_message(std::initializer_list<std::string_view> parts) noexcept
 {
     static constexpr std::string_view prefix = "qvjson: ";
     // Longer than any message the tool makes: a quoted value is cut short.
     char message[4096];
-    const std::size_t room = sizeof message - prefix.size() - 1;
-    if (text.size() > room)
-        text = text.substr(0, room);
-    prefix.copy(message, prefix.size());
-    text.copy(message + prefix.size(), text.size());
-    std::size_t size = prefix.size() + text.size();
+    std::size_t size = prefix.copy(message, prefix.size());
+    for (const std::string_view part : parts)
+        size += part.copy(message + size, sizeof message - 1 - size);
     message[size++] = '\n';
     ssize_t written = 0;
     do {

@@ -4,16 +4,23 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
+#include <exception>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace qvcli {
 
 // A read or write of a standard stream failed: what, and errno's reason.
-class StreamError : public std::runtime_error {
+// Made and copied without allocating, so that memory exhausted cannot
+// take the place of the reason.
+class StreamError : public std::exception {
   public:
-    StreamError(const std::string &what, int error);
+    StreamError(const char *what, int error) noexcept;
+    const char *what() const noexcept override { return text_; }
+
+  private:
+    char text_[160];
 };
 
 // Standard output in blocks of 64 KiB.  A block is written when it is full,
@@ -118,8 +125,14 @@ class Input {
     char buffer_[line_max + 1];
 };
 
-// "qvjson: " and text on standard error, with a line feed, in one write, so
-// that the messages of tools that share the stream do not interleave.
-void write_message(std::string_view text) noexcept;
+// "qvjson: " and the parts of a message on standard error, with a line
+// feed, in one write, so that the messages of tools that share the stream
+// do not interleave.  Nothing is allocated: a message about trouble,
+// memory exhausted among it, never fails for want of memory.
+void write_message(std::initializer_list<std::string_view> parts) noexcept;
+inline void write_message(std::string_view text) noexcept
+{
+    write_message({text});
+}
 
 }  // namespace qvcli

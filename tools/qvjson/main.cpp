@@ -172,11 +172,12 @@ int main(int argc, char **argv)
         out.flush();
         return status;
     } catch (const UsageError &error) {
+        // Nothing here allocates: a message that could not be made would
+        // end the tool by std::terminate.
         flush_before_message(out);
-        const std::string help = error.command() == nullptr
-                                     ? "qvjson --help"
-                                     : "qvjson " + std::string(error.command()->name) + " --help";
-        qvcli::write_message(std::string(error.what()) + "\nTry '" + help + "'.");
+        const Command *const command = error.command();
+        qvcli::write_message({error.what(), "\nTry 'qvjson ", command ? command->name : "",
+                              command ? " " : "", "--help'."});
     } catch (const std::bad_alloc &) {
         flush_before_message(out);
         qvcli::write_message("out of memory");
