@@ -736,7 +736,8 @@ TEST(Tool, MessagesQuoteAtMostEightyCharactersOfTheInput)
 
 // A line of standard input longer than 64 KiB is one bad line, quoted by
 // its start and its length; the lines after it are still converted.  Its
-// line feed does not count, nor does the end of the input stand for one.
+// line feed does not count, nor a carriage return before it, nor does the
+// end of the input stand for one.
 TEST(Tool, ALineLongerThanTheLimitIsOneBadLine)
 {
     const std::size_t limit = std::size_t{1} << 16U;
@@ -761,11 +762,36 @@ TEST(Tool, ALineLongerThanTheLimitIsOneBadLine)
           "line 4: \"" + std::string(80, 'b') + "\"" + cut + " (200000 bytes)" + too_long},
          1,
          "0\n" + std::string(1000000, 'a') + "\n1\n" + std::string(200000, 'b')},
+        // A carriage return before the line feed is dropped, also from
+        // the length, wherever the reads have cut the line.
+        {{"decode", "job_state"},
+         "\n3\n",
+         {"line 1: \"" + eighty + "\"" + cut + " (65536 bytes) is neither a name"},
+         1,
+         std::string(limit, 'a') + "\r\nDone\r\n"},
+        {{"decode", "job_state"},
+         "\n3\n",
+         {"line 1: \"" + eighty + "\"" + cut + " (65537 bytes)" + too_long + "\n"},
+         1,
+         std::string(limit + 1, 'a') + "\r\nDone\r\n"},
         {{"parse-time"},
          "\n",
-         {"line 1: \"" + eighty + "\"" + cut + " (70001 bytes)"},
+         {"line 1: \"" + eighty + "\"" + cut + " (70000 bytes)" + too_long + "\n"},
          1,
          std::string(70000, 'a') + "\r\n"},
+        {{"encode", "job_type"},
+         "\n\nArchive\n",
+         {"line 1: \"" + eighty + "\"" + cut + " (131075 bytes)" + too_long + "\n",
+          "line 2: \"" + eighty + "\"" + cut + " (200000 bytes)" + too_long + "\n"},
+         1,
+         // The return ends a block of the buffer's size, the feed starts
+         // the next; the second line ends the input with a return.
+         std::string(2 * (limit + 2) - 1, 'a') + "\r\n" + std::string(200000, 'a') + "\r\n1\r\n"},
+        {{"encode", "job_type"},
+         "\n",
+         {"line 1: \"" + eighty + "\"" + cut + " (100000 bytes)" + too_long + "\n"},
+         1,
+         std::string(100000, 'a') + "\r"},
     });
 }
 

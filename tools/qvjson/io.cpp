@@ -115,13 +115,18 @@ bool Input::next(Line &line)
             begin_ += feed != nullptr ? length + 1 : length;
             if (passing_over_) {
                 passing_over_ = false;
+                const bool ends_in_return =
+                    length != 0 ? start[length - 1] == '\r' : long_ends_in_return_;
                 line.text = {prefix_, prefix_size_};
-                line.length = long_length_ + length;
+                line.length = long_length_ + length - (ends_in_return ? 1 : 0);
             } else {
                 line.text = {start, length};
                 if (!line.text.empty() && line.text.back() == '\r')
                     line.text.remove_suffix(1);
                 line.length = line.text.size();
+                // One byte more than line_max and a line feed fit the buffer.
+                if (line.length > line_max)
+                    line.text = line.text.substr(0, Line::prefix_max);
             }
             return true;
         }
@@ -140,17 +145,22 @@ void Input::make_room() noexcept
     const std::size_t size = end_ - begin_;
     if (passing_over_) {
         long_length_ += size;
+        if (size != 0)
+            long_ends_in_return_ = buffer_[end_ - 1] == '\r';
         begin_ = end_ = 0;
         return;
     }
     std::memmove(buffer_, buffer_ + begin_, size);
     begin_ = 0;
     end_ = size;
+    // line_max + 2 bytes and no line feed: longer than line_max even
+    // without a carriage return at the end.
     if (end_ == sizeof buffer_) {
         passing_over_ = true;
         prefix_size_ = Line::prefix_max;
         std::memcpy(prefix_, buffer_, prefix_size_);
         long_length_ = end_;
+        long_ends_in_return_ = buffer_[end_ - 1] == '\r';
         end_ = 0;
     }
 }

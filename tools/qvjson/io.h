@@ -74,12 +74,13 @@ class Output {
 };
 
 // The longest line of standard input that the tool reads, its line feed
-// not counted.  No name comes near it, nor any timestamp text.
+// and a carriage return before it not counted.  No name comes near it, nor
+// any timestamp text.
 constexpr std::size_t line_max = std::size_t{1} << 16U;
 
 // A line of standard input: its text, or for a line longer than line_max
 // its first prefix_max bytes (enough for the 80 characters a message
-// quotes) and its length.
+// quotes) and its length, without the carriage return.
 struct Line {
     static constexpr std::size_t prefix_max = 320;
     std::string_view text;
@@ -87,8 +88,9 @@ struct Line {
     bool too_long() const noexcept { return length > text.size(); }
 };
 
-// Standard input, a line at a time, in one buffer of line_max bytes and a
-// line feed: a longer line is passed over without being kept, so that the
+// Standard input, a line at a time, in one buffer of line_max bytes, a
+// carriage return and a line feed: a longer line is passed over without
+// being kept, so that the
 // memory the tool takes stays the same whatever the input.  The output is
 // flushed before a read that would block, so that a co-process that writes
 // a line and waits has every answer before the tool waits for the next.  A
@@ -117,12 +119,14 @@ class Input {
     bool mark_checked_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    // The start and the length so far of a line longer than line_max.
+    // The start and the length so far of a line longer than line_max, and
+    // whether the last of its bytes so far is a carriage return.
     bool passing_over_ = false;
     std::size_t long_length_ = 0;
+    bool long_ends_in_return_ = false;
     std::size_t prefix_size_ = 0;
     char prefix_[Line::prefix_max];
-    char buffer_[line_max + 1];
+    char buffer_[line_max + 2];
 };
 
 // "qvjson: " and the parts of a message on standard error, with a line
