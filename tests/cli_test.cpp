@@ -296,6 +296,15 @@ TEST(Tool, DecodeWarnsOfTheLowBitsOfANumberBeyondInt)
          "0\n",
          {"-9223372036854775808 (the number as strtol clamps it to long), and reads 0\n"},
          0},
+        // The ends of long themselves are not clamped.
+        {{"decode", "retry_reason", "UnknownValue 9223372036854775807",
+          "UnknownValue -9223372036854775808", "UnknownValue 9223372036854775808"},
+         "-1\n0\n-1\n",
+         {"\"UnknownValue 9223372036854775807\": " + rule + "9223372036854775807, and reads -1\n",
+          "\"UnknownValue -9223372036854775808\": " + rule + "-9223372036854775808, and reads 0\n",
+          "\"UnknownValue 9223372036854775808\": " + rule +
+              "9223372036854775807 (the number as strtol clamps it to long), and reads -1\n"},
+         0},
         {{"decode", "job_type"},
          "1\n",
          {"decode job_type: line 1: warning: \"UnknownValue 4294967297\""},

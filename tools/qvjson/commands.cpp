@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -208,11 +207,9 @@ int run_encode(const Invocation &invocation, Output &out)
 // as its low 32 bits.
 std::string low_bits_warning(std::string_view text, const UnknownForm &form, int code)
 {
-    const bool clamped = form.number == std::numeric_limits<long>::max() ||
-                         form.number == std::numeric_limits<long>::min();
     return quoted(text) + ": the number lies outside int; the library keeps the low 32 bits of " +
            std::to_string(form.number) +
-           (clamped ? " (the number as strtol clamps it to long)" : "") + ", and reads " +
+           (form.clamped ? " (the number as strtol clamps it to long)" : "") + ", and reads " +
            std::to_string(code);
 }
 

@@ -69,7 +69,8 @@ UnknownForm read_unknown_form(const char *text)
     errno = 0;
     form.number = std::strtol(text + unknown_prefix.size(), &end, 10);
     form.whole = *end == '\0';
-    form.beyond_int = errno == ERANGE || form.number < std::numeric_limits<int>::min() ||
+    form.clamped = errno == ERANGE;
+    form.beyond_int = form.clamped || form.number < std::numeric_limits<int>::min() ||
                       form.number > std::numeric_limits<int>::max();
     return form;
 }
