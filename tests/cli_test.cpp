@@ -67,17 +67,19 @@ TEST(Tool, UsageErrorsExitWithTwoAndConvertNothing)
          "",
          {"unknown option \"--precision\""},
          2},
-        {{"time", "0", "--precision"}, "", {"--precision needs a number of fraction digits"}, 2},
+        {{"time", "0", "--precision"}, "", {"--precision needs its argument, N"}, 2},
         {{"time", "--precision", "-1", "0"},
          "",
-         {"--precision: \"-1\" is not a number of fraction digits", "Try 'qvjson time --help'."},
+         {"--precision: \"-1\" is neither a number of fraction digits (0 or more) nor keep",
+          "Try 'qvjson time --help'."},
          2},
         {{"time", "--precision=three", "0"},
          "",
-         {"\"three\" is not a number of fraction digits"},
+         {"\"three\" is neither a number of fraction digits"},
          2},
         {{"time", "--precision", "99999999999999999999999", "0"}, "", {"too large"}, 2},
-        {{"help", "frob"}, "", {"unknown command \"frob\""}, 2},
+        // The tool's help, not the help command's, lists the commands.
+        {{"help", "frob"}, "", {"unknown command \"frob\"", "\nTry 'qvjson --help'.\n"}, 2},
         {{"help", "encode", "decode"}, "", {"unexpected argument \"decode\""}, 2},
         // After "--" nothing is an option, not even --help.
         {{"--", "--help"}, "", {"unknown command \"--help\""}, 2},
@@ -91,8 +93,7 @@ TEST(Tool, HelpIsTheSameWhereverItIsAskedFor)
     const qvtest::Run tool = qvjson({"--help"});
     EXPECT_EQ(tool.status, 0);
     EXPECT_EQ(tool.err, "");
-    EXPECT_EQ(tool.out.rfind("Usage: qvjson [--json] [--line-buffered] COMMAND [ARGUMENT...]\n", 0),
-              0U)
+    EXPECT_EQ(tool.out.rfind("Usage: qvjson [OPTION...] COMMAND [ARGUMENT...]\n", 0), 0U)
         << tool.out;
     EXPECT_EQ(qvjson({"-h"}).out, tool.out);
     EXPECT_EQ(qvjson({"help"}).out, tool.out);
@@ -420,10 +421,7 @@ TEST(Tool, TimePrintsTheTimestampTextAtTheChosenPrecision)
          "1969-12-31 23:59:59.000 UTC\n1970-01-01 00:00:00.000 UTC\n",
          {},
          0},
-        {{"time", "253402300800", "-62167219200"},
-         "10000-01-01 00:00:00 UTC\n0000-01-01 00:00:00 UTC\n",
-         {},
-         0},
+        {{"time", "-62167219200"}, "0000-01-01 00:00:00 UTC\n", {}, 0},
         {{"time", "--json", "0"}, "\"1970-01-01 00:00:00 UTC\"\n", {}, 0},
         // Digits after the point alone; a value that starts as a negative
         // number is a value, not an option.
@@ -443,12 +441,13 @@ TEST(Tool, TimePrintsTheTimestampTextAtTheChosenPrecision)
 TEST(Tool, TimesThatDoNotReadOrHaveNoTextDoNotConvert)
 {
     expect_runs({
-        {{"time", "abc", "1.", ".", "+.", " 1", "1e3", "1.5.5", "+-1", "1,5", "0x10", ""},
+        {{"time", "abc", ".", "+.", " 1", "1e3", "1.5.5", "+-1", "1,5", "0x10", "", "1.5."},
          "\n\n\n\n\n\n\n\n\n\n\n",
-         {"qvjson: time: \"abc\" is not a time in seconds (SECONDS[.FRACTION]", "\"1.\"", "\".\"",
-          "\"+.\"", "\" 1\"", "\"1e3\"", "\"1.5.5\"", "\"+-1\"", "\"1,5\"", "\"0x10\"",
-          "\"\" is not"},
+         {"qvjson: time: \"abc\" is not a time in seconds (SECONDS[.FRACTION]", "\".\"", "\"+.\"",
+          "\" 1\"", "\"1e3\"", "\"1.5.5\"", "\"+-1\"", "\"1,5\"", "\"0x10\"", "\"\" is not",
+          "\"1.5.\""},
          1},
+        {{"time", "--", "-."}, "\n", {"\"-.\" is not a time in seconds"}, 1},
         {{"time", "9223372036854775808", "-9223372036854775808.5"},
          "\n\n",
          {"\"9223372036854775808\" is outside the range of time_t",

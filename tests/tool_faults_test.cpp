@@ -59,11 +59,9 @@ std::vector<long> allocations_to_fail(long total)
     constexpr long spread = 64;
     std::vector<long> n;
     for (long i = 1; i <= total; ++i) {
-        if (i <= first || i > total - last) {
+        if (i <= first || i > total - last ||
+            (i - first) % ((total - first - last) / spread + 1) == 0)
             n.push_back(i);
-        } else if ((i - first) % ((total - first - last) / spread + 1) == 0) {
-            n.push_back(i);
-        }
     }
     return n;
 }

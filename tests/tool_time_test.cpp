@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +130,132 @@ TEST(ToolTime, ResultsDependNeitherOnTheTimeZoneNorOnTheLocale)
     const ScopedVariable locale("LC_ALL", "C.UTF-8");
     const ScopedVariable tz("TZ", "right/Europe/Berlin");
     expect_under("LC_ALL=C.UTF-8 TZ=right/Europe/Berlin");
+}
+
+TEST(ToolTime, DigitsBeforeThePointAloneAreATime)
+{
+    expect_runs({
+        {{"time", "1.", "5.", "+5.", "0.", "--", "-5."},
+         "1970-01-01 00:00:01 UTC\n1970-01-01 00:00:05 UTC\n1970-01-01 00:00:05 UTC\n"
+         "1970-01-01 00:00:00 UTC\n1969-12-31 23:59:55 UTC\n",
+         {},
+         0},
+        {{"time", "--precision", "3", "1."}, "1970-01-01 00:00:01.000 UTC\n", {}, 0},
+        {{"time", ".", "+."}, "\n\n", {"\".\" is not a time", "\"+.\" is not a time"}, 1},
+    });
+}
+
+// time warns of a text exactly where parse-time does not read it back:
+// around the first and the last second of the years -999 to 9999, and a
+// spread far beyond them.
+TEST(ToolTime, TimeWarnsOfTheTextsThatDoNotReadBack)
+{
+    std::vector<long long> times;
+    for (const long long edge : {-93692592000LL, 253402300800LL}) {
+        for (long long t = edge - 3; t <= edge + 2; ++t)
+            times.push_back(t);
+    }
+    for (long long t = -67768040609740800LL; t < 67767976233532799LL; t += 6700000000000000LL)
+        times.push_back(t);
+    std::string input;
+    for (const long long t : times)
+        input += std::to_string(t) + "\n";
+
+    const qvtest::Run texts = qvjson({"time"}, input);
+    ASSERT_EQ(texts.status, 0) << texts.err;
+    const qvtest::Run back = qvjson({"parse-time"}, texts.out);
+    std::set<std::string> warned;
+    std::set<std::string> unread;
+    const std::regex line("line ([0-9]+): ");
+    for (const auto &[err, lines] : {std::pair{texts.err, &warned}, std::pair{back.err, &unread}}) {
+        for (std::sregex_iterator at(err.begin(), err.end(), line), end; at != end; ++at)
+            lines->insert((*at)[1]);
+    }
+    EXPECT_FALSE(warned.empty());
+    EXPECT_EQ(warned, unread) << texts.err << back.err;
+    EXPECT_NE(texts.err.find("qvjson: time: line 3: warning: \"-93692592001\" gives "
+                             "-1000-12-31 23:59:59 UTC, which does not read back: the reader "
+                             "takes the years -999 to 9999\n"),
+              std::string::npos)
+        << texts.err;
+
+    expect_runs({
+        {{"time", "--json", "253402300799", "253402300800"},
+         "\"9999-12-31 23:59:59 UTC\"\n\"10000-01-01 00:00:00 UTC\"\n",
+         {"warning: \"253402300800\" gives 10000-01-01 00:00:00 UTC, which does not read back"},
+         0},
+        {{"time", "--strict", "253402300800", "1"},
+         "\n1970-01-01 00:00:01 UTC\n",
+         {"qvjson: time: \"253402300800\" gives 10000-01-01 00:00:00 UTC, which does not read "
+          "back: the reader takes the years -999 to 9999 (refused with --strict)\n"},
+         1},
+    });
+}
+
+TEST(ToolTime, ParseTimePrintsTheFractionDigitsItIsToldTo)
+{
+    const std::vector<std::string> texts = {"2013-06-01 12:00:00 UTC", "2013-06-01 12:00:00.25 UTC",
+                                            "1969-12-31 23:59:59.25 UTC",
+                                            "2013-06-01 12:00:00.1234567 UTC"};
+    const auto with = [&texts](std::vector<std::string> args) {
+        args.insert(args.end(), texts.begin(), texts.end());
+        return args;
+    };
+    expect_runs({
+        {with({"parse-time"}),
+         "1370088000.000000\n1370088000.250000\n-0.750000\n1370088000.123456\n",
+         {},
+         0},
+        // Cut towards the past, as the writers cut a fraction: 23:59:59.25
+        // is 23:59:59.2 at one digit, and -1 second at none.
+        {with({"parse-time", "--precision", "0"}),
+         "1370088000\n1370088000\n-1\n1370088000\n",
+         {},
+         0},
+        {with({"parse-time", "--precision", "1"}),
+         "1370088000.0\n1370088000.2\n-0.8\n1370088000.1\n",
+         {},
+         0},
+        {with({"parse-time", "--precision", "9"}),
+         "1370088000.000000\n1370088000.250000\n-0.750000\n1370088000.123456\n",
+         {},
+         0},
+        {with({"parse-time", "--precision", "keep"}),
+         "1370088000\n1370088000.25\n-0.75\n1370088000.123456\n",
+         {},
+         0},
+        {with({"parse-time", "--json", "--precision", "1"}),
+         "{\"tv_sec\":1370088000,\"tv_usec\":0}\n{\"tv_sec\":1370088000,\"tv_usec\":200000}\n"
+         "{\"tv_sec\":-1,\"tv_usec\":200000}\n{\"tv_sec\":1370088000,\"tv_usec\":100000}\n",
+         {},
+         0},
+        // A blank or a sign after the point counts as a digit, as the
+        // reader counts it.
+        {{"parse-time", "--precision", "keep", "2013-06-01 12:00:00. 5 UTC"},
+         "1370088000.05\n",
+         {},
+         0},
+        {{"parse-time", "--precision", "-1"}, "", {"\"-1\" is neither a number"}, 2},
+    });
+}
+
+// time, then parse-time --precision keep, then time again give back the
+// text: as many fraction digits as it had, before and after the epoch.
+TEST(ToolTime, ParseTimeKeepingTheDigitsUndoesTime)
+{
+    std::string input;
+    for (const char *seconds :
+         {"1370088000", "-1", "0", "-62167219200", "253402300799", "-93692591999"}) {
+        for (const char *fraction : {"", ".5", ".25", ".250", ".0001", ".99999", ".000000"})
+            input += std::string(seconds) + fraction + "\n";
+    }
+    const qvtest::Run texts = qvjson({"time"}, input);
+    ASSERT_EQ(texts.status, 0) << texts.err;
+    const qvtest::Run seconds = qvjson({"parse-time", "--precision", "keep"}, texts.out);
+    ASSERT_EQ(seconds.status, 0) << seconds.err;
+    const qvtest::Run again = qvjson({"time"}, seconds.out);
+    EXPECT_EQ(again.out, texts.out);
+    EXPECT_EQ(again.status, 0) << again.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "kinds.h"
 #include "memo.h"
 #include "named.h"
+#include "options.h"
 #include "schema.h"
 #include "values.h"
 
@@ -250,7 +251,8 @@ int run_decode(const Invocation &invocation, Output &out)
 
 int run_time(const Invocation &invocation, Output &out)
 {
-    const std::optional<std::size_t> precision = invocation.precision;
+    // As many fraction digits as typed, unless told.
+    const Precision precision = invocation.precision.value_or(Precision{true, 0});
     const bool json = invocation.json;
     return convert_each(
         invocation, invocation.operands, out, "time",
@@ -258,54 +260,78 @@ int run_time(const Invocation &invocation, Output &out)
             const Parsed<Seconds> time = parse_seconds(value);
             if (!time.value)
                 return report.problem(time.problem);
-            if (!has_timestamp_text(time.value->tv.tv_sec)) {
+            const std::time_t seconds = time.value->tv.tv_sec;
+            if (!has_timestamp_text(seconds)) {
                 return report.problem(quoted(value) +
                                       " has no timestamp text: its year lies outside the "
                                       "calendar's range (" +
                                       std::to_string(year_min) + " to " + std::to_string(year_max) +
                                       ")");
             }
-            // As many fraction digits as typed, unless told.
-            const qvjson::json_ptr stamp =
-                qvjson::timestamp(time.value->tv, precision.value_or(time.value->fraction_digits));
+            const qvjson::json_ptr stamp = qvjson::timestamp(
+                time.value->tv, precision.keep ? time.value->fraction_digits : precision.digits);
             if (!stamp)
                 throw std::bad_alloc();
+            const std::string_view text = *qvjson::text(stamp);
+            if (!reads_back(seconds) &&
+                !report.warning(quoted(value) + " gives " + std::string(text) +
+                                ", which does not read back: the reader takes the years " +
+                                std::to_string(read_year_min) + " to " +
+                                std::to_string(read_year_max)))
+                return false;
             // Digits, blanks, '-', ':', '.' and letters: a JSON string as it stands.
             if (json)
                 result.append('"');
-            result.append(*qvjson::text(stamp));
+            result.append(text);
             if (json)
                 result.append('"');
             return true;
         });
 }
 
+// The number of fraction digits of a timestamp text that reads: what lies
+// between its point and " UTC", up to six.
+std::size_t fraction_digits(std::string_view text)
+{
+    const std::string_view::size_type point = text.rfind('.');
+    if (point == std::string_view::npos)
+        return 0;
+    const std::size_t digits = text.size() - std::string_view(" UTC").size() - point - 1;
+    return digits < 6 ? digits : 6;
+}
+
 int run_parse_time(const Invocation &invocation, Output &out)
 {
+    // Six fraction digits, unless told.
+    const Precision precision = invocation.precision.value_or(Precision{false, 6});
     const bool json = invocation.json;
     return convert_each(
         invocation, invocation.operands, out, "parse-time",
-        [json](std::string_view value, Output &result, Report &report) {
+        [precision, json](std::string_view value, Output &result, Report &report) {
             const Parsed<qvjson::json_ptr> text = parse_text(value);
             if (!text.value)
                 return report.problem(text.problem);
+            const std::string_view timestamp = *qvjson::text(*text.value);
             const std::optional<struct timeval> tv = qvjson::timestamp_value(*text.value);
             if (!tv) {
-                return report.problem(quoted(*qvjson::text(*text.value)) +
+                return report.problem(quoted(timestamp) +
                                       " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] "
                                       "UTC, such as \"2013-06-01 12:00:00.250 UTC\")");
             }
-            const std::string carried = carry_note(*qvjson::text(*text.value), tv->tv_sec);
+            const std::string carried = carry_note(timestamp, tv->tv_sec);
             if (!carried.empty() && !report.warning(carried))
                 return false;
+            const std::size_t places =
+                precision.keep ? fraction_digits(timestamp) : precision.digits;
             if (json) {
+                const struct timeval cut = cut_to(*tv, places < 6 ? places : 6);
                 result.append("{\"tv_sec\":");
-                result.append(decimal(tv->tv_sec).view());
+                result.append(decimal(cut.tv_sec).view());
                 result.append(",\"tv_usec\":");
-                result.append(decimal(tv->tv_usec).view());
+                result.append(decimal(cut.tv_usec).view());
                 result.append('}');
             } else {
-                result.append(seconds_text(*tv).view());
+                result.append(seconds_text(*tv, places).view());
             }
             return true;
         });
@@ -337,7 +363,9 @@ int run_status(const Invocation &invocation, Output &out)
 int run_schema(const Invocation &invocation, Output &out)
 {
     expect_operands(invocation, 0);
-    print(out, json_text(schema_document().get(), JSON_INDENT(2) | JSON_PRESERVE_ORDER));
+    // With --json, as every JSON result, on one line.
+    print(out, json_text(schema_document().get(),
+                         (invocation.json ? JSON_COMPACT : JSON_INDENT(2)) | JSON_PRESERVE_ORDER));
     return 0;
 }
 
@@ -349,10 +377,11 @@ int run_help(const Invocation &invocation, Output &out)
     const Command *command = nullptr;
     if (!invocation.operands.empty()) {
         command = find_command(invocation.operands.front());
+        // The tool's help lists the commands.
         if (command == nullptr) {
             throw UsageError("unknown command " + quoted(invocation.operands.front()) +
                                  " (commands: " + command_list() + ")",
-                             invocation.command);
+                             nullptr);
         }
     }
     out.append(help_text(command));
@@ -431,55 +460,89 @@ int run_demo(const Invocation &invocation, Output &out)
 
 /* ---- Help ------------------------------------------------------------------ */
 
-constexpr std::string_view tool_usage =
-    "Usage: qvjson [--json] [--line-buffered] COMMAND [ARGUMENT...]\n"
-    "       qvjson --help | --version\n";
+constexpr std::string_view tool_usage = "Usage: qvjson [OPTION...] COMMAND [ARGUMENT...]\n"
+                                        "       qvjson --help | --version\n";
 
 constexpr std::string_view tool_details =
     "Converts the backup suite's coded values and times to and from the texts that\n"
     "libqvjson writes into JSON records, one result a line.\n";
 
-constexpr std::string_view tool_closing =
+constexpr std::string_view tool_input =
     "Where a command takes values and none is given, it reads them from standard\n"
     "input, one a line.  Results are written in large blocks, and whenever the\n"
     "tool is about to wait for more input, so that a program that writes a line\n"
-    "and waits has its answer at once.\n"
-    "\n"
-    "Options, before or after the command:\n"
-    "  --json           print each result as JSON, one value a line\n"
-    "  --line-buffered  write each result as soon as its line is complete\n"
+    "and waits has its answer at once.\n";
+
+constexpr std::string_view tool_options_after =
     "  -h, --help       print help: the tool's, or after a command that command's\n"
     "  --version        print the tool's version, the loaded library's and the licence\n"
     "  --               end the options: what follows is taken as it stands\n"
-    "\n"
+    "A command's own options, shown in its line above, may also come before it;\n"
+    "'qvjson COMMAND --help' lists every option that COMMAND takes.\n";
+
+constexpr std::string_view tool_exit_status =
     "Exit status: 0 when every value converted; 1 when a value did not convert\n"
     "(the others are still converted, and its line is left empty, or null with\n"
     "--json); 2 for trouble: a usage error, a read or write error, or memory\n"
     "exhausted.  After a write error the tool stops at once.\n";
+
+// Lines of options, each label padded to column and its help after it,
+// the help's own lines below each other.
+std::string option_lines(const std::vector<const Option *> &options, std::size_t column)
+{
+    std::string lines;
+    for (const Option *option : options) {
+        std::string line = "  " + option_label(*option);
+        line.append(column > line.size() ? column - line.size() : 1, ' ');
+        for (const char c : option->help) {
+            line += c;
+            if (c == '\n')
+                line.append(column, ' ');
+        }
+        lines += line + "\n";
+    }
+    return lines;
+}
 
 }  // namespace
 
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> all = {
-        {"kinds", "kinds [--json]", "kinds", "list the kinds of coded value",
+        {"kinds",
+         "",
+         "",
+         "list the kinds of coded value",
          "Lists the kinds of coded value, one a line, named by their converters' stems:\n"
          "job_state is converted by json_job_state and json_job_state_value.\n",
-         false, false, run_kinds},
-        {"names", "names KIND [--json]", "names KIND", "list a kind's codes and names",
+         true,
+         {},
+         run_kinds},
+        {"names",
+         "KIND",
+         "",
+         "list a kind's codes and names",
          "Lists the codes of KIND that have a name, reserved codes included, in order of\n"
          "code: the code, a tab and the name; with --json one object a line, such as\n"
          "{\"code\":1,\"name\":\"Active\"}.  Every other code is written as\n"
          "\"UnknownValue <code>\".\n",
-         false, false, run_names},
-        {"encode", "encode KIND [--json] [CODE...]", "encode KIND [CODE...]",
+         true,
+         {},
+         run_names},
+        {"encode",
+         "KIND",
+         "[CODE...]",
          "print the text of each code",
          "Prints the text that KIND's converter writes for each CODE: its name, or\n"
          "\"UnknownValue <code>\" where the kind has no name for it.  A CODE is a decimal\n"
          "integer within int; with no CODE, each line of standard input is one.  With\n"
          "--json each text is printed as a JSON string.\n",
-         false, false, run_encode},
-        {"decode", "decode KIND [--json] [TEXT...]", "decode KIND [TEXT...]",
+         true,
+         {},
+         run_encode},
+        {"decode",
+         "KIND",
+         "[TEXT...]",
          "print the code of each name or unknown-value form",
          "Prints the code that KIND's reverse converter reads from each TEXT.  A TEXT\n"
          "that starts with a double quote is a JSON string literal; any other is taken\n"
@@ -488,51 +551,89 @@ const std::vector<Command> &commands()
          "\n"
          "A TEXT converts when it is a name of KIND, reserved names included, or an\n"
          "unknown-value form: \"UnknownValue \" and a number.  A number outside int\n"
-         "converts to its low 32 bits, as the library reads it, with a warning.  Any\n"
-         "other text does not convert; the library reads it as the kind's fallback code\n"
-         "(-1, or 0 for retry_reason), which the message names.\n",
-         false, true, run_decode},
-        {"time", "time [--precision N] [--json] [SECONDS[.FRACTION]...]",
-         "time [--precision N] [SECONDS[.FRACTION]...]", "print the timestamp text of each time",
+         "converts to its low 32 bits, as the library reads it, with a warning (with\n"
+         "--strict it does not convert).  Any other text does not convert; the library\n"
+         "reads it as the kind's fallback code, which the message names.\n",
+         true,
+         {&strict_option},
+         run_decode},
+        {"time",
+         "",
+         "[SECONDS[.FRACTION]...]",
+         "print the timestamp text of each time",
          "Prints the timestamp text of each time, given in seconds since\n"
          "1970-01-01 00:00:00 UTC (negative before it) with an optional decimal\n"
          "fraction: 1370088000.25 is 2013-06-01 12:00:00.25 UTC.  The text has as many\n"
-         "fraction digits as the time, up to six; digits after the sixth are dropped.\n"
-         "With no time, each line of standard input is one.\n"
+         "fraction digits as the time, up to six, unless --precision says otherwise;\n"
+         "digits after the sixth are dropped.  With no time, each line of standard\n"
+         "input is one.\n"
          "\n"
-         "  --precision N  fraction digits to write instead: 0 for none, above 6 means\n"
-         "                 6; the fraction is cut, never rounded\n",
-         true, false, run_time},
-        {"parse-time", "parse-time [--json] [TEXT...]", "parse-time [TEXT...]",
+         "A time whose year lies outside -999 to 9999 has a text that the reader does\n"
+         "not take back: it is printed with a warning (with --strict it does not\n"
+         "convert).\n",
+         true,
+         {&precision_option, &strict_option},
+         run_time},
+        {"parse-time",
+         "",
+         "[TEXT...]",
          "print the time of each timestamp text, in seconds",
          "Reads each timestamp text, such as \"2013-06-01 12:00:00.250 UTC\", and prints\n"
          "the time in seconds since the epoch with six fraction digits\n"
-         "(1370088000.250000), the form that `qvjson time` reads; with --json one object\n"
-         "a line, {\"tv_sec\":1370088000,\"tv_usec\":250000}.  A TEXT that starts with a\n"
-         "double quote is a JSON string literal.  With no TEXT, each line of standard\n"
-         "input is one.\n",
-         false, true, run_parse_time},
-        {"status", "status [--json] [CODE...]", "status [CODE...]",
+         "(1370088000.250000), or as many as --precision says, the form that\n"
+         "`qvjson time` reads; with --json one object a line,\n"
+         "{\"tv_sec\":1370088000,\"tv_usec\":250000}.  A TEXT that starts with a double\n"
+         "quote is a JSON string literal.  With no TEXT, each line of standard input is\n"
+         "one.\n"
+         "\n"
+         "Where a field lies outside its range (2013-02-30, month 13, second 60), the\n"
+         "reader carries it over into the next field, and a warning says what the text\n"
+         "says and what it became (with --strict it does not convert).\n",
+         true,
+         {&precision_option, &strict_option},
+         run_parse_time},
+        {"status",
+         "",
+         "[CODE...]",
          "print the message text of each status code",
          "Prints the message text of each status CODE, or \"UnknownValue <code>\" for a\n"
          "code without a message.  With no CODE, each line of standard input is one.\n",
-         false, false, run_status},
-        {"schema", "schema", "schema", "print the JSON Schema of the texts",
+         true,
+         {},
+         run_status},
+        {"schema",
+         "",
+         "",
+         "print the JSON Schema of the texts",
          "Prints one JSON Schema document (draft 2020-12) of the texts the converters\n"
-         "write.  Its $defs hold a definition for each kind under the kind's name (its\n"
-         "names, the unknown-value form, and in x-codes the code of each name) and one\n"
-         "for the timestamp text under \"timestamp\".  A record's schema refers to them\n"
-         "as {\"$ref\": \"qvjson.schema.json#/$defs/job_state\"}; the document is\n"
-         "installed as qvjson.schema.json.\n",
-         false, false, run_schema},
-        {"demo", "demo [--json]", "demo", "run the round of a job record",
+         "write, on one line with --json.  Its $defs hold a definition for each kind\n"
+         "under the kind's name (its names, the unknown-value form, and in x-codes the\n"
+         "code of each name) and one for the timestamp text under \"timestamp\".  A\n"
+         "record's schema refers to them as\n"
+         "{\"$ref\": \"qvjson.schema.json#/$defs/job_state\"}; the document is installed\n"
+         "as qvjson.schema.json.\n",
+         true,
+         {},
+         run_schema},
+        {"demo",
+         "",
+         "",
+         "run the round of a job record",
          "Runs the round of a job record: writes job type 0, job state 1 and the start\n"
          "time 1370088000.25 at precision 3 into a JSON object, prints it, then reads the\n"
          "three members back with the reverse converters and prints what they give.\n"
          "Exits with 1 if a member does not read back as it was written.\n",
-         false, false, run_demo},
-        {"help", "help [COMMAND]", "help [COMMAND]", "print this help, or a command's",
-         "Prints the help of COMMAND, or of the tool.\n", false, false, run_help},
+         true,
+         {},
+         run_demo},
+        {"help",
+         "",
+         "[COMMAND]",
+         "print this help, or a command's",
+         "Prints the help of COMMAND, or of the tool.\n",
+         false,
+         {},
+         run_help},
     };
     return all;
 }
@@ -547,16 +648,32 @@ std::string command_list()
     return name_list(commands());
 }
 
+std::string synopsis(const Command &command)
+{
+    std::string text(command.name);
+    if (!command.head.empty())
+        text += " " + std::string(command.head);
+    for (const Option *option : command.options) {
+        text += " [" + std::string(option->name);
+        if (!option->argument.empty())
+            text += " " + std::string(option->argument);
+        text += "]";
+    }
+    if (!command.values.empty())
+        text += " " + std::string(command.values);
+    return text;
+}
+
 std::string help_text(const Command *command)
 {
     if (command != nullptr) {
-        return "Usage: qvjson " + std::string(command->usage) + "\n\n" +
-               std::string(command->details);
+        return "Usage: qvjson " + synopsis(*command) + "\n\n" + std::string(command->details) +
+               "\nOptions, before or after the command:\n" + option_lines(options_of(*command), 19);
     }
 
     std::string text = std::string(tool_usage) + "\n" + std::string(tool_details) + "\nCommands:\n";
     for (const Command &entry : commands()) {
-        std::string line = "  " + std::string(entry.synopsis);
+        std::string line = "  " + synopsis(entry);
         constexpr std::size_t column = 32;
         if (line.size() + 2 > column) {
             line += "\n" + std::string(column, ' ');
@@ -565,7 +682,9 @@ std::string help_text(const Command *command)
         }
         text += line + std::string(entry.summary) + "\n";
     }
-    return text + "\n" + std::string(tool_closing);
+    return text + "\n" + std::string(tool_input) + "\nOptions, before or after the command:\n" +
+           option_lines({&json_option, &line_buffered_option}, 19) +
+           std::string(tool_options_after) + "\n" + std::string(tool_exit_status);
 }
 
 }  // namespace qvcli

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The tool's commands.
+// The tool's commands and their options: one description of each, which
+// the parser of the command line, the usage lines and the help all read.
 #pragma once
 
 #include <cstddef>
@@ -14,24 +15,45 @@ namespace qvcli {
 class Output;
 struct Command;
 
+// --precision: a number of fraction digits, or keep, as many as the value
+// has.
+struct Precision {
+    bool keep = false;
+    std::size_t digits = 0;
+};
+
 // A command line, its options sorted out.
 struct Invocation {
     const Command *command = nullptr;
+    bool help = false;
     bool json = false;
     bool line_buffered = false;
     bool strict = false;  // a warning fails the value
-    std::optional<std::size_t> precision;
+    std::optional<Precision> precision;
     std::vector<std::string> operands;
+};
+
+// An option of one or more commands.  It may be written before the
+// command or after it, up to "--"; one with an argument takes it from the
+// next word or after "=" (--precision 3, --precision=3).
+struct Option {
+    std::string_view name;        // "--precision"
+    std::string_view short_name;  // "-h", or empty
+    std::string_view argument;    // its argument's name, "N"; empty for none
+    std::string_view help;        // one line, or lines joined by '\n'
+    // Sets the option in the invocation, whose command is known; throws
+    // UsageError for an argument it cannot take.
+    void (*set)(Invocation &invocation, std::string_view argument);
 };
 
 struct Command {
     std::string_view name;
-    std::string_view usage;     // after "qvjson "
-    std::string_view synopsis;  // usage without the options, for the tool's help
-    std::string_view summary;   // one line for the tool's help
-    std::string_view details;   // the rest of the command's help
-    bool takes_precision;
-    bool takes_strict;
+    std::string_view head;                // operands before its options in the usage: "KIND"
+    std::string_view values;              // operands after them: "[CODE...]"
+    std::string_view summary;             // one line for the tool's help
+    std::string_view details;             // the rest of the command's help
+    bool json;                            // whether it takes --json
+    std::vector<const Option *> options;  // its own, beside those every command takes
     // The exit status: 0 when every value converted, 1 when one did not.
     int (*run)(const Invocation &, Output &);
 };
@@ -57,6 +79,10 @@ const Command *find_command(std::string_view name);
 
 // The commands' names, separated by ", ", for messages.
 std::string command_list();
+
+// The command's name, operands and own options: "time [--precision N]
+// [--strict] [SECONDS[.FRACTION]...]".
+std::string synopsis(const Command &command);
 
 // The help of a command, or of the tool for nullptr.
 std::string help_text(const Command *command);

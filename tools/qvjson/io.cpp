@@ -113,21 +113,7 @@ bool Input::next(Line &line)
                 feed != nullptr ? static_cast<std::size_t>(static_cast<const char *>(feed) - start)
                                 : size;
             begin_ += feed != nullptr ? length + 1 : length;
-            if (passing_over_) {
-                passing_over_ = false;
-                const bool ends_in_return =
-                    length != 0 ? start[length - 1] == '\r' : long_ends_in_return_;
-                line.text = {prefix_, prefix_size_};
-                line.length = long_length_ + length - (ends_in_return ? 1 : 0);
-            } else {
-                line.text = {start, length};
-                if (!line.text.empty() && line.text.back() == '\r')
-                    line.text.remove_suffix(1);
-                line.length = line.text.size();
-                // One byte more than line_max and a line feed fit the buffer.
-                if (line.length > line_max)
-                    line.text = line.text.substr(0, Line::prefix_max);
-            }
+            end_line(line, start, length);
             return true;
         }
         if (at_end_)
@@ -135,6 +121,26 @@ bool Input::next(Line &line)
         make_room();
         at_end_ = !fill();
     }
+}
+
+// The line that ends with the length bytes at start, without a carriage
+// return at its end.
+void Input::end_line(Line &line, const char *start, std::size_t length) noexcept
+{
+    if (passing_over_) {
+        passing_over_ = false;
+        const bool ends_in_return = length != 0 ? start[length - 1] == '\r' : long_ends_in_return_;
+        line.text = {prefix_, prefix_size_};
+        line.length = long_length_ + length - (ends_in_return ? 1 : 0);
+        return;
+    }
+    line.text = {start, length};
+    if (!line.text.empty() && line.text.back() == '\r')
+        line.text.remove_suffix(1);
+    line.length = line.text.size();
+    // One byte more than line_max and a line feed fit the buffer.
+    if (line.length > line_max)
+        line.text = line.text.substr(0, Line::prefix_max);
 }
 
 // Room for more of a line that has no line feed yet: the line moved to the

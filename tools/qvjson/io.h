@@ -111,6 +111,7 @@ class Input {
   private:
     bool fill();
     bool skip_mark();
+    void end_line(Line &line, const char *start, std::size_t length) noexcept;
     void make_room() noexcept;
 
     int fd_;

@@ -23,7 +23,8 @@ template <typename T> struct Parsed {
 // A decimal integer within int: an optional sign and digits, nothing else.
 Parsed<int> parse_code(std::string_view text);
 
-// A precision: decimal digits within size_t.
+// A number of fraction digits: decimal digits within size_t.  Its message
+// names keep, the other argument that --precision takes.
 Parsed<std::size_t> parse_precision(std::string_view text);
 
 // A time given as SECONDS[.FRACTION], and how many fraction digits it has.
@@ -34,7 +35,7 @@ struct Seconds {
 
 // A time as SECONDS[.FRACTION], a decimal number of seconds since the epoch
 // (negative before it), with digits before the point, after it or both
-// (.25 and -.25 read).  Fraction digits after the sixth are dropped.
+// (5., .25 and -.25 read).  Fraction digits after the sixth are dropped.
 Parsed<Seconds> parse_seconds(std::string_view text);
 
 // A text as a JSON string: a text that starts with a double quote is a JSON
@@ -50,9 +51,14 @@ struct Digits {
 
 Digits decimal(long long number) noexcept;
 
-// A time as the decimal number of seconds parse_seconds reads, with six
-// fraction digits: {-2, 500000} is "-1.500000".
-Digits seconds_text(const struct timeval &tv) noexcept;
+// The time cut towards the past to places fraction digits (0 to 6), as
+// the timestamp writers cut it: {-1, 250000} to one place is {-1, 200000}.
+struct timeval cut_to(const struct timeval &tv, std::size_t places) noexcept;
+
+// A time as the decimal number of seconds parse_seconds reads, cut to
+// places fraction digits (above 6 means 6), and without the point for 0:
+// {-2, 500000} is "-1.500000", to no places "-2".
+Digits seconds_text(const struct timeval &tv, std::size_t places = 6) noexcept;
 
 // text quoted for a message: in double quotes, with quotes and backslashes
 // escaped, control characters and bytes that are not UTF-8 as \xHH, and
@@ -85,6 +91,14 @@ constexpr long long year_min = std::numeric_limits<int>::min() + 1900LL;
 
 // Whether the writers have a text for the time: its year is in range.
 bool has_timestamp_text(std::time_t seconds) noexcept;
+
+// The years whose texts the reader takes back: it reads at most four
+// characters of the year, its sign included.
+constexpr long long read_year_min = -999;
+constexpr long long read_year_max = 9999;
+
+// Whether the text of the time reads back: its year is one of those.
+bool reads_back(std::time_t seconds) noexcept;
 
 // Where the calendar fields of a timestamp text lie outside their ranges
 // (2013-02-30, month 13, 23:59:60) and the reader carries them over into
