@@ -6,6 +6,8 @@
 #include "files.h"
 #include "tool_cases.h"
 
+#include "qvjson.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -159,6 +161,20 @@ TEST(ToolOptions, ACommandsOptionsMayComeBeforeIt)
          {},
          0},
     });
+}
+
+// --json prints every JSON result on one line, the schema too.
+TEST(ToolOptions, SchemaWithJsonIsTheSameDocumentOnOneLine)
+{
+    const qvtest::Run indented = qvjson({"schema"});
+    const qvtest::Run compact = qvjson({"--json", "schema"});
+    ASSERT_EQ(compact.status, 0) << compact.err;
+    EXPECT_EQ(lines_of(compact.out).size(), 1U);
+    EXPECT_GT(lines_of(indented.out).size(), 1U);
+    const qvjson::json_ptr one(json_loads(indented.out.c_str(), 0, nullptr));
+    const qvjson::json_ptr other(json_loads(compact.out.c_str(), 0, nullptr));
+    ASSERT_TRUE(one && other);
+    EXPECT_TRUE(json_equal(one.get(), other.get()));
 }
 
 }  // namespace
