@@ -350,6 +350,37 @@ TEST(Tool, DecodeRefusesTextsTheConverterReadsAsItsFallback)
     });
 }
 
+// decode keeps the codes of the texts it has read, up to a capacity: a
+// stream of more distinct texts than it holds, each twice, and texts
+// around the longest it keeps that differ only in their last byte, all
+// read as the library reads them.
+TEST(Tool, DecodeReadsEveryTextOfALongStreamAsTheLibrary)
+{
+    std::string input;
+    std::string codes;
+    for (int round = 0; round < 2; ++round) {
+        // The long ones first, while there is room for them.
+        for (std::size_t size = 68; size <= 74; ++size) {
+            for (const char last : {'1', '2'}) {
+                // "UnknownValue", blanks, "4" and the last digit.
+                const std::string form = "UnknownValue" + std::string(size - 14, ' ') + "4" + last;
+                input += form + "\n";
+                codes += std::string("4") + last + "\n";
+            }
+        }
+        for (int code = 0; code < 5000; ++code) {
+            input += "UnknownValue " + std::to_string(code * 7 - 9000) + "\n";
+            codes += std::to_string(code * 7 - 9000) + "\n";
+        }
+        input += "Active\nArchive\n";
+        codes += "\n1\n";
+    }
+    const qvtest::Run run = qvjson({"decode", "job_type"}, input);
+    EXPECT_EQ(run.out, codes);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lines_of(run.err).size(), 2U) << run.err;
+}
+
 TEST(Tool, DecodeTellsWhereATextIsNoString)
 {
     expect_runs({

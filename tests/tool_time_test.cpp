@@ -2,10 +2,12 @@
 // The tool's times: its results under time zones with leap seconds and
 // other locales, the years it writes that do not read back, and the
 // precision of parse-time.
+#include "files.h"
 #include "tool_cases.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -19,6 +21,7 @@ namespace {
 
 using qvtest::Case;
 using qvtest::expect_runs;
+using qvtest::lines_of;
 using qvtest::qvjson;
 
 // An environment variable set for the life of the object, then restored.
@@ -256,6 +259,77 @@ TEST(ToolTime, ParseTimeKeepingTheDigitsUndoesTime)
     const qvtest::Run again = qvjson({"time"}, seconds.out);
     EXPECT_EQ(again.out, texts.out);
     EXPECT_EQ(again.status, 0) << again.err;
+}
+
+// Whether February of the year has a 29th, as glibc's timegm says: the
+// 29th stays in February or is carried into March.
+bool leap_by_timegm(int year)
+{
+    struct tm fields {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = 1;
+    fields.tm_mday = 29;
+    return timegm(&fields) != -1 && fields.tm_mon == 1;
+}
+
+// The note of a carried day names the days of February as glibc's
+// calendar has them, every year the reader takes: 29 in the years of the
+// rule of 4, but not of 100 unless of 400, before year 0 too.
+TEST(ToolTime, CarryNotesCountTheDaysOfFebruaryAsTheCalendarDoes)
+{
+    std::string twenty_ninth;
+    std::string thirtieth;
+    for (int year = -999; year <= 9999; ++year) {
+        char text[16];
+        ASSERT_GT(std::snprintf(text, sizeof text, "%04d-02-", year), 0);
+        twenty_ninth += std::string(text) + "29 00:00:00 UTC\n";
+        thirtieth += std::string(text) + "30 00:00:00 UTC\n";
+    }
+    const qvtest::Run on_29th = qvjson({"parse-time"}, twenty_ninth);
+    const qvtest::Run on_30th = qvjson({"parse-time"}, thirtieth);
+    ASSERT_EQ(on_29th.status, 0) << on_29th.err;
+    ASSERT_EQ(on_30th.status, 0) << on_30th.err;
+    std::set<int> carried_29th;
+    const std::regex note("line ([0-9]+): warning: \"(-?[0-9]+)-02-(29|30) 00:00:00 UTC\" says "
+                          "[^,]*, where the day (29|30) lies outside February (-?[0-9]+) "
+                          "\\(1 to (28|29)\\); the reader carries it over into [^ ]+-03-0(1|2) ");
+    for (const qvtest::Run *run : {&on_29th, &on_30th}) {
+        int notes = 0;
+        for (const std::string &line : lines_of(run->err)) {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_search(line, match, note)) << line;
+            const int year = std::stoi(match[2]);
+            SCOPED_TRACE(line);
+            EXPECT_EQ(std::stoi(match[1]), year + 1000);
+            EXPECT_EQ(std::stoi(match[5]), year);
+            EXPECT_EQ(match[6], leap_by_timegm(year) ? "29" : "28");
+            if (match[3] == "29")
+                carried_29th.insert(year);
+            ++notes;
+        }
+        EXPECT_GT(notes, 0);
+    }
+    // The 29th is carried in the years without one, and only then.
+    for (int year = -999; year <= 9999; ++year)
+        EXPECT_EQ(carried_29th.count(year) == 0, leap_by_timegm(year)) << year;
+}
+
+TEST(ToolTime, OnlySecond60IsNotedAsALeapSecond)
+{
+    expect_runs({
+        {{"parse-time", "2013-06-01 23:59:61 UTC", "2013-06-01 23:59:99 UTC"},
+         "1370131201.000000\n1370131239.000000\n",
+         {"says 2013-06-01 23:59:61, where the second 61 lies outside 0 to 59; the reader "
+          "carries it over into 2013-06-02 00:00:01 UTC\n",
+          "says 2013-06-01 23:59:99, where the second 99 lies outside 0 to 59; the reader "
+          "carries it over into 2013-06-02 00:00:39 UTC\n"},
+         0},
+        {{"parse-time", "2013-06-01 23:59:-1 UTC"},
+         "1370131139.000000\n",
+         {"where the second -1 lies outside 0 to 59; the reader carries it over into "
+          "2013-06-01 23:58:59 UTC\n"},
+         0},
+    });
 }
 
 }  // namespace
