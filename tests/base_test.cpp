@@ -185,12 +185,12 @@ TEST(BoundedStrings, FormatAndAppendFormatStayWithinTheSize)
     EXPECT_STREQ(buffer, "12:00:00.250 UT");
 }
 
-// The catalogue's texts, as tests/data/status_messages.tsv lists them
+// The catalogue's texts, as tests/data/status/messages.tsv lists them
 // (code, a tab, the text), and the marker for every other code.
 TEST(StatusMessages, TheCatalogueHoldsTheTextsOfItsDataFile)
 {
-    std::ifstream file(QVBASE_TEST_DATA "/status_messages.tsv");
-    ASSERT_TRUE(file) << QVBASE_TEST_DATA "/status_messages.tsv";
+    std::ifstream file(QVBASE_TEST_DATA "/status/messages.tsv");
+    ASSERT_TRUE(file) << QVBASE_TEST_DATA "/status/messages.tsv";
     std::map<int, std::string> texts;
     for (std::string line; std::getline(file, line);) {
         const std::string::size_type tab = line.find('\t');
