@@ -9,7 +9,6 @@
 #include "qvbase.h"
 #include "qvjson.h"
 
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -50,10 +49,10 @@ int main()
         const std::size_t kept = prefix < text.size() ? prefix : text.size();
         std::cout << text.size() << " " << (text.compare(0, kept, std::string(kept, 'x')) == 0)
                   << " ";
+        static constexpr char hex_digits[] = "0123456789abcdef";
         for (std::size_t i = kept; i < text.size(); ++i) {
-            char byte[3];
-            std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>(text[i]));
-            std::cout << byte;
+            const auto byte = static_cast<unsigned char>(text[i]);
+            std::cout << hex_digits[byte >> 4U] << hex_digits[byte & 0x0FU];
         }
         std::cout << "\n";
     }
