@@ -783,36 +783,31 @@ TEST(Tool, ALineLongerThanTheLimitIsOneBadLine)
     const std::string eighty(80, 'a');
     const std::string cut = "\xE2\x80\xA6";
     const std::string too_long = " is longer than a line may be (65536 bytes)";
+    // A carriage return before the line feed is dropped, also from the
+    // length.
+    for (const std::string end : {"\n", "\r\n"}) {
+        expect_runs({
+            {{"decode", "job_state"},
+             "\n3\n",
+             {"line 1: \"" + eighty + "\"" + cut + " (65536 bytes) is neither a name"},
+             1,
+             std::string(limit, 'a') + end + "Done" + end},
+            {{"decode", "job_state"},
+             "\n3\n",
+             {"qvjson: decode job_state: line 1: \"" + eighty + "\"" + cut + " (65537 bytes)" +
+              too_long + "\n"},
+             1,
+             std::string(limit + 1, 'a') + end + "Done" + end},
+        });
+    }
     expect_runs({
-        {{"decode", "job_state"},
-         "\n3\n",
-         {"line 1: \"" + eighty + "\"" + cut + " (65536 bytes) is neither a name"},
-         1,
-         std::string(limit, 'a') + "\nDone\n"},
-        {{"decode", "job_state"},
-         "\n3\n",
-         {"qvjson: decode job_state: line 1: \"" + eighty + "\"" + cut + " (65537 bytes)" +
-          too_long + "\n"},
-         1,
-         std::string(limit + 1, 'a') + "\nDone\n"},
         {{"encode", "--json", "job_type"},
          "\"Backup\"\nnull\n\"Archive\"\nnull\n",
          {"line 2: \"" + eighty + "\"" + cut + " (1000000 bytes)" + too_long,
           "line 4: \"" + std::string(80, 'b') + "\"" + cut + " (200000 bytes)" + too_long},
          1,
          "0\n" + std::string(1000000, 'a') + "\n1\n" + std::string(200000, 'b')},
-        // A carriage return before the line feed is dropped, also from
-        // the length, wherever the reads have cut the line.
-        {{"decode", "job_state"},
-         "\n3\n",
-         {"line 1: \"" + eighty + "\"" + cut + " (65536 bytes) is neither a name"},
-         1,
-         std::string(limit, 'a') + "\r\nDone\r\n"},
-        {{"decode", "job_state"},
-         "\n3\n",
-         {"line 1: \"" + eighty + "\"" + cut + " (65537 bytes)" + too_long + "\n"},
-         1,
-         std::string(limit + 1, 'a') + "\r\nDone\r\n"},
+        // Wherever the reads have cut the line.
         {{"parse-time"},
          "\n",
          {"line 1: \"" + eighty + "\"" + cut + " (70000 bytes)" + too_long + "\n"},
