@@ -260,8 +260,8 @@ int run_time(const Invocation &invocation, Output &out)
             const Parsed<Seconds> time = parse_seconds(value);
             if (!time.value)
                 return report.problem(time.problem);
-            const std::time_t seconds = time.value->tv.tv_sec;
-            if (!has_timestamp_text(seconds)) {
+            const std::optional<long long> year = timestamp_year(time.value->tv.tv_sec);
+            if (!year) {
                 return report.problem(quoted(value) +
                                       " has no timestamp text: its year lies outside the "
                                       "calendar's range (" +
@@ -273,7 +273,7 @@ int run_time(const Invocation &invocation, Output &out)
             if (!stamp)
                 throw std::bad_alloc();
             const std::string_view text = *qvjson::text(stamp);
-            if (!reads_back(seconds) &&
+            if ((*year < read_year_min || *year > read_year_max) &&
                 !report.warning(quoted(value) + " gives " + std::string(text) +
                                 ", which does not read back: the reader takes the years " +
                                 std::to_string(read_year_min) + " to " +

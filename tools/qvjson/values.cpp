@@ -487,18 +487,13 @@ bool utf8_valid(std::string_view text)
     return true;
 }
 
-bool has_timestamp_text(std::time_t seconds) noexcept
+std::optional<long long> timestamp_year(std::time_t seconds) noexcept
 {
     struct tm fields {};
-    return K_gmtime(&seconds, &fields) != nullptr &&
-           fields.tm_year <= std::numeric_limits<int>::max() - 1900;
-}
-
-bool reads_back(std::time_t seconds) noexcept
-{
-    struct tm fields {};
-    return K_gmtime(&seconds, &fields) != nullptr && fields.tm_year + 1900LL >= read_year_min &&
-           fields.tm_year + 1900LL <= read_year_max;
+    if (K_gmtime(&seconds, &fields) == nullptr ||
+        fields.tm_year > std::numeric_limits<int>::max() - 1900)
+        return std::nullopt;
+    return fields.tm_year + 1900LL;
 }
 
 std::string carry_note(std::string_view text, std::time_t seconds)

@@ -89,16 +89,14 @@ constexpr long long year_min = std::numeric_limits<int>::min() + 1900LL;
 // such as right/UTC that TZ names: the tool's results depend neither on
 // TZ nor on the locale.
 
-// Whether the writers have a text for the time: its year is in range.
-bool has_timestamp_text(std::time_t seconds) noexcept;
+// The year of the time where the writers have a text for it: where its
+// year is in range.
+std::optional<long long> timestamp_year(std::time_t seconds) noexcept;
 
 // The years whose texts the reader takes back: it reads at most four
 // characters of the year, its sign included.
 constexpr long long read_year_min = -999;
 constexpr long long read_year_max = 9999;
-
-// Whether the text of the time reads back: its year is one of those.
-bool reads_back(std::time_t seconds) noexcept;
 
 // Where the calendar fields of a timestamp text lie outside their ranges
 // (2013-02-30, month 13, 23:59:60) and the reader carries them over into
