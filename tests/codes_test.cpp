@@ -56,8 +56,9 @@ TEST(KindData, EveryKindOfTheRegistryHasItsDataFile)
         } catch (const std::runtime_error &error) {
             ADD_FAILURE() << error.what() << ": give the kind " << kind.name
                           << " its file tests/data/" << kind.name
-                          << ".tsv, \"code TAB name\" for each named code, as `qvjson names "
-                          << kind.name << "` prints them";
+                          << ".tsv, \"code TAB name\" for each named code, reserved codes "
+                          << "included, written from the kind's definition (HACKING.md, "
+                          << "\"Adding a kind\")";
         }
     }
 }

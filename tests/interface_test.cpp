@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,24 +66,27 @@ std::string joined(const std::vector<std::string> &stems)
 std::string declaration_advice(const std::vector<std::string> &declared, const std::string &suffix)
 {
     const std::vector<std::string> registry = registry_stems();
-    std::string advice;
+    std::ostringstream advice;
     for (const std::string &stem : registry) {
-        if (std::find(declared.begin(), declared.end(), stem) == declared.end())
-            advice += "qvjson.h: declare json_" + stem + suffix + " in the section of its family\n";
+        if (std::find(declared.begin(), declared.end(), stem) == declared.end()) {
+            advice << "qvjson.h: declare json_" << stem << suffix
+                   << " in the section of its family\n";
+        }
     }
     for (const std::string &stem : declared) {
-        if (std::find(registry.begin(), registry.end(), stem) == registry.end())
-            advice += "qvjson_kinds.h: json_" + stem + suffix +
-                      " is declared in qvjson.h, but the registry has no row for " + stem + "\n";
+        if (std::find(registry.begin(), registry.end(), stem) == registry.end()) {
+            advice << "qvjson_kinds.h: json_" << stem << suffix
+                   << " is declared in qvjson.h, but the registry has no row for " << stem << "\n";
+        }
     }
-    if (advice.empty()) {
-        advice =
-            "qvjson.h declares json_<stem>" + suffix + " in the order " + joined(declared) +
-            ", and qvjson_kinds.h lists the kinds as " + joined(registry) +
-            ": the registry lists the kinds in the order of the header, family by family; "
-            "put the kind's row in QVJSON_KIND_ROWS where its declarations stand in qvjson.h\n";
+    if (advice.tellp() == 0) {
+        advice << "qvjson.h declares json_<stem>" << suffix << " in the order " << joined(declared)
+               << ", and qvjson_kinds.h lists the kinds as " << joined(registry)
+               << ": the registry lists the kinds in the order of the header, family by family; "
+                  "put the kind's row in QVJSON_KIND_ROWS where its declarations stand in "
+                  "qvjson.h\n";
     }
-    return advice;
+    return advice.str();
 }
 
 TEST(Interface, TheHeaderDeclaresTheConvertersOfEveryKindOfTheRegistryInItsOrder)

@@ -174,7 +174,7 @@ void expect_reserved_codes(const qvtest::KindModel &kind, const std::map<int, st
     }
 }
 
-// One row a kind of the registry, in its order: its three converters, its
+// One row a kind of the registry, in its order: its four functions, its
 // reserved codes, its fallback, a table large enough for its named codes.
 TEST(Readme, TheTableOfKindsIsTheRegistry)
 {
@@ -190,7 +190,7 @@ TEST(Readme, TheTableOfKindsIsTheRegistry)
         EXPECT_EQ(row[0], "`" + stem + "`");
         std::string converters = "`json_";
         converters.append(stem).append("`, `json_").append(stem).append("_value`, `json_");
-        converters.append(stem).append("_parse`");
+        converters.append(stem).append("_parse`, `json_").append(stem).append("_names`");
         EXPECT_EQ(row[1], converters);
         const qvtest::KindModel &kind = qvtest::kind_named(stem);
         std::string fallback = row[4].substr(0, row[4].find(','));

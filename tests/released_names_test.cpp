@@ -37,9 +37,10 @@ std::set<std::string> releases(const std::string &prefix, const std::string &suf
     for (const auto &entry : fs::directory_iterator(QVJSON_ABI_DIR)) {
         const std::string file = entry.path().filename().string();
         if (file.size() > prefix.size() + suffix.size() && file.rfind(prefix, 0) == 0 &&
-            file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
             versions.insert(
                 file.substr(prefix.size(), file.size() - prefix.size() - suffix.size()));
+        }
     }
     return versions;
 }
@@ -69,25 +70,29 @@ std::string check_name(const KindModel &kind, int code, bool reserved, const std
 {
     std::ostringstream problems;
     const std::optional<std::string> written = qvtest::take_text(kind.forward(code));
-    if (written != name)
+    if (written != name) {
         problems << " the library writes " << code << " as \"" << written.value_or("(NULL)")
                  << "\";";
+    }
     const qvjson::json_ptr text(json_string(name.c_str()));
     const std::optional<int> read = qvtest::parse_result(kind, text.get());
-    if (read != code)
+    if (read != code) {
         problems << " the library reads \"" << name << "\" as "
                  << (read ? std::to_string(*read) : "no code") << ";";
+    }
     std::size_t count = 0;
     const qvjson_name *const listed = kind.list(&count);
     bool found = false;
     for (std::size_t i = 0; i < count; ++i) {
         if (listed[i].code == code && name == listed[i].text &&
-            ((listed[i].flags & QVJSON_NAME_RESERVED) != 0) == reserved)
+            ((listed[i].flags & QVJSON_NAME_RESERVED) != 0) == reserved) {
             found = true;
+        }
     }
-    if (!found)
+    if (!found) {
         problems << " json_" << kind.name << "_names does not list it as a "
                  << (reserved ? "reserved" : "table") << " name;";
+    }
     return problems.str();
 }
 

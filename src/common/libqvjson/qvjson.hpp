@@ -14,8 +14,8 @@
  * may be NULL or a JSON value of any kind.  text() of a temporary handle does
  * not compile, as its view would outlive the value.
  *
- * Codes.  The code readers return the C converters' int unchanged, fallback
- * included (-1, or 0 for retry reasons); the <stem>_parse readers return
+ * Codes.  The code readers return the C converters' int unchanged, the
+ * kind's fallback included (kind::fallback); the <stem>_parse readers return
  * std::optional<int>, empty where the text is not known, as json_<stem>_parse
  * reports it (since 1.1).  The timestamp readers return
  * std::optional, empty where the text does not read, so that a failure is
