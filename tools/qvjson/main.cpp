@@ -53,13 +53,15 @@ struct Request {
     Invocation invocation;
 };
 
-// An option as written, with its argument, the next word for one that
-// takes it and has no "=": the option, and next moved past what it took.
+// An option of the command line and its argument.
 struct Written {
     const Option *option;
     std::string_view argument;
 };
 
+// The option at args[next] with its argument, after "=" or, for one that
+// takes it, in the next word, next moved past it; UsageError where no
+// command has such an option.
 Written take_option(const std::vector<std::string_view> &args, std::size_t &next,
                     const Command *command)
 {
