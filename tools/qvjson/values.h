@@ -71,9 +71,10 @@ std::string quoted(std::string_view text);
 std::string quoted(std::string_view text, std::size_t length);
 
 // The JSON text of a value, on one line unless flags say otherwise; "null"
-// for NULL.  Every JSON value the tool prints goes through it.  bad_alloc
-// where any part of the text could not be made: the text is never printed
-// short.
+// for NULL.  Every JSON value that the tool makes with jansson is printed
+// through it (numbers and timestamp texts, which need no escape, are
+// written as they stand).  bad_alloc where any part of the text could not
+// be made: the text is never printed short.
 std::string json_text(const json_t *json, std::size_t flags = JSON_COMPACT);
 
 // Whether text is UTF-8 throughout.
