@@ -785,19 +785,20 @@ TEST(Tool, ALineLongerThanTheLimitIsOneBadLine)
     const std::string too_long = " is longer than a line may be (65536 bytes)";
     // A carriage return before the line feed is dropped, also from the
     // length.
-    for (const std::string end : {"\n", "\r\n"}) {
+    const std::string at_limit =
+        "line 1: \"" + eighty + "\"" + cut + " (65536 bytes) is neither a name";
+    const std::string past_limit = "qvjson: decode job_state: line 1: \"" + eighty + "\"" + cut +
+                                   " (65537 bytes)" + too_long + "\n";
+    for (const char *end : {"\n", "\r\n"}) {
+        // A line of size bytes, then Done, each with that end.
+        const auto input = [end](std::size_t size) {
+            std::string text(size, 'a');
+            text.append(end).append("Done").append(end);
+            return text;
+        };
         expect_runs({
-            {{"decode", "job_state"},
-             "\n3\n",
-             {"line 1: \"" + eighty + "\"" + cut + " (65536 bytes) is neither a name"},
-             1,
-             std::string(limit, 'a') + end + "Done" + end},
-            {{"decode", "job_state"},
-             "\n3\n",
-             {"qvjson: decode job_state: line 1: \"" + eighty + "\"" + cut + " (65537 bytes)" +
-              too_long + "\n"},
-             1,
-             std::string(limit + 1, 'a') + end + "Done" + end},
+            {{"decode", "job_state"}, "\n3\n", {at_limit}, 1, input(limit)},
+            {{"decode", "job_state"}, "\n3\n", {past_limit}, 1, input(limit + 1)},
         });
     }
     expect_runs({
