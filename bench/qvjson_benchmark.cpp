@@ -7,13 +7,16 @@
 // costs for the same value (a forward converter can do no better than
 // json_stringn_nocheck of its final text, a reverse one no better than
 // json_string_value and one strcmp); "alt:..." is a usual alternative that
-// gives the same result.  The variants run in turn, in slices of
+// gives the same result; "before:..." is the library's own routine as
+// release 1.2 began with it (previous.h), for the figures before and after
+// a change in one run.  The variants run in turn, in slices of
 // slice_calls calls each, so that all of them see the machine in the same
 // state; each is reported as a counter in nanoseconds per call.  Before a
 // case is registered, its floors and alternatives are checked to produce
 // exactly what the converter produces, so that every ratio compares equal
 // work.  bench/report turns the counters into ratios.
 #include "kind_model.h"
+#include "previous.h"
 #include "qvjson.hpp"
 
 #include <benchmark/benchmark.h>
@@ -146,46 +149,75 @@ void add_forward(const std::string &name, json_t *(*forward)(int), int code)
 
 /* ---- Reverse converters ------------------------------------------------ */
 
-void add_reverse(const std::string &name, int (*reverse)(const json_t *), const std::string &text,
+// The lookup of release 1.2's start for a kind, made once and kept.
+const qvprevious::Names &previous_names(const KindModel &kind)
+{
+    static std::deque<std::pair<std::string, qvprevious::Names>> made;
+    for (const auto &[stem, names] : made) {
+        if (stem == kind.name)
+            return names;
+    }
+    made.emplace_back(kind.name, qvprevious::names_of(kind.list));
+    return made.back().second;
+}
+
+void add_reverse(const std::string &name, const KindModel &kind, const std::string &text,
                  int expected)
 {
     const json_t *value = keep_value(text);
     const char *copy = keep_text(text).c_str();
-    if (reverse(value) != expected)
+    const qvprevious::Names *previous = &previous_names(kind);
+    const int fallback = kind.fallback;
+    if (kind.reverse(value) != expected)
         mismatch(name + ": the reverse converter gave another code");
-    add_case(
-        "reverse/" + name,
-        {{"converter", calls_of([reverse, value] { benchmark::DoNotOptimize(reverse(value)); })},
-         {"floor:string_value+strcmp", calls_of([value, copy] {
-              const char *other = copy;
-              benchmark::DoNotOptimize(other);
-              benchmark::DoNotOptimize(std::strcmp(json_string_value(value), other));
-          })}});
+    if (qvprevious::reverse(*previous, value, fallback) != expected)
+        mismatch(name + ": the previous lookup gave another code");
+    add_case("reverse/" + name,
+             {{"converter", calls_of([reverse = kind.reverse, value] {
+                   benchmark::DoNotOptimize(reverse(value));
+               })},
+              {"before:lookup", calls_of([previous, value, fallback] {
+                   benchmark::DoNotOptimize(qvprevious::reverse(*previous, value, fallback));
+               })},
+              {"floor:string_value+strcmp", calls_of([value, copy] {
+                   const char *other = copy;
+                   benchmark::DoNotOptimize(other);
+                   benchmark::DoNotOptimize(std::strcmp(json_string_value(value), other));
+               })}});
 }
 
 // The reader that reports failure against the reverse converter of the same
 // kind on the same text, and the same floor.
-void add_parse(const std::string &name, int (*parse)(const json_t *, int *),
-               int (*reverse)(const json_t *), const std::string &text, bool known)
+void add_parse(const std::string &name, const KindModel &kind, const std::string &text, bool known)
 {
     const json_t *value = keep_value(text);
     const char *copy = keep_text(text).c_str();
+    const qvprevious::Names *previous = &previous_names(kind);
     int code = 0;
-    if ((parse(value, &code) == 0) != known || (known && code != reverse(value)))
+    if ((kind.parse(value, &code) == 0) != known || (known && code != kind.reverse(value)))
         mismatch(name + ": the reader that reports failure gave another verdict");
-    add_case(
-        "parse/" + name,
-        {{"converter", calls_of([parse, value] {
-              int parsed = 0;
-              benchmark::DoNotOptimize(parse(value, &parsed));
-              benchmark::DoNotOptimize(parsed);
-          })},
-         {"alt:value", calls_of([reverse, value] { benchmark::DoNotOptimize(reverse(value)); })},
-         {"floor:string_value+strcmp", calls_of([value, copy] {
-              const char *other = copy;
-              benchmark::DoNotOptimize(other);
-              benchmark::DoNotOptimize(std::strcmp(json_string_value(value), other));
-          })}});
+    int before = 0;
+    if ((qvprevious::parse(*previous, value, &before) == 0) != known || (known && before != code))
+        mismatch(name + ": the previous reader that reports failure gave another verdict");
+    add_case("parse/" + name,
+             {{"converter", calls_of([parse = kind.parse, value] {
+                   int parsed = 0;
+                   benchmark::DoNotOptimize(parse(value, &parsed));
+                   benchmark::DoNotOptimize(parsed);
+               })},
+              {"before:lookup", calls_of([previous, value] {
+                   int parsed = 0;
+                   benchmark::DoNotOptimize(qvprevious::parse(*previous, value, &parsed));
+                   benchmark::DoNotOptimize(parsed);
+               })},
+              {"alt:value", calls_of([reverse = kind.reverse, value] {
+                   benchmark::DoNotOptimize(reverse(value));
+               })},
+              {"floor:string_value+strcmp", calls_of([value, copy] {
+                   const char *other = copy;
+                   benchmark::DoNotOptimize(other);
+                   benchmark::DoNotOptimize(std::strcmp(json_string_value(value), other));
+               })}});
 }
 
 // The codes from 0 up that a kind's table names, as its forward converter
@@ -224,24 +256,35 @@ void add_kind(const KindModel &kind)
     add_forward(name + ".first", kind.forward, slots.first);
     add_forward(name + ".last", kind.forward, slots.last);
     add_forward(name + ".unknown", kind.forward, unknown);
-    add_reverse(name + ".first", kind.reverse, first, slots.first);
-    add_reverse(name + ".last", kind.reverse, last, slots.last);
-    add_reverse(name + ".unknown", kind.reverse, qvtest::unknown_form(unknown), unknown);
-    add_parse(name + ".first", kind.parse, kind.reverse, first, true);
-    add_parse(name + ".last", kind.parse, kind.reverse, last, true);
-    add_parse(name + ".unknown", kind.parse, kind.reverse, qvtest::unknown_form(unknown), true);
+    add_reverse(name + ".first", kind, first, slots.first);
+    add_reverse(name + ".last", kind, last, slots.last);
+    add_reverse(name + ".unknown", kind, qvtest::unknown_form(unknown), unknown);
+    add_parse(name + ".first", kind, first, true);
+    add_parse(name + ".last", kind, last, true);
+    add_parse(name + ".unknown", kind, qvtest::unknown_form(unknown), true);
     // A miss as close to a name as it gets: the last name, its last letter
     // changed.
     last.back() = last.back() == 'x' ? 'y' : 'x';
-    add_reverse(name + ".miss", kind.reverse, last, kind.fallback);
-    add_parse(name + ".miss", kind.parse, kind.reverse, last, false);
+    add_reverse(name + ".miss", kind, last, kind.fallback);
+    add_parse(name + ".miss", kind, last, false);
     const std::string fallback_text = text_of(kind.forward(kind.fallback));
     if (fallback_text != qvtest::unknown_form(kind.fallback)) {
         // The reserved name compared last.
         add_forward(name + ".reserved", kind.forward, kind.fallback);
-        add_reverse(name + ".reserved", kind.reverse, fallback_text, kind.fallback);
-        add_parse(name + ".reserved", kind.parse, kind.reverse, fallback_text, true);
+        add_reverse(name + ".reserved", kind, fallback_text, kind.fallback);
+        add_parse(name + ".reserved", kind, fallback_text, true);
     }
+}
+
+// The kind of the registry with that stem.
+const KindModel &registry_kind(const std::string &stem)
+{
+    static const std::vector<KindModel> kinds = qvtest::registry_kinds();
+    for (const KindModel &kind : kinds) {
+        if (stem == kind.name)
+            return kind;
+    }
+    mismatch("no kind " + stem);
 }
 
 void add_codes()
@@ -251,11 +294,11 @@ void add_codes()
 
     // The longest unknown-value form, and the longest name (of them all).
     add_forward("job_type.unknown_int_min", json_job_type, -2147483647 - 1);
-    add_reverse("job_type.unknown_int_min", json_job_type_value, "UnknownValue -2147483648",
+    add_reverse("job_type.unknown_int_min", registry_kind("job_type"), "UnknownValue -2147483648",
                 -2147483647 - 1);
     add_forward("retry_reason.longest", json_retry_reason, 18);
-    add_reverse("retry_reason.longest", json_retry_reason_value, text_of(json_retry_reason(18)),
-                18);
+    add_reverse("retry_reason.longest", registry_kind("retry_reason"),
+                text_of(json_retry_reason(18)), 18);
 
     // A status code with a message, and one without.
     add_forward("ec_status.message", json_ec_status, 13);
@@ -395,10 +438,18 @@ void add_reader(const std::string &name, const std::string &text)
             other.tv_usec != expected.tv_usec)
             mismatch(name + ": an alternative reads another time");
     }
+    if (qvprevious::timeval_value(value, &other) == nullptr || other.tv_sec != expected.tv_sec ||
+        other.tv_usec != expected.tv_usec)
+        mismatch(name + ": the previous reader reads another time");
     add_case("reader/" + name,
              {{"converter", calls_of([value] {
                    struct timeval tv;
                    benchmark::DoNotOptimize(json_timeval_value(value, &tv));
+                   benchmark::DoNotOptimize(tv);
+               })},
+              {"before:reader", calls_of([value] {
+                   struct timeval tv;
+                   benchmark::DoNotOptimize(qvprevious::timeval_value(value, &tv));
                    benchmark::DoNotOptimize(tv);
                })},
               {"floor:string_value+strlen", calls_of([value] {

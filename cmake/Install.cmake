@@ -1,15 +1,12 @@
 # SPDX-License-Identifier: MIT
-# Install rules shared by the whole project: the CMake package and the
-# pkg-config files (the manual pages install from man/).  The libraries,
-# headers and tool install from their own folders, all into GNUInstallDirs'
-# directories:
-#   lib/libqvjson.so.1.0.0, libqvjson.so.1, libqvjson.so (and libqvbase alike),
-#     or lib/libqvjson.a and lib/libqvbase.a (BUILD_SHARED_LIBS OFF)
-#   include/qvjson.h, qvjson_version.h, qvjson_kinds.h, qvjson.hpp, qvbase.h
-#   lib/cmake/qvjson/, lib/pkgconfig/qvjson.pc, qvbase.pc, bin/qvjson
-#   share/man/man1/qvjson.1, share/man/man3/libqvjson.3
+# Install rules shared by the whole project: the CMake package, the
+# pkg-config files and the documentation (the manual pages install from
+# man/).  The libraries, headers and tool install from their own folders,
+# all into GNUInstallDirs' directories, as the README's table of installed
+# files lists them (tests/install/check_installed.sh holds an installation
+# to that table).
 # Components: Runtime (the shared objects with their SONAME links), Tool (the
-# tool and its page) and Development (the rest).
+# tool, its page and its schema) and Development (the rest).
 include(CMakePackageConfigHelpers)
 
 # The targets of a shared and of a static build have files of their own, so
@@ -30,12 +27,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/qvjsonConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/qvjsonConfig.cmake ${PROJECT_BINARY_DIR}/qvjsonConfigVersion.cmake
         DESTINATION ${QVJSON_CMAKE_DIR} COMPONENT Development)
 
-# qvjson.pc and qvbase.pc name the prefix they lie under, which `cmake
-# --install --prefix` may choose after configuration: they are written at
-# install time, straight into the destination, so that installs of one build
-# tree into two prefixes at once do not share a file.  qvjson.pc requires
-# qvbase.pc privately: `pkg-config --static` then adds -lqvbase, which a
-# static libqvjson needs.
+# qvjson.pc and qvbase.pc name the prefix they lie under, which is filled in
+# at install time.  qvjson.pc requires qvbase.pc privately: `pkg-config
+# --static` then adds -lqvbase, which a static libqvjson needs.
+include(${PROJECT_SOURCE_DIR}/cmake/InstallConfigured.cmake)
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(QVJSON_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -43,20 +38,15 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(QVJSON_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-set(QVJSON_PC_PREFIX "@QVJSON_PC_PREFIX@")
 get_target_property(QVBASE_VERSION qvbase VERSION)
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(qvjson_pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-else()
-  set(qvjson_pc_dir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-endif()
 foreach(pc qvjson qvbase)
-  configure_file(cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc.in @ONLY)
-  install(CODE "set(QVJSON_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-set(qvjson_pc \"\$ENV{DESTDIR}${qvjson_pc_dir}/${pc}.pc\")
-message(STATUS \"Installing: \${qvjson_pc}\")
-configure_file(\"${PROJECT_BINARY_DIR}/${pc}.pc.in\" \"\${qvjson_pc}\" @ONLY)
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${qvjson_pc}\")"
-          COMPONENT Development)
+  qvjson_stage(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${pc}.pc staged)
+  qvjson_install_staged(${staged} ${CMAKE_INSTALL_LIBDIR}/pkgconfig ${pc}.pc Development)
 endforeach()
 
+# The README, the news and the example programs, which the manual pages name
+# in their SEE ALSO.
+file(GLOB qvjson_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.c ${PROJECT_SOURCE_DIR}/examples/*.cpp)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT Development)
+install(FILES ${qvjson_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Development)

@@ -31,7 +31,10 @@ unset(qvjson_flags_seen)
 unset(qvjson_directory_options)
 unset(qvjson_directory_link_options)
 
-# The compilation common to both kinds of library.
+# The compilation common to both kinds of library.  The warning set is taken
+# as options, not as a link to qvjson_warnings, which an archive would pass
+# on to its consumers as an empty $<LINK_ONLY:> in its exported link
+# interface.
 function(qvjson_compile_library target)
   set_target_properties(${target} PROPERTIES
     C_VISIBILITY_PRESET hidden
@@ -40,6 +43,7 @@ function(qvjson_compile_library target)
     # The code uses only the C library, so it links as C: no libstdc++.
     LINKER_LANGUAGE C)
   target_compile_options(${target} PRIVATE
+    $<TARGET_PROPERTY:qvjson_warnings,INTERFACE_COMPILE_OPTIONS>
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
 endfunction()
 

@@ -28,6 +28,8 @@ class Input {
         return value;
     }
 
+    bool empty() const { return size_ == 0; }
+
     // Whatever is left, as bytes.
     std::string rest()
     {

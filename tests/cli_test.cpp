@@ -6,7 +6,7 @@
 #include "expected_names.h"
 #include "kind_model.h"
 #include "run_program.h"
-#include "tool_cases.h"
+#include "tool_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,11 @@
 
 namespace {
 
-using qvtest::Case;
 using qvtest::expect_runs;
 using qvtest::expected_names;
 using qvtest::lines_of;
 using qvtest::qvjson;
+using Case = qvtest::ToolCase;
 
 // The kinds as `qvjson kinds` lists them.
 const std::vector<std::string> &tool_kinds()
@@ -67,7 +67,7 @@ TEST(Tool, UsageErrorsExitWithTwoAndConvertNothing)
          "",
          {"unknown option \"--precision\""},
          2},
-        {{"time", "0", "--precision"}, "", {"--precision needs its argument, N"}, 2},
+        {{"time", "0", "--precision"}, "", {"--precision needs a value, N"}, 2},
         {{"time", "--precision", "-1", "0"},
          "",
          {"--precision: \"-1\" is neither a number of fraction digits (0 or more) nor keep",

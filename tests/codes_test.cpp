@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The converters of coded values and the readers that report failure, every
-// kind of the registry, against the model of kinds.h and its names from tests/data: every int near
-// each change in its number of digits written as snprintf writes it and read back, every name read
-// by every kind, texts near every name read as strcmp and strtol read them, and the parser of the
-// unknown-value form.
+// kind of the registry, against the model of kind_model.h and its names
+// from tests/data: every int near each change in its number of digits
+// written as snprintf writes it and read back, every name read by every
+// kind, texts near every name read as strcmp and strtol read them, and the
+// parser of the unknown-value form.
 #include "files.h"
 #include "kind_model.h"
 #include "support.h"
@@ -37,12 +38,6 @@ using qvtest::model_reverse;
 using qvtest::parse_result;
 using qvtest::string_value;
 using qvtest::take_text;
-
-// A kind's stem as the name of its instance of a test.
-std::string kind_name(const testing::TestParamInfo<KindModel> &param)
-{
-    return param.param.name;
-}
 
 /* ---- The data ---------------------------------------------------------- */
 
@@ -82,7 +77,7 @@ TEST_P(Codes, EveryIntNearEachChangeOfDigitCountGivesItsTextAndReadsBack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Codes, testing::ValuesIn(all_kinds()), kind_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, Codes, testing::ValuesIn(all_kinds()), qvtest::KindName());
 
 TEST(UnknownValueForm, CodesWithoutANameCarryTheirNumber)
 {
@@ -266,7 +261,7 @@ TEST_P(Listed, IsWhatTheForwardConverterWritesForEveryCodeOf16Bits)
     EXPECT_EQ(listed, scanned);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Listed, testing::ValuesIn(all_kinds()), kind_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, Listed, testing::ValuesIn(all_kinds()), qvtest::KindName());
 
 // The reserved codes of each kind as qvjson.h lists them in the section of
 // its family, "kind words  code "Name", ...": the kind's stem with blanks

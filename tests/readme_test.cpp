@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The README tells the truth: each code block in it is a file of the tree
-// that the tests build (it names the file in a comment just before), each
-// session of the tool in it prints what it shows, and its table of kinds is
-// the registry's, with the names of the data files.  So is the list of
-// reserved codes in qvjson.h.
+// The README and HACKING.md tell the truth: each code block in them is a
+// file of the tree that the tests build (it names the file in a comment just
+// before), each session of the tool or of Python in them prints what it
+// shows, and the README's table of kinds is the registry's, with the names
+// of the data files.  So is the list of reserved codes in qvjson.h.  The
+// folders of HACKING.md's table of the tree are the tree's.
 #include "kind_model.h"
 #include "run_program.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -26,13 +28,14 @@ namespace {
 using qvtest::read_file;
 
 struct Block {
+    std::string file;      // the document: README.md or HACKING.md
     std::string language;  // the word after the opening fence
     std::string include;   // the file it shows, from "<!-- include PATH -->"
     std::string body;
     int line;  // of the opening fence
 };
 
-std::vector<Block> blocks_of(const std::string &markdown)
+std::vector<Block> blocks_of(const std::string &file, const std::string &markdown)
 {
     std::vector<Block> blocks;
     std::istringstream in(markdown);
@@ -41,7 +44,7 @@ std::vector<Block> blocks_of(const std::string &markdown)
     Block *open = nullptr;
     for (int number = 1; std::getline(in, line); ++number) {
         if (open == nullptr && line.rfind("```", 0) == 0) {
-            Block block{line.substr(3), "", "", number};
+            Block block{file, line.substr(3), "", "", number};
             const std::string marker = "<!-- include ";
             if (previous.rfind(marker, 0) == 0 && previous.size() > marker.size() + 4)
                 block.include = previous.substr(marker.size(), previous.size() - marker.size() - 4);
@@ -58,9 +61,18 @@ std::vector<Block> blocks_of(const std::string &markdown)
     return blocks;
 }
 
+// The blocks of the users' manual and of the maintainers'.
 const std::vector<Block> &readme_blocks()
 {
-    static const std::vector<Block> blocks = blocks_of(read_file(QVJSON_SOURCE_DIR "/README.md"));
+    static const std::vector<Block> blocks = [] {
+        std::vector<Block> all;
+        for (const char *file : {"README.md", "HACKING.md"}) {
+            const std::vector<Block> found =
+                blocks_of(file, read_file(std::string(QVJSON_SOURCE_DIR "/") + file));
+            all.insert(all.end(), found.begin(), found.end());
+        }
+        return all;
+    }();
     return blocks;
 }
 
@@ -68,7 +80,7 @@ TEST(Readme, EachCodeBlockIsTheFileItNames)
 {
     int included = 0;
     for (const Block &block : readme_blocks()) {
-        SCOPED_TRACE("README.md:" + std::to_string(block.line));
+        SCOPED_TRACE(block.file + ":" + std::to_string(block.line));
         if (block.language == "c" || block.language == "cpp" || block.language == "cmake") {
             ASSERT_NE(block.include, "") << "code without the file it comes from";
             EXPECT_EQ(block.body, read_file(QVJSON_SOURCE_DIR "/" + block.include));
@@ -103,13 +115,80 @@ TEST(Readme, EachSessionOfTheToolPrintsWhatItShows)
             }
         }
         for (const auto &[command, output] : session) {
-            SCOPED_TRACE("README.md:" + std::to_string(block.line) + ": " + command);
+            SCOPED_TRACE(block.file + ":" + std::to_string(block.line) + ": " + command);
             const qvtest::Run run = qvtest::run_program({"/bin/sh", "-c", command}, "", merged);
             EXPECT_EQ(run.out, output);
             ++commands;
         }
     }
     EXPECT_GT(commands, 0) << "no sessions found: has the README's format changed?";
+}
+
+// A pycon block is a session of Python's interpreter with the build's
+// package: doctest runs each line and compares what it prints.
+TEST(Readme, EachPythonSessionPrintsWhatItShows)
+{
+#ifndef QVJSON_PYTHON
+    GTEST_SKIP() << "this build makes no Python package, or makes it under a sanitizer, where "
+                    "its own tests run it";
+#else
+    ASSERT_EQ(setenv("PYTHONPATH", QVJSON_PYTHON_PATH, 1), 0);
+    ASSERT_EQ(setenv("PYTHONDONTWRITEBYTECODE", "1", 1), 0);
+    qvtest::Where merged;
+    merged.merge_err = true;
+    int sessions = 0;
+    for (const Block &block : readme_blocks()) {
+        if (block.language != "pycon")
+            continue;
+        SCOPED_TRACE(block.file + ":" + std::to_string(block.line));
+        const std::string script =
+            "import doctest, sys\n"
+            "test = doctest.DocTestParser().get_doctest(sys.stdin.read(), {}, '" +
+            block.file + "', '" + block.file + "', " + std::to_string(block.line) +
+            ")\n"
+            "runner = doctest.DocTestRunner()\n"
+            "runner.run(test)\n"
+            "sys.exit(1 if runner.failures or not test.examples else 0)\n";
+        const qvtest::Run run =
+            qvtest::run_program({QVJSON_PYTHON, "-c", script}, block.body, merged);
+        EXPECT_EQ(run.status, 0) << run.out;
+        ++sessions;
+    }
+    EXPECT_GT(sessions, 0) << "no Python sessions found: has the README's format changed?";
+#endif
+}
+
+/* ---- The layout of the tree ------------------------------------------------- */
+
+// The folders of HACKING.md's table of the tree are folders of the tree, and
+// every folder at the top of the tree (but the build's and hidden ones) has
+// rows there.
+TEST(Readme, TheTableOfTheTreeIsTheTree)
+{
+    const std::string hacking = read_file(QVJSON_SOURCE_DIR "/HACKING.md");
+    const std::size_t section = hacking.find("\n## The layout of the tree\n");
+    ASSERT_NE(section, std::string::npos) << "HACKING.md: no section \"The layout of the tree\"";
+    const std::string rest = hacking.substr(section + 1);
+    const std::string table = rest.substr(0, rest.find("\n## "));
+    const std::regex row(R"(\n\| `([^`]+/)` \|)");
+    std::set<std::string> tops;
+    int rows = 0;
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
+         it != std::sregex_iterator(); ++it) {
+        const std::string folder = (*it)[1];
+        EXPECT_TRUE(std::filesystem::is_directory(std::string(QVJSON_SOURCE_DIR "/") + folder))
+            << "HACKING.md's table of the tree names " << folder << ", which is not a folder";
+        tops.insert(folder.substr(0, folder.find('/')));
+        ++rows;
+    }
+    EXPECT_GT(rows, 0) << "HACKING.md: no rows in the table of the tree";
+    for (const auto &entry : std::filesystem::directory_iterator(QVJSON_SOURCE_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name[0] != '.' && name != "build") {
+            EXPECT_EQ(tops.count(name), 1U)
+                << "HACKING.md's table of the tree has no row for " << name << "/";
+        }
+    }
 }
 
 /* ---- The table of kinds ---------------------------------------------------- */

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The shipped JSON Schema against an independent validator (python3-jsonschema):
 # it is a valid draft 2020-12 schema; every name of tests/data/<kind>.tsv and
-# unknown-value forms validate under their kind, misspelt names do not; every
+# the unknown-value forms of codes without a name validate under their kind,
+# with the code of each name kept under $defs/codes; misspelt names and the
+# forms the reader takes but no writer writes do not; every
 # text the writers give for a sample of times validates as a timestamp and
 # reads back, malformed times do not.  A record's schema refers to the
 # definitions as the tool's help says, by a relative $ref.
@@ -54,8 +56,9 @@ except ImportError:
         return jsonschema.Draft202012Validator(record, resolver=resolver)
 
 kinds = subprocess.run([tool, "kinds"], check=True, capture_output=True, text=True).stdout.split()
-if sorted(schema["$defs"]) != sorted(kinds + ["timestamp"]):
-    fail("the definitions are not the kinds and the timestamp: %s" % sorted(schema["$defs"]))
+if sorted(schema["$defs"]) != sorted(kinds + ["status", "timestamp"]):
+    fail("the definitions are not the kinds, status and the timestamp: %s"
+         % sorted(schema["$defs"]))
 
 for kind in kinds:
     check = validator(kind)
@@ -67,17 +70,20 @@ for kind in kinds:
     for name, code in names.items():
         if not check.is_valid(name):
             fail("%s: the name %r does not validate" % (kind, name))
-        if schema["$defs"][kind]["x-codes"].get(name) != code:
-            fail("%s: x-codes gives %r for %r, the data %d"
-                 % (kind, schema["$defs"][kind]["x-codes"].get(name), name, code))
-    for text in ["UnknownValue 99", "UnknownValue -2147483648", "UnknownValue +7",
-                 "UnknownValue  7", "UnknownValue ", "UnknownValue 4294967297"]:
+        codes = schema["$defs"][kind]["$defs"]["codes"]["const"]
+        if codes.get(name) != code:
+            fail("%s: $defs/codes gives %r for %r, the data %d" % (kind, codes.get(name), name, code))
+    for text in ["UnknownValue 99", "UnknownValue -2147483648", "UnknownValue 2147483647"]:
         if not check.is_valid(text):
             fail("%s: %r does not validate" % (kind, text))
     misspelt = [n.lower() for n in names] + [n.upper() for n in names] + \
         [n + " " for n in names] + [" " + n for n in names] + [n[:-1] for n in names if n]
     misspelt += ["UnknownValue", "unknownvalue 5", "UnknownValue 7 ", "UnknownValue 12abc",
-                 "UnknownValue 0x10", "", 5, None]
+                 "UnknownValue 0x10", "", 5, None, "UnknownValue +7", "UnknownValue  7",
+                 "UnknownValue ", "UnknownValue 4294967297", "UnknownValue 2147483648",
+                 "UnknownValue 99\n"]
+    # A code with a name is written as its name, never as its unknown-value form.
+    misspelt += ["UnknownValue %d" % code for code in names.values()]
     for text in misspelt:
         if text not in names and check.is_valid(text):
             fail("%s: the misspelt %r validates" % (kind, text))

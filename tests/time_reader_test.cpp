@@ -525,9 +525,18 @@ void expect_bytes_read_as_model(const std::string &text)
 // The usual text's own path takes the text of these bytes (up to a NUL)
 // exactly when it should, and then reads it as the model does: a text of its
 // shape with a month 01-12 and up to eight fraction digits, and no other.
+// Given all the bytes, as the readers give it those of the JSON string, it
+// declines them where a NUL cuts the text short, and leaves the reading.
 void expect_usual_path_takes(const std::string &bytes)
 {
     const std::string text = bytes.substr(0, bytes.find('\0'));
+    if (text.size() != bytes.size()) {
+        qvtimestamp::Reading cut = {12345, 678};
+        ASSERT_FALSE(qvtimestamp::read_usual(bytes.data(), bytes.size(), &cut))
+            << testing::PrintToString(bytes);
+        ASSERT_EQ(cut.seconds, 12345);
+        ASSERT_EQ(cut.microseconds, 678);
+    }
     // The shape of a text of this length, '0' for a digit.
     std::string shape = "0000-00-00 00:00:00";
     if (text.size() > 23)
@@ -540,7 +549,7 @@ void expect_usual_path_takes(const std::string &bytes)
     const bool takes =
         shaped && month >= 1 && month <= 12 && text.size() != 24 && text.size() <= 32;
     qvtimestamp::Reading reading = {12345, 678};
-    ASSERT_EQ(qvtimestamp::read_usual(text.c_str(), &reading), takes)
+    ASSERT_EQ(qvtimestamp::read_usual(text.c_str(), text.size(), &reading), takes)
         << testing::PrintToString(text);
     if (!takes) {
         ASSERT_EQ(reading.seconds, 12345);

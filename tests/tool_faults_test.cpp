@@ -128,9 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{{"parse-time", "2013-06-01 12:00:00.5 UTC", "2013-02-30 00:00:00 UTC"}},
         FaultCase{{"status", "0", "1", "-1"}}, FaultCase{{"status", "--json", "0"}},
         FaultCase{{"demo"}}, FaultCase{{"demo", "--json"}}, FaultCase{{"schema"}},
+        FaultCase{{"names", "status"}},
+        FaultCase{
+            {"record", "--encode", "--field", "/j/*/s=job_state", "--field", "t=time"},
+            "{\"j\":[{\"s\":1},{\"s\":\"x\"}],\"t\":1.5,\"n\":[1,{\"a\":null}]}\nno\n{\"t\":0}\n"},
+        FaultCase{{"record", "--decode", "--field", "s=job_state", "--field", "t=time"},
+                  "{\"s\":\"Active\",\"t\":\"2013-02-30 00:00:00.5 UTC\"}\n{\"s\":\"x\"}\n"},
+        FaultCase{{"validate", "--json", "--field", "s=status", "--field", "t=time"},
+                  "{\"s\":\"UnknownValue 0\",\"t\":\"2013-6-1 12:0:0 UTC\"}\n[]\n"},
         // Usage errors: their messages, too, are made in memory.
         FaultCase{{"encode", "job_stat", "1"}}, FaultCase{{"bogus"}},
-        FaultCase{{"time", "--precision", "x", "1"}}, FaultCase{{"help", "bogus"}}),
+        FaultCase{{"time", "--precision", "x", "1"}}, FaultCase{{"help", "bogus"}},
+        FaultCase{{"record", "--encode", "--field"}}),
     case_name);
 
 }  // namespace

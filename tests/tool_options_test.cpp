@@ -4,7 +4,7 @@
 // as after it.  The commands and their options are read from the tool's
 // own help, so that a command or an option added is covered as it comes.
 #include "files.h"
-#include "tool_cases.h"
+#include "tool_runs.h"
 
 #include "qvjson.hpp"
 
@@ -47,7 +47,7 @@ using Options = std::map<std::string, std::string>;
 // apart: "-h, --help" is --help.
 Options listed_options(const std::string &command)
 {
-    const std::regex entry("^  (-[a-z], )?(--[a-z][a-z-]*)( ([A-Z]+))?( |$)");
+    const std::regex entry("^  (-[a-z], )?(--[a-z][a-z-]*)( ([A-Z][A-Z=]*))?( |$)");
     Options options;
     bool on = false;
     for (const std::string &line : lines_of(qvjson({command, "--help"}).out)) {
@@ -68,7 +68,8 @@ std::vector<std::string> written(const std::string &option, const std::string &a
 {
     // A valid argument for each name of one that the help shows; a new one
     // must be given here.
-    static const std::map<std::string, std::string> samples = {{"N", "3"}};
+    static const std::map<std::string, std::string> samples = {
+        {"N", "3"}, {"PATH=KIND", "state=job_state"}, {"MAPFILE", "map.json"}};
     if (argument.empty())
         return {option};
     const auto sample = samples.find(argument);
@@ -152,7 +153,7 @@ TEST(ToolOptions, ACommandsOptionsMayComeBeforeIt)
          {"qvjson: --precision: \"x\" is neither a number of fraction digits (0 or more) nor "
           "keep\nTry 'qvjson time --help'.\n"},
          2},
-        {{"--precision"}, "", {"--precision needs its argument, N\nTry 'qvjson --help'.\n"}, 2},
+        {{"--precision"}, "", {"--precision needs a value, N\nTry 'qvjson --help'.\n"}, 2},
         {{"--strict"}, "", {"missing COMMAND"}, 2},
         {{"--json=yes", "kinds"}, "", {"qvjson: unknown option \"--json=yes\""}, 2},
         {{"--strict", "--version"},

@@ -3,7 +3,7 @@
 // other locales, the years it writes that do not read back, and the
 // precision of parse-time.
 #include "files.h"
-#include "tool_cases.h"
+#include "tool_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-using qvtest::Case;
+using Case = qvtest::ToolCase;
 using qvtest::expect_runs;
 using qvtest::lines_of;
 using qvtest::qvjson;

@@ -3,8 +3,9 @@
 # Installs a build into a temporary prefix, then builds and runs two
 # programs against that installation alone: a C++ one found through CMake's
 # find_package(qvjson), a C99 one through pkg-config.  Each makes a round
-# trip; so does the installed tool, and a C99 program of the base library
-# built with qvbase.pc.  With STATIC_BUILD_DIR, a build of static libraries,
+# trip; so does the installed tool, a C99 program of the base library
+# built with qvbase.pc, and, where the build makes it, the installed Python
+# package with the system's python3.  With STATIC_BUILD_DIR, a build of static libraries,
 # that one is installed into the same prefix as well (as the Debian
 # development package holds both): its archives export what the shared
 # libraries export, the CMake package gives either on request and each
@@ -38,10 +39,22 @@ for round in 1 2 3; do
         exit 1
       }
     done
+    # The manual pages name the paths of their own installation, which hold
+    # what the pages say.
+    for named in "man1/qvjson.1 share/qvjson/qvjson.schema.json" "man3/libqvjson.3 share/doc/qvjson" \
+      "man3/qvjson_codes.3 share/doc/qvjson"; do
+      read -r page path <<<"$named"
+      grep -F "$work/at-once/$n/$path" "$work/at-once/$n/share/man/$page" >/dev/null &&
+        [ -e "$work/at-once/$n/$path" ] || {
+        echo "install: $page of prefix $n does not name its $path, or it is not there:" >&2
+        grep -F "$path" "$work/at-once/$n/share/man/$page" >&2
+        exit 1
+      }
+    done
   done
   rm -rf "$work/at-once"
 done
-echo "four concurrent installs, three times: each qvjson.pc and qvbase.pc names its own prefix"
+echo "four concurrent installs, three times: each qvjson.pc, qvbase.pc and manual page names its own prefix"
 
 # The components: Runtime holds the shared objects and their SONAME links
 # only; Tool the tool, its page and the JSON Schema it writes.
@@ -52,6 +65,17 @@ cmake --install "$build" --prefix "$work/tool" --component Tool >/dev/null
 tool_files=$(cd "$work/tool" && find . -type f | sort | tr '\n' ' ')
 [ "$tool_files" = "./bin/qvjson ./share/man/man1/qvjson.1 ./share/qvjson/qvjson.schema.json " ] ||
   { echo "install: the Tool component holds $tool_files" >&2; exit 1; }
+
+# Python, where the build makes the package: the package alone.
+python_files=""
+if [ -f "$build/python/qvjson/_qvjson.abi3.so" ]; then
+  cmake --install "$build" --prefix "$work/python" --component Python >/dev/null
+  python_files=$(cd "$work/python" && find . -type f | sort | tr '\n' ' ')
+  expected=$(cd "$build/python" && find qvjson -maxdepth 1 -type f ! -name '*.pyc' | sort |
+    sed 's|^|./lib/python3/dist-packages/|' | tr '\n' ' ')
+  [ "$python_files" = "$expected" ] ||
+    { echo "install: the Python component holds $python_files, not $expected" >&2; exit 1; }
+fi
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -99,6 +123,22 @@ echo "pkg-config qvjson ($flags), C99: $("$work/consumer_c")"
 
 echo "installed qvjson: $("$prefix/bin/qvjson" decode job_state Active)"
 
+# The installed Python package, from the prefix alone: its module finds the
+# prefix's libraries by its run path, and the tests' typed user program runs.
+if [ -n "$python_files" ]; then
+  site=$prefix/lib/python3/dist-packages
+  found=$(ldd "$site/qvjson/_qvjson.abi3.so" | sed -n 's/.*libqvjson\.so\.1 => \([^ ]*\) .*/\1/p')
+  [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$libdir/libqvjson.so.1")" ] || {
+    echo "install: the Python module does not find the prefix's libqvjson.so.1:" >&2
+    ldd "$site/qvjson/_qvjson.abi3.so" >&2
+    exit 1
+  }
+  PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$here/../python/typed_user.py" >"$work/typed_user.out" ||
+    { cat "$work/typed_user.out" >&2; echo "install: the typed user program fails" >&2; exit 1; }
+  echo "installed Python package: $(PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+    'import qvjson; print(qvjson.__file__, qvjson.job_state.text(1))')"
+fi
+
 # needed PROGRAM: the libraries it needs from the loader, one line.
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' '; }
 flags=$(pkg-config --cflags --libs qvbase)
@@ -113,7 +153,29 @@ echo "pkg-config qvbase ($flags), C99: $("$work/base")"
 
 [ -n "$static_build" ] || exit 0
 
-cmake --install "$static_build" --prefix "$prefix" >/dev/null
+# The second build adds its libraries and its targets file, and nothing
+# else: its component Development, as the README says; every other file
+# stays as it was.
+snapshot() {
+  local file
+  (cd "$prefix" && find . \( -type f -o -type l \) | sort | while read -r file; do
+    if [ -L "$file" ]; then echo "$file -> $(readlink "$file")"; else echo "$file $(cksum <"$file")"; fi
+  done)
+}
+snapshot >"$work/before"
+cmake --install "$static_build" --prefix "$prefix" --component Development >/dev/null
+snapshot >"$work/after"
+added=$(comm -13 "$work/before" "$work/after" | awk '{ print $1 }' | sort | tr '\n' ' ')
+removed=$(comm -23 "$work/before" "$work/after" | awk '{ print $1 }' | tr '\n' ' ')
+rel_lib=./${libdir#"$prefix"/}
+expected="$rel_lib/cmake/qvjson/qvjsonStaticTargets-$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$static_build/CMakeCache.txt" | tr 'A-Z' 'a-z').cmake $rel_lib/cmake/qvjson/qvjsonStaticTargets.cmake $rel_lib/libqvbase.a $rel_lib/libqvjson.a "
+[ "$added" = "$expected" ] && [ -z "$removed" ] || {
+  echo "install: the static build's component Development changed $added${removed:+and }$removed, not only $expected" >&2
+  exit 1
+}
+echo "the static build's component Development installed into the same prefix adds $added"
+# The README's table of installed files is what both builds installed.
+"$here/check_installed.sh" "$here/../../README.md" "$prefix" "${libdir#"$prefix"/}"
 # The public names of an archive: its defined global symbols of default
 # visibility, which a shared library or program that takes it in exports.
 archive_names() { readelf -sW "$1" | awk '($5 == "GLOBAL" || $5 == "WEAK") && $6 == "DEFAULT" && $7 != "UND" { print $8 }' | sort -u; }
@@ -173,21 +235,29 @@ static-only - static
 static-only -Dqvjson_SHARED_LIBS=ON none
 CASES
 
-# The components, in the prefix of both: what each request gives, or the
-# package's reason for refusing it.
-while IFS='|' read -r components expected; do
-  dir=$work/components-${components//;/-}
-  cmake -S "$here/components" -B "$dir" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
-    "-DCOMPONENTS=$components" >"$dir.log" 2>&1 || true
-  grep -F "$expected" "$dir.log" >/dev/null || {
+# The components, in the prefix of both and in that of the static libraries
+# alone: what each request gives, or the package's reason for refusing it.
+while IFS='|' read -r where components optional expected; do
+  [ "$where" = both ] && at=$prefix || at=$work/static-only
+  dir=$work/components-$where-${components//;/-}-${optional//;/-}
+  cmake -S "$here/components" -B "$dir" -DCMAKE_PREFIX_PATH="$at" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    "-DCOMPONENTS=$components" "-DOPTIONAL=$optional" >"$dir.log" 2>&1 || true
+  grep -F -- "$expected" "$dir.log" >/dev/null || {
     cat "$dir.log" >&2
-    echo "install: find_package(qvjson COMPONENTS $components): expected $expected" >&2
+    echo "install: $where installed, find_package(qvjson COMPONENTS $components OPTIONAL_COMPONENTS $optional):" \
+      "expected $expected" >&2
     exit 1
   }
-  echo "find_package(qvjson COMPONENTS $components): $expected"
+  echo "find_package(qvjson COMPONENTS $components OPTIONAL_COMPONENTS $optional), $where installed: $expected"
 done <<'CASES'
-static|qvjson_LIBRARY_TYPE=STATIC
-shared|qvjson_LIBRARY_TYPE=SHARED
-static;shared|ask for the component shared or static, not both
-dynamic|qvjson has the components shared and static, not dynamic
+both|static||qvjson_LIBRARY_TYPE=STATIC static=TRUE
+both|shared||qvjson_LIBRARY_TYPE=SHARED shared=TRUE
+both|static;shared||ask for the component shared or static, not both
+both|dynamic||qvjson has the components shared and static, not dynamic
+both||dynamic|qvjson_LIBRARY_TYPE=SHARED dynamic=FALSE
+both|static|dynamic|qvjson_LIBRARY_TYPE=STATIC static=TRUE dynamic=FALSE
+both||static|qvjson_LIBRARY_TYPE=STATIC static=TRUE
+both|shared|static|qvjson_LIBRARY_TYPE=SHARED shared=TRUE static=FALSE
+static-only||shared|qvjson_LIBRARY_TYPE=STATIC shared=FALSE
+static-only|shared||the shared libraries of qvjson are not installed
 CASES

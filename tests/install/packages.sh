@@ -10,13 +10,14 @@
 # builds and runs the README's C example with pkg-config (shared, and fully
 # static with --static), a program of the base library with qvbase.pc, and
 # the C++ example with find_package (shared and static), runs the unpacked
-# tool, checks the hardening of what was unpacked and renders its manual
-# pages.  Needs no root once scripts/setup --package has run.
+# tool and a session of the Python package, checks the hardening of what was
+# unpacked and renders its manual pages.  Needs no root once scripts/setup
+# --package has run.
 #   tests/install/packages.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tests/install
-packages=(libqvjson1 libqvbase1 libqvjson-dev qvjson)
+packages=(libqvjson1 libqvbase1 libqvjson-dev qvjson python3-qvjson)
 fail() {
   echo "packages: $*" >&2
   exit 1
@@ -27,10 +28,26 @@ trap 'rm -rf "$work"' EXIT
 state() { dpkg-query -W -f='${Package} ${Version} ${Status}\n' "${packages[@]}" 2>/dev/null || true; }
 before=$(state)
 
-(cd "$work" && "$root/scripts/package" debs)
+# As Debian builds them: the test suite runs at build time, shared and static.
+(cd "$work" && "$root/scripts/package" debs) | tee "$work/package.log"
 [ ! -e "$root/debs" ] || fail "scripts/package wrote a relative OUTDIR into the source tree"
 debs=("$work"/debs/*.deb)
 [ ${#debs[@]} -eq ${#packages[@]} ] || fail "expected ${packages[*]}, built ${debs[*]}"
+suites=$(grep -c 'test suite at build time: 100% tests passed, 0 tests failed' "$work/package.log" || true)
+[ "$suites" -eq 2 ] || fail "the package build ran $suites passing test suites, not 2 (shared and static)"
+
+# Reproducible: a second build, from another directory, later, under another
+# time zone, locale and umask, and without the test suite (nocheck), gives
+# the same bytes.
+mkdir -p "$work/elsewhere/and/deeper"
+(cd "$work/elsewhere/and/deeper" && umask 002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 \
+  "$root/scripts/package" --nocheck debs) >"$work/package-again.log"
+! grep -F 'test suite at build time' "$work/package-again.log" >/dev/null || fail "--nocheck ran the test suite"
+for deb in "${debs[@]}"; do
+  cmp "$deb" "$work/elsewhere/and/deeper/debs/$(basename "$deb")" ||
+    fail "$(basename "$deb") differs between two builds (another directory, time, zone, locale, umask, nocheck)"
+done
+echo "reproducible: a second build elsewhere, later, without the tests, gives the same bytes: $(cd "$work/debs" && ls ./*.deb | tr '\n' ' ')"
 
 echo "== lintian"
 lintian --fail-on error,warning --display-info --show-overrides "$work"/debs/*.changes 2>&1 |
@@ -73,68 +90,69 @@ done
 usr=$unpacked/usr
 lib=$usr/lib/$multiarch
 "$here/check_hardening.sh" "$usr/bin/qvjson" "$(readlink -f "$lib/libqvjson.so.1")" \
-  "$(readlink -f "$lib/libqvbase.so.1")"
-for page in "$usr/share/man/man1/qvjson.1.gz" "$usr/share/man/man3/libqvjson.3.gz"; do
+  "$(readlink -f "$lib/libqvbase.so.1")" "$usr/lib/python3/dist-packages/qvjson/_qvjson.abi3.so"
+# Every page renders; the page of an exported name is a link that man -l
+# follows from anywhere; the installed paths the pages name are there.
+while read -r page; do
   warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"
+done < <(find "$usr/share/man" -type f -name '*.gz')
+link=$usr/share/man/man3/json_job_state_parse.3.gz
+[ -L "$link" ] || fail "$link is not a link to its family's page"
+shown=$(cd / && MANPAGER=cat man -l "$link" 2>&1) || fail "man -l $link: $shown"
+[[ $shown == QVJSON_CODES\(3\)* ]] || fail "man -l $link shows: $(head -n 1 <<<"$shown")"
+for named in "man1/qvjson.1.gz /usr/share/qvjson/qvjson.schema.json" \
+  "man3/libqvjson.3.gz /usr/share/doc/libqvjson-dev" "man3/qvbase.3.gz /usr/share/doc/libqvjson-dev"; do
+  read -r page path <<<"$named"
+  grep -F "$path" <<<"$(zcat "$usr/share/man/$page")" >/dev/null || fail "$page does not name $path"
+  [ -e "$unpacked$path" ] || fail "$page names $path, which the packages do not hold"
 done
+ls "$unpacked/usr/share/doc/libqvjson-dev/README.md"* "$unpacked/usr/share/doc/libqvjson-dev/examples/round_trip.c" \
+  >/dev/null || fail "the documentation directory the pages name has no README or examples"
+echo "manual pages: all render; man -l follows json_job_state_parse(3) to qvjson_codes(3); the paths they name are installed"
 
-# needed PROGRAM: the libraries it needs from the loader, one line.
-needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' '; }
-# is_shared_consumer PROGRAM: it needs both libraries, and the loader takes
-# them from the unpacked root.
-is_shared_consumer() {
-  [[ " $(needed "$1")" == *" libqvjson.so.1 "* ]] || fail "$1 does not need libqvjson.so.1: $(needed "$1")"
-  ldd "$1" | grep -F "libqvbase.so.1 => $lib/libqvbase.so.1" >/dev/null ||
-    fail "$1 does not find libqvbase.so.1 in the unpacked root"
-}
+# The consumers a user builds, and a session of the tool, against the root.
+"$here/package_consumers.sh" "$unpacked" "$(dpkg-deb -f "$work"/debs/libqvjson1_*.deb Version)"
 
-# The linker (for libqvjson.so's own needs) and the loader take the
-# libraries from the root.
-export LD_LIBRARY_PATH=$lib
-# The pkg-config files as unpacked: they name /usr, which the sysroot turns
-# into the root's paths (the system's jansson stays where it is).
-export PKG_CONFIG_SYSROOT_DIR=$unpacked
-export PKG_CONFIG_PATH=$lib/pkgconfig
-cc=${CC:-cc}
-cflags=(-std=c99 -pedantic-errors -Wall -Wextra -Werror)
-# shellcheck disable=SC2046 # the flags are words
-"$cc" "${cflags[@]}" "$root/examples/round_trip.c" -o "$work/consumer_c" $(pkg-config --cflags --libs qvjson)
-is_shared_consumer "$work/consumer_c"
-echo "pkg-config qvjson, C99: $("$work/consumer_c")"
-# shellcheck disable=SC2046
-"$cc" "${cflags[@]}" -static "$root/examples/round_trip.c" -o "$work/consumer_static" \
-  $(pkg-config --static --cflags --libs qvjson)
-[ -z "$(needed "$work/consumer_static")" ] || fail "the static consumer needs $(needed "$work/consumer_static")"
-echo "pkg-config --static qvjson, C99, linked -static: $("$work/consumer_static")"
-# shellcheck disable=SC2046
-"$cc" "${cflags[@]}" "$here/base.c" -o "$work/base" $(pkg-config --cflags --libs qvbase)
-[ "$(needed "$work/base")" = "libc.so.6 libqvbase.so.1 " ] || fail "the qvbase.pc program needs $(needed "$work/base")"
-echo "pkg-config qvbase, C99: $("$work/base")"
-unset PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_PATH
+# The Python package against the root; it depends on libqvjson1 at the
+# newest version of the symbols its module uses, as the symbols file gives
+# them.
+"$here/package_python.sh" "$unpacked"
+module=$usr/lib/python3/dist-packages/qvjson/_qvjson.abi3.so
+newest=$(nm -D --undefined-only "$module" | awk '{ print $2 }' | sed 's/@.*//' | sort -u |
+  while read -r name; do sed -n "s/^ $name@[^ ]* \([^ ]*\)$/\1/p" "$root/debian/libqvjson1.symbols"; done |
+  sort -V | tail -n 1)
+[[ ", $(dpkg-deb -f "$work"/debs/python3-qvjson_*.deb Depends)," == *", libqvjson1 (>= $newest),"* ]] ||
+  fail "python3-qvjson does not depend on libqvjson1 (>= $newest)"
+echo "python3-qvjson depends on libqvjson1 (>= $newest), the newest symbol its module uses"
 
-# The C++ example through the unpacked CMake package, shared and static.
-version=$(dpkg-deb -f "$work"/debs/libqvjson1_*.deb Version)
-for shared in ON OFF; do
-  dir=$work/cmake-$shared
-  cmake -S "$here" -B "$dir" -DCMAKE_PREFIX_PATH="$usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
-    -Dqvjson_SHARED_LIBS=$shared -DEXAMPLE="$root/examples/round_trip.cpp" >"$dir.log" ||
-    { cat "$dir.log"; exit 1; }
-  grep -F "qvjson $version from $lib/cmake/qvjson" "$dir.log" >/dev/null ||
-    { cat "$dir.log" >&2; fail "find_package(qvjson) found another installation"; }
-  cmake --build "$dir" >/dev/null
-  if [ $shared = ON ]; then
-    is_shared_consumer "$dir/consumer"
-    echo "find_package(qvjson), C++, shared: $("$dir/consumer")"
-  else
-    [[ " $(needed "$dir/consumer")" != *" libqv"* ]] || fail "the static C++ consumer needs $(needed "$dir/consumer")"
-    echo "find_package(qvjson) with qvjson_SHARED_LIBS=OFF, C++, static: $("$dir/consumer")"
-  fi
+
+# The autopkgtest of debian/tests, in a root of its own that mmdebstrap
+# makes from Debian's mirror in the round's directory, and that autopkgtest
+# enters as a chroot: nothing is installed into this system.  Where it
+# cannot run it says why, and fails only where it could have run and did
+# not pass.
+echo "== autopkgtest"
+why=""
+for program in autopkgtest mmdebstrap; do
+  command -v "$program" >/dev/null 2>&1 || why="$program is not installed (scripts/setup --package installs it)"
 done
-
-echo "unpacked qvjson --version: $("$usr/bin/qvjson" --version | tr '\n' ' ')"
-"$usr/bin/qvjson" demo >"$work/demo.out" || { cat "$work/demo.out"; fail "qvjson demo failed"; }
-echo "unpacked qvjson demo: $(tail -n 1 "$work/demo.out")"
+[ -n "$why" ] || [ "$(id -u)" -eq 0 ] || why="a chroot of its own needs root"
+if [ -z "$why" ]; then
+  release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  mmdebstrap --variant=apt --quiet "$release" "$work/testbed" >"$work/mmdebstrap.log" 2>&1 ||
+    why="mmdebstrap could not make a root of $release from the mirror: $(tail -n 1 "$work/mmdebstrap.log")"
+fi
+if [ -z "$why" ]; then
+  mkdir "$work/source"
+  (cd "$root" && tar --exclude=./build --exclude=./.git -cf - .) | tar -C "$work/source" -xf -
+  autopkgtest --apt-upgrade --output-dir "$work/autopkgtest" "${debs[@]}" "$work/source" -- \
+    chroot "$work/testbed" >"$work/autopkgtest.log" 2>&1 ||
+    { tail -n 40 "$work/autopkgtest.log" "$work"/autopkgtest/*-std* >&2; fail "autopkgtest failed"; }
+  echo "autopkgtest in a root of its own: $(tr -s ' \n' ' ' <"$work/autopkgtest/summary")"
+else
+  echo "autopkgtest: skipped, $why"
+fi
 
 [ "$(state)" = "$before" ] || fail "the installed packages changed: before: $before; after: $(state)"
 echo "packages of the system as before: ${before:-none of ${packages[*]} installed}"

@@ -49,6 +49,15 @@ inline void PrintTo(const KindModel &kind, std::ostream *out)
     *out << kind.name;
 }
 
+// A kind's stem as the name of its instance of a parameterised test, for
+// INSTANTIATE_TEST_SUITE_P(..., testing::ValuesIn(all_kinds()), KindName()).
+struct KindName {
+    template <typename ParamInfo> std::string operator()(const ParamInfo &info) const
+    {
+        return info.param.name;
+    }
+};
+
 // The text of a code without a name, as snprintf writes "UnknownValue %d".
 inline std::string unknown_form(int code)
 {

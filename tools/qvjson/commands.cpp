@@ -6,13 +6,16 @@
 #include "memo.h"
 #include "named.h"
 #include "options.h"
+#include "records.h"
 #include "schema.h"
+#include "statuses.h"
 #include "values.h"
 
 #include "qvbase.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -166,8 +169,32 @@ int run_kinds(const Invocation &invocation, Output &out)
     return 0;
 }
 
+// The status codes that have a message, as names lists a kind's.
+int run_status_names(const Invocation &invocation, Output &out)
+{
+    for (const StatusText &status : status_texts()) {
+        if (invocation.json) {
+            const qvjson::json_ptr row(json_object());
+            if (!row || json_object_set_new(row.get(), "code", json_integer(status.code)) != 0 ||
+                json_object_set_new(row.get(), "name",
+                                    json_stringn(status.text.data(), status.text.size())) != 0)
+                throw std::bad_alloc();
+            print(out, json_text(row.get()));
+        } else {
+            out.append(decimal(status.code).view());
+            out.append('\t');
+            print(out, status.text);
+        }
+    }
+    return 0;
+}
+
 int run_names(const Invocation &invocation, Output &out)
 {
+    if (!invocation.operands.empty() && invocation.operands.front() == "status") {
+        expect_operands(invocation, 1);
+        return run_status_names(invocation, out);
+    }
     const qvjson::kind &kind = kind_operand(invocation);
     expect_operands(invocation, 1);
     for (const qvjson_name &name : kind.names()) {
@@ -202,16 +229,6 @@ int run_encode(const Invocation &invocation, Output &out)
                             result.append(*line);
                             return true;
                         });
-}
-
-// The unknown-value form of a number beyond int, which the converters read
-// as its low 32 bits.
-std::string low_bits_warning(std::string_view text, const UnknownForm &form, int code)
-{
-    return quoted(text) + ": the number lies outside int; the library keeps the low 32 bits of " +
-           std::to_string(form.number) +
-           (form.clamped ? " (the number as strtol clamps it to long)" : "") + ", and reads " +
-           std::to_string(code);
 }
 
 int run_decode(const Invocation &invocation, Output &out)
@@ -314,9 +331,7 @@ int run_parse_time(const Invocation &invocation, Output &out)
             const std::string_view timestamp = *qvjson::text(*text.value);
             const std::optional<struct timeval> tv = qvjson::timestamp_value(*text.value);
             if (!tv) {
-                return report.problem(quoted(timestamp) +
-                                      " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] "
-                                      "UTC, such as \"2013-06-01 12:00:00.250 UTC\")");
+                return report.problem(quoted(timestamp) + not_a_timestamp);
             }
             const std::string carried = carry_note(timestamp, tv->tv_sec);
             if (!carried.empty() && !report.warning(carried))
@@ -486,6 +501,30 @@ constexpr std::string_view tool_exit_status =
     "--json); 2 for trouble: a usage error, a read or write error, or memory\n"
     "exhausted.  After a write error the tool stops at once.\n";
 
+// A usage line broken before a word that would pass column 79, between
+// the bracketed groups only, the lines after the first indented by indent.
+std::string wrapped(const std::string &line, std::size_t indent)
+{
+    constexpr std::size_t width = 79;
+    std::string text;
+    std::size_t start = 0;       // of the output line, in text
+    std::size_t depth = 0;       // of brackets and parentheses
+    std::size_t last_break = 0;  // a place in text where a break may go
+    for (const char c : line) {
+        if (c == ' ' && depth == 0)
+            last_break = text.size();
+        depth += (c == '[' || c == '(') ? 1 : 0;
+        depth -= (c == ']' || c == ')') && depth > 0 ? 1 : 0;
+        text += c;
+        if (text.size() - start > width && last_break > start) {
+            text.replace(last_break, 1, "\n" + std::string(indent, ' '));
+            start = last_break + 1;
+            last_break = start;
+        }
+    }
+    return text;
+}
+
 // Lines of options, each label padded to column and its help after it,
 // the help's own lines below each other.
 std::string option_lines(const std::vector<const Option *> &options, std::size_t column)
@@ -519,13 +558,14 @@ const std::vector<Command> &commands()
          {},
          run_kinds},
         {"names",
-         "KIND",
+         "(KIND | status)",
          "",
          "list a kind's codes and names",
          "Lists the codes of KIND that have a name, reserved codes included, in order of\n"
          "code: the code, a tab and the name; with --json one object a line, such as\n"
          "{\"code\":1,\"name\":\"Active\"}.  Every other code is written as\n"
-         "\"UnknownValue <code>\".\n",
+         "\"UnknownValue <code>\".  names status lists the status codes that have a message\n"
+         "(looked for from -65536 to 65535), with it.\n",
          true,
          {},
          run_names},
@@ -601,6 +641,37 @@ const std::vector<Command> &commands()
          true,
          {},
          run_status},
+        {"record",
+         "(--encode | --decode)",
+         "[FILE...]",
+         "convert the members of JSON Lines records",
+         "Reads JSON Lines records (one JSON object a line) from each FILE, or standard\n"
+         "input, converts the members that the field map (--field, --map) names and\n"
+         "writes each record on one line; every other member keeps its value and its\n"
+         "place.  A member that does not convert is left as it was, and a message names\n"
+         "FILE:LINE: PATH.  A line that is not a JSON object is written as it was.  A\n"
+         "line may hold 1 MiB.  --precision applies to --encode; a warning (a number\n"
+         "beyond int, carried calendar fields, a real that is no whole number of\n"
+         "microseconds) refuses the member with --strict.\n",
+         false,
+         {&encode_option, &decode_option, &field_option, &map_option, &precision_option,
+          &require_option, &strict_option},
+         run_record},
+        {"validate",
+         "",
+         "[FILE...]",
+         "check the members of JSON Lines records",
+         "Reads JSON Lines records as record does and writes FILE:LINE: PATH: message for\n"
+         "each member that the field map names whose text is not one that the suite's\n"
+         "writers write (a name, the unknown-value form of a code without one, a\n"
+         "timestamp text with a real date, its fields in range and zero-padded, one to\n"
+         "six fraction digits or none), and for each line that is not a JSON object;\n"
+         "then a summary on standard error.  With --json each finding is a JSON object\n"
+         "on a line of its own.  Exit status 0 when every member is valid, 1 when one\n"
+         "is not.\n",
+         true,
+         {&field_option, &map_option, &require_option},
+         run_validate},
         {"schema",
          "",
          "",
@@ -650,14 +721,27 @@ std::string command_list()
 
 std::string synopsis(const Command &command)
 {
+    // An option that the head names, as in "(--encode | --decode)", is
+    // not listed again.
+    const auto in_head = [&command](std::string_view name) {
+        for (std::size_t at = command.head.find(name); at != std::string_view::npos;
+             at = command.head.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if (end == command.head.size() || command.head[end] == ' ' || command.head[end] == ')')
+                return true;
+        }
+        return false;
+    };
     std::string text(command.name);
     if (!command.head.empty())
         text += " " + std::string(command.head);
     for (const Option *option : command.options) {
+        if (in_head(option->name))
+            continue;
         text += " [" + std::string(option->name);
         if (!option->argument.empty())
             text += " " + std::string(option->argument);
-        text += "]";
+        text += option->repeated ? "]..." : "]";
     }
     if (!command.values.empty())
         text += " " + std::string(command.values);
@@ -667,18 +751,25 @@ std::string synopsis(const Command &command)
 std::string help_text(const Command *command)
 {
     if (command != nullptr) {
-        return "Usage: qvjson " + synopsis(*command) + "\n\n" + std::string(command->details) +
-               "\nOptions, before or after the command:\n" + option_lines(options_of(*command), 19);
+        const std::string usage = "Usage: qvjson " + synopsis(*command);
+        const std::vector<const Option *> options = options_of(*command);
+        std::size_t column = 19;
+        for (const Option *option : options)
+            column = std::max(column, option_label(*option).size() + 4);
+        return wrapped(usage, std::string("Usage: qvjson ").size() + command->name.size() + 1) +
+               "\n\n" + std::string(command->details) +
+               "\nOptions, before or after the command:\n" + option_lines(options, column);
     }
 
     std::string text = std::string(tool_usage) + "\n" + std::string(tool_details) + "\nCommands:\n";
     for (const Command &entry : commands()) {
-        std::string line = "  " + synopsis(entry);
+        std::string line = wrapped("  " + synopsis(entry), 6);
         constexpr std::size_t column = 32;
-        if (line.size() + 2 > column) {
+        const std::size_t last = line.size() - (line.rfind('\n') + 1);
+        if (last + 2 > column) {
             line += "\n" + std::string(column, ' ');
         } else {
-            line.append(column - line.size(), ' ');
+            line.append(column - last, ' ');
         }
         text += line + std::string(entry.summary) + "\n";
     }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvcli {
@@ -31,7 +32,19 @@ struct Invocation {
     bool strict = false;  // a warning fails the value
     std::optional<Precision> precision;
     std::vector<std::string> operands;
+    // The options that a command reads for itself (those whose set is
+    // set_listed), in order: the option and its argument, empty for an
+    // option without one.
+    std::vector<std::pair<std::string, std::string>> options;
 };
+
+// The digits --precision fixes: none where it is not given or is keep.
+inline std::optional<std::size_t> fixed_digits(const Invocation &invocation)
+{
+    if (!invocation.precision || invocation.precision->keep)
+        return std::nullopt;
+    return invocation.precision->digits;
+}
 
 // An option of one or more commands.  It may be written before the
 // command or after it, up to "--"; one with an argument takes it from the
@@ -43,12 +56,15 @@ struct Option {
     std::string_view help;        // one line, or lines joined by '\n'
     // Sets the option in the invocation, whose command is known; throws
     // UsageError for an argument it cannot take.
-    void (*set)(Invocation &invocation, std::string_view argument);
+    void (*set)(Invocation &invocation, const Option &option, std::string_view argument);
+    bool repeated = false;  // it may be given more than once, each counting
 };
 
 struct Command {
     std::string_view name;
-    std::string_view head;                // operands before its options in the usage: "KIND"
+    // Operands before its options in the usage ("KIND"), or a choice among
+    // them ("(--encode | --decode)"), which they are then not listed apart.
+    std::string_view head;
     std::string_view values;              // operands after them: "[CODE...]"
     std::string_view summary;             // one line for the tool's help
     std::string_view details;             // the rest of the command's help

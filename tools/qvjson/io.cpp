@@ -93,9 +93,9 @@ bool Input::skip_mark()
 {
     // Enough of the input to tell whether it starts with the mark.
     while (end_ < byte_order_mark.size() && !at_end_ &&
-           std::string_view(buffer_, end_) == byte_order_mark.substr(0, end_))
+           std::string_view(buffer_.get(), end_) == byte_order_mark.substr(0, end_))
         at_end_ = !fill();
-    if (std::string_view(buffer_, end_).substr(0, byte_order_mark.size()) == byte_order_mark)
+    if (std::string_view(buffer_.get(), end_).substr(0, byte_order_mark.size()) == byte_order_mark)
         begin_ = byte_order_mark.size();
     return true;
 }
@@ -105,7 +105,7 @@ bool Input::next(Line &line)
     if (!mark_checked_)
         mark_checked_ = skip_mark();
     for (;;) {
-        const char *const start = buffer_ + begin_;
+        const char *const start = buffer_.get() + begin_;
         const std::size_t size = end_ - begin_;
         const void *const feed = std::memchr(start, '\n', size);
         if (feed != nullptr || (at_end_ && (size != 0 || passing_over_))) {
@@ -138,8 +138,8 @@ void Input::end_line(Line &line, const char *start, std::size_t length) noexcept
     if (!line.text.empty() && line.text.back() == '\r')
         line.text.remove_suffix(1);
     line.length = line.text.size();
-    // One byte more than line_max and a line feed fit the buffer.
-    if (line.length > line_max)
+    // One byte more than max and a line feed fit the buffer.
+    if (line.length > max_)
         line.text = line.text.substr(0, Line::prefix_max);
 }
 
@@ -156,15 +156,15 @@ void Input::make_room() noexcept
         begin_ = end_ = 0;
         return;
     }
-    std::memmove(buffer_, buffer_ + begin_, size);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, size);
     begin_ = 0;
     end_ = size;
-    // line_max + 2 bytes and no line feed: longer than line_max even
-    // without a carriage return at the end.
-    if (end_ == sizeof buffer_) {
+    // max + 2 bytes and no line feed: longer than max even without a
+    // carriage return at the end.
+    if (end_ == size_) {
         passing_over_ = true;
         prefix_size_ = Line::prefix_max;
-        std::memcpy(prefix_, buffer_, prefix_size_);
+        std::memcpy(prefix_, buffer_.get(), prefix_size_);
         long_length_ = end_;
         long_ends_in_return_ = buffer_[end_ - 1] == '\r';
         end_ = 0;
@@ -177,7 +177,7 @@ bool Input::fill()
     if (would_block(fd_))
         output_.flush();
     for (;;) {
-        const ssize_t count = read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+        const ssize_t count = read(fd_, buffer_.get() + end_, size_ - end_);
         if (count >= 0) {
             end_ += static_cast<std::size_t>(count);
             return count > 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -88,16 +89,21 @@ struct Line {
     bool too_long() const noexcept { return length > text.size(); }
 };
 
-// Standard input, a line at a time, in one buffer of line_max bytes, a
-// carriage return and a line feed: a longer line is passed over without
-// being kept, so that the
-// memory the tool takes stays the same whatever the input.  The output is
+// Standard input, a line at a time, in one buffer of the longest line (by
+// default line_max bytes), a carriage return and a line feed: a longer
+// line is passed over without being kept, so that the memory the tool
+// takes stays the same whatever the input.  The output is
 // flushed before a read that would block, so that a co-process that writes
 // a line and waits has every answer before the tool waits for the next.  A
 // descriptor left non-blocking is waited for, as a blocking one would be.
 class Input {
   public:
-    Input(int fd, Output &output) noexcept : fd_(fd), output_(output) {}
+    // A reader of lines of up to max bytes; its buffer is taken once, here.
+    Input(int fd, Output &output, std::size_t max = line_max)
+        : fd_(fd), output_(output), max_(max), size_(max + 2),
+          buffer_(std::make_unique<char[]>(size_))
+    {
+    }
     Input(const Input &) = delete;
     Input &operator=(const Input &) = delete;
     ~Input() = default;
@@ -120,14 +126,16 @@ class Input {
     bool mark_checked_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    // The start and the length so far of a line longer than line_max, and
+    // The start and the length so far of a line longer than max_, and
     // whether the last of its bytes so far is a carriage return.
     bool passing_over_ = false;
     std::size_t long_length_ = 0;
     bool long_ends_in_return_ = false;
     std::size_t prefix_size_ = 0;
     char prefix_[Line::prefix_max];
-    char buffer_[line_max + 2];
+    std::size_t max_;   // the longest line
+    std::size_t size_;  // it, a carriage return and a line feed
+    std::unique_ptr<char[]> buffer_;
 };
 
 // "qvjson: " and the parts of a message on standard error, with a line

@@ -75,4 +75,12 @@ UnknownForm read_unknown_form(const char *text)
     return form;
 }
 
+std::string low_bits_warning(std::string_view text, const UnknownForm &form, int code)
+{
+    return quoted(text) + ": the number lies outside int; the library keeps the low 32 bits of " +
+           std::to_string(form.number) +
+           (form.clamped ? " (the number as strtol clamps it to long)" : "") + ", and reads " +
+           std::to_string(code);
+}
+
 }  // namespace qvcli

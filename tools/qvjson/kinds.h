@@ -61,4 +61,8 @@ struct UnknownForm {
 };
 UnknownForm read_unknown_form(const char *text);
 
+// The warning about an unknown-value form of a number beyond int, which the
+// library reads as code, its low 32 bits.
+std::string low_bits_warning(std::string_view text, const UnknownForm &form, int code);
+
 }  // namespace qvcli

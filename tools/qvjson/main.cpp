@@ -77,7 +77,7 @@ Written take_option(const std::vector<std::string_view> &args, std::size_t &next
         argument = arg.substr(option->name.size() + 1);
     } else if (!option->argument.empty()) {
         if (next + 1 == args.size()) {
-            throw UsageError(std::string(option->name) + " needs its argument, " +
+            throw UsageError(std::string(option->name) + " needs a value, " +
                                  std::string(option->argument),
                              command);
         }
@@ -96,7 +96,7 @@ void apply(const Written &written, std::string_view as_written, Invocation &invo
         throw UsageError(
             std::string(command.name) + ": unknown option " + qvcli::quoted(as_written), &command);
     }
-    written.option->set(invocation, written.argument);
+    written.option->set(invocation, *written.option, written.argument);
 }
 
 // The tool's options and the command's, before the command or after it,

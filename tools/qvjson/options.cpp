@@ -9,27 +9,27 @@ namespace qvcli {
 
 namespace {
 
-void set_json(Invocation &invocation, std::string_view /*argument*/)
+void set_json(Invocation &invocation, const Option & /*option*/, std::string_view /*argument*/)
 {
     invocation.json = true;
 }
 
-void set_line_buffered(Invocation &invocation, std::string_view /*argument*/)
+void set_line_buffered(Invocation &invocation, const Option & /*option*/, std::string_view /*argument*/)
 {
     invocation.line_buffered = true;
 }
 
-void set_help(Invocation &invocation, std::string_view /*argument*/)
+void set_help(Invocation &invocation, const Option & /*option*/, std::string_view /*argument*/)
 {
     invocation.help = true;
 }
 
-void set_strict(Invocation &invocation, std::string_view /*argument*/)
+void set_strict(Invocation &invocation, const Option & /*option*/, std::string_view /*argument*/)
 {
     invocation.strict = true;
 }
 
-void set_precision(Invocation &invocation, std::string_view argument)
+void set_precision(Invocation &invocation, const Option & /*option*/, std::string_view argument)
 {
     if (argument == "keep") {
         invocation.precision = Precision{true, 0};
@@ -39,6 +39,12 @@ void set_precision(Invocation &invocation, std::string_view argument)
     if (!digits.value)
         throw UsageError("--precision: " + digits.problem, invocation.command);
     invocation.precision = Precision{false, *digits.value};
+}
+
+// An option that its command reads from the list, as written.
+void set_listed(Invocation &invocation, const Option &option, std::string_view argument)
+{
+    invocation.options.emplace_back(option.name, argument);
 }
 
 // The name an option is written with, without an argument after "=".
@@ -64,6 +70,31 @@ const Option precision_option = {"--precision", "", "N",
                                  "the fraction is cut, never rounded.  keep: as many as\n"
                                  "the value has, up to six",
                                  set_precision};
+
+const Option encode_option = {"--encode", "", "",
+                              "codes and seconds become texts, as encode and time\n"
+                              "write them",
+                              set_listed};
+const Option decode_option = {"--decode", "", "",
+                              "texts become codes and seconds, as decode and\n"
+                              "parse-time read them: whole seconds as integers,\n"
+                              "others as reals",
+                              set_listed};
+const Option field_option = {"--field", "", "PATH=KIND",
+                             "a member and its KIND: a kind (qvjson kinds), time or\n"
+                             "status (one way: --decode leaves it); PATH a member\n"
+                             "name or a JSON Pointer (/job/state), * standing for\n"
+                             "every element of an array (/jobs/*/state); repeated\n"
+                             "for more members",
+                             set_listed, true};
+const Option map_option = {"--map", "", "MAPFILE",
+                           "the fields of a JSON object of PATH: KIND; repeated\n"
+                           "for more maps",
+                           set_listed, true};
+const Option require_option = {"--require", "", "",
+                               "a member that the field map names and the record\n"
+                               "lacks, or holds as null, counts as a bad one",
+                               set_listed};
 
 std::vector<const Option *> options_of(const Command &command)
 {

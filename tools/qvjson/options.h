@@ -15,6 +15,12 @@ extern const Option line_buffered_option;
 extern const Option help_option;
 extern const Option strict_option;
 extern const Option precision_option;
+// record's and validate's, which they read from Invocation::options.
+extern const Option encode_option;
+extern const Option decode_option;
+extern const Option field_option;
+extern const Option map_option;
+extern const Option require_option;
 
 // Every option a command takes: its own, then --json where it takes it,
 // --line-buffered and --help.

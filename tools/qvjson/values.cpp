@@ -450,16 +450,26 @@ std::string quoted(std::string_view text)
 
 std::string json_text(const json_t *json, std::size_t flags)
 {
-    if (json == nullptr)
-        return "null";
+    std::string text;
+    json_text(json, flags, text);
+    return text;
+}
+
+void json_text(const json_t *json, std::size_t flags, std::string &text)
+{
+    text.clear();
+    if (json == nullptr) {
+        text = "null";
+        return;
+    }
     // jansson's dumper goes on past a key it could not write, and its
     // parser, which could read the text back to check it, fails in ways
     // of its own where memory is short.  So the text is built here, and
     // any part of it that could not be kept fails the whole.
     struct Dump {
-        std::string text;
-        bool failed = false;
-    } dump;
+        std::string &text;
+        bool failed;
+    } dump{text, false};
     const auto append = [](const char *part, std::size_t size, void *data) noexcept -> int {
         auto &into = *static_cast<Dump *>(data);
         try {
@@ -472,7 +482,6 @@ std::string json_text(const json_t *json, std::size_t flags)
     };
     if (json_dump_callback(json, append, &dump, flags | JSON_ENCODE_ANY) != 0 || dump.failed)
         throw std::bad_alloc();
-    return std::move(dump.text);
 }
 
 bool utf8_valid(std::string_view text)

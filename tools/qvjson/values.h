@@ -76,6 +76,8 @@ std::string quoted(std::string_view text, std::size_t length);
 // written as they stand).  bad_alloc where any part of the text could not
 // be made: the text is never printed short.
 std::string json_text(const json_t *json, std::size_t flags = JSON_COMPACT);
+// The same into text, whose storage is kept from call to call.
+void json_text(const json_t *json, std::size_t flags, std::string &text);
 
 // Whether text is UTF-8 throughout.
 bool utf8_valid(std::string_view text);
@@ -84,6 +86,11 @@ bool utf8_valid(std::string_view text);
 // of the calendar record are ints.
 constexpr long long year_max = std::numeric_limits<int>::max();
 constexpr long long year_min = std::numeric_limits<int>::min() + 1900LL;
+
+// What a message says after a quoted text that the reader does not take.
+constexpr const char *not_a_timestamp =
+    " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, such as "
+    "\"2013-06-01 12:00:00.250 UTC\")";
 
 // The calendar of both below is the base library's, the converters' own,
 // never the C library's gmtime_r, which counts the leap seconds of a zone

@@ -20,6 +20,7 @@
 #define QVTIMESTAMP_HPP
 
 #include "qvcalendar.hpp"
+#include "qvdigits.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,25 +28,12 @@
 
 namespace qvtimestamp {
 
-using Word = std::uint64_t;
-
-constexpr Word low_bytes = 0x0101010101010101;
-constexpr Word high_bits = 0x8080808080808080;
-
-// The eight bytes at text as a word, the first in its lowest byte on every
-// machine, so that the masks and shifts below hold for either byte order.
-// memcpy, as text has no alignment; the compiler makes it one load.
-inline Word load_word(const char *text)
-{
-    Word word;
-    std::memcpy(&word, text, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#elif __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#  error "a byte order of neither kind"
-#endif
-    return word;
-}
+using qvdigits::byte_at;
+using qvdigits::digit_pairs_of;
+using qvdigits::load_word;
+using qvdigits::low_bytes;
+using qvdigits::misfits;
+using qvdigits::Word;
 
 // '0' stands for a digit.  The three words cover it at 0, 8 and 11,
 // overlapping, so that none reads past the seconds.
@@ -84,43 +72,29 @@ constexpr ShapeWord shape_words[] = {
     {shape_mask(word_at[2]), shape_bias(word_at[2])},
 };
 
-// Nonzero unless every byte of x is at most the limit its bias sets.  A byte
-// below 0x80 plus a bias below 0x80 stays below 0x100, so no carry crosses
-// into the next byte; a byte of 0x80 or more fails by its own high bit,
-// whatever its carry does to the others.
-constexpr Word misfits(Word x, Word bias)
-{
-    return ((x + bias) | x) & high_bits;
-}
-
-// Byte i of a word of digit values as a two-digit number with byte i + 1:
-// each byte times ten plus the next, at most 99, so no carry crosses.
-constexpr Word digit_pairs_of(Word digits)
-{
-    return digits * 10 + (digits >> 8);
-}
-
-constexpr std::uint32_t byte_at(Word word, std::size_t i)
-{
-    return static_cast<std::uint32_t>(word >> (8 * i)) & 0xFFU;
-}
-
 constexpr std::size_t suffix_length = 4;  // " UTC"
 constexpr std::size_t usual_fraction_digits_max = 8;
 
-// The microseconds of the `count` (1-8) digits that end at end, or -1 where
-// one is not a digit.  The word of the eight bytes before end is shifted
-// down until the first digit is its lowest byte; zeros come in at the top
-// as digits 0, so the fraction is read as eight digits and the first six
-// kept, which cuts the rest as the general reader does.
-[[gnu::always_inline]] inline long usual_fraction(const char *end, std::size_t count)
+// The microseconds of the fraction of `length` (1 to 9) bytes that ends at
+// end: a point and 1 to 8 digits; -1 for any other bytes.  The word of the
+// eight bytes before end is shifted down until the first digit is its
+// lowest byte; zeros come in at the top as digits 0, so the fraction is
+// read as eight digits and the first six kept, which cuts the rest as the
+// general reader does.  The point and the digits are tested at once.  A
+// lone point (`length` 1) shifts the word by 64, taken as 0 as the
+// machine takes it: the point is then among the digits, and fails.
+[[gnu::always_inline]] inline long usual_fraction(const char *end, std::size_t length)
 {
-    const Word digits =
-        (load_word(end - 8) ^ ('0' * low_bytes)) >> (8 * (usual_fraction_digits_max - count));
-    if (misfits(digits, 0x76 * low_bytes) != 0)
+    const std::size_t shift = 8 * (usual_fraction_digits_max + 1 - length) % 64;
+    const Word digits = (load_word(end - 8) ^ qvdigits::zeros) >> shift;
+    const auto point = static_cast<unsigned char>(*(end - length) ^ '.');
+    if ((misfits(digits, qvdigits::digit_bias) | point) != 0)
         return -1;
-    const Word pairs = digit_pairs_of(digits);
-    return long{byte_at(pairs, 0)} * 10000 + long{byte_at(pairs, 2)} * 100 + byte_at(pairs, 4);
+    // The first three pairs, p0 + p1 << 16 + p2 << 32: one multiply makes
+    // 100 p0 + p1 at bit 16, below which p0 leaves no carry.
+    const Word pairs = digit_pairs_of(digits) & 0x000000FF00FF00FF;
+    const auto first_four = static_cast<std::uint16_t>((pairs * ((100U << 16U) + 1)) >> 16U);
+    return long{first_four} * 100 + static_cast<long>(pairs >> 32U);
 }
 
 struct Reading {
@@ -128,14 +102,17 @@ struct Reading {
     long microseconds;     // [0, 999999]
 };
 
-// Reads text into *reading when it is the usual text; false, *reading
-// untouched, for any other.  The length is taken first, so that no byte
-// past the text is read, and the text ends at its first NUL as it does for
-// sscanf.  Always inline, so that its caller keeps the reading in registers
-// and needs no stack-protected frame.
-[[gnu::always_inline]] inline bool read_usual(const char *text, Reading *reading)
+// Reads the `length` bytes at text into *reading when they are the usual
+// text; false, *reading untouched, for any others.  Every byte is tested,
+// so a text with a NUL among them is declined, and no byte past them is
+// read.  The length may be that of the JSON string (json_string_length),
+// not measured again: a text that a NUL cuts short is declined, and the
+// general reader takes it as far as the NUL, as sscanf does.  Always
+// inline, so that its caller keeps the reading in registers and needs no
+// stack-protected frame.
+[[gnu::always_inline]] inline bool read_usual(const char *text, std::size_t length,
+                                              Reading *reading)
 {
-    const std::size_t length = std::strlen(text);
     if (length < usual_shape_length + suffix_length ||
         length > usual_shape_length + 1 + usual_fraction_digits_max + suffix_length)
         return false;
@@ -158,9 +135,7 @@ struct Reading {
     long microseconds = 0;
     const std::size_t fraction_length = length - usual_shape_length - suffix_length;
     if (fraction_length != 0) {
-        if (fraction_length < 2 || text[usual_shape_length] != '.')
-            return false;
-        microseconds = usual_fraction(suffix, fraction_length - 1);
+        microseconds = usual_fraction(suffix, fraction_length);
         if (microseconds < 0)
             return false;
     }

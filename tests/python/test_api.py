@@ -1,0 +1,151 @@
+# SPDX-License-Identifier: MIT
+"""The rest of the interface: what each function raises or returns for
+arguments it does not take, the status messages against the tool, the
+versions, the help that help(qvjson) shows, and what pickles."""
+
+from __future__ import annotations
+
+import doctest
+import pickle
+import pydoc
+import re
+import subprocess
+from typing import Any, Callable
+
+import pytest
+
+import qvjson
+from support import INT_MAX, INT_MIN, CoProcess, build_file
+
+
+class Index:
+    """An int of another type, as numpy's are: it has __index__."""
+
+    def __init__(self, value: int) -> None:
+        self.value = value
+
+    def __index__(self) -> int:
+        return self.value
+
+
+state = qvjson.job_state
+TYPE = TypeError
+VALUE = ValueError
+# (call, what it gives, or the exception it raises)
+CASES: list[tuple[str, Callable[[], object], object]] = [
+    ("text(float)", lambda: state.text(1.0), TYPE),
+    ("text(str)", lambda: state.text("1"), TYPE),
+    ("text(None)", lambda: state.text(None), TYPE),  # type: ignore[arg-type]
+    ("text(above int)", lambda: state.text(INT_MAX + 1), VALUE),
+    ("text(below int)", lambda: state.text(INT_MIN - 1), VALUE),
+    ("text(huge)", lambda: state.text(2**200), VALUE),
+    ("text(bool)", lambda: state.text(True), "Active"),
+    ("text(__index__)", lambda: state.text(Index(3)), "Done"),
+    ("text(member of another kind)", lambda: state.text(qvjson.JobType.Archive), "Active"),
+    ("parse(int)", lambda: state.parse(1), TYPE),  # type: ignore[arg-type]
+    ("parse(bytes)", lambda: state.parse(b"Active"), TYPE),  # type: ignore[arg-type]
+    ("parse(None)", lambda: state.parse(None), TYPE),  # type: ignore[arg-type]
+    ("parse(empty)", lambda: state.parse(""), None),
+    ("code(bytes)", lambda: state.code(b"Active"), TYPE),  # type: ignore[arg-type]
+    ("code(empty)", lambda: state.code(""), -1),
+    ("retry_reason.code(empty)", lambda: qvjson.retry_reason.code(""), 0),
+    ("member(str)", lambda: state.member("1"), TYPE),  # type: ignore[arg-type]
+    ("member(unnamed)", lambda: state.member(99), 99),
+    ("Kind(unknown)", lambda: qvjson.Kind("job_stat"), VALUE),
+    ("Kind(int)", lambda: qvjson.Kind(1), TYPE),  # type: ignore[arg-type]
+    ("format_time(str)", lambda: qvjson.format_time("0"), TYPE),  # type: ignore[arg-type]
+    ("format_time(float)", lambda: qvjson.format_time(0.0), TYPE),  # type: ignore[arg-type]
+    ("format_time(micro float)", lambda: qvjson.format_time(0, 0.5), TYPE),  # type: ignore[arg-type]
+    ("format_time(micro -1)", lambda: qvjson.format_time(0, -1), VALUE),
+    ("format_time(micro 10**6)", lambda: qvjson.format_time(0, 10**6), VALUE),
+    ("format_time(micro huge)", lambda: qvjson.format_time(0, 2**70), VALUE),
+    ("format_time(precision -1)", lambda: qvjson.format_time(0, 0, -1), VALUE),
+    ("format_time(precision -huge)", lambda: qvjson.format_time(0, 0, -(2**70)), VALUE),
+    ("format_time(seconds above)", lambda: qvjson.format_time(2**63), VALUE),
+    ("format_time(seconds below)", lambda: qvjson.format_time(-(2**63) - 1), VALUE),
+    ("format_time(keywords)", lambda: qvjson.format_time(seconds=1, precision=0),
+     "1970-01-01 00:00:01 UTC"),
+    ("format_time(__index__)", lambda: qvjson.format_time(Index(0), Index(5), Index(6)),
+     "1970-01-01 00:00:00.000005 UTC"),
+    ("format_time(unknown keyword)", lambda: qvjson.format_time(0, digits=3), TYPE),  # type: ignore[call-arg]
+    ("format_time(four arguments)", lambda: qvjson.format_time(0, 0, 0, 0), TYPE),  # type: ignore[call-arg]
+    ("format_time()", lambda: qvjson.format_time(), TYPE),  # type: ignore[call-arg]
+    ("parse_time(bytes)", lambda: qvjson.parse_time(b"x"), TYPE),  # type: ignore[arg-type]
+    ("parse_time(None)", lambda: qvjson.parse_time(None), TYPE),  # type: ignore[arg-type]
+    ("parse_time(empty)", lambda: qvjson.parse_time(""), None),
+    ("status_message(float)", lambda: qvjson.status_message(0.0), TYPE),  # type: ignore[arg-type]
+    ("status_message(above int)", lambda: qvjson.status_message(2**40), VALUE),
+    ("status_message(-1)", lambda: qvjson.status_message(-1), "UnknownValue -1"),
+]  # fmt: skip
+
+
+@pytest.mark.parametrize("call, expected", [case[1:] for case in CASES], ids=[c[0] for c in CASES])
+def test_arguments(call: Callable[[], object], expected: object) -> None:
+    if isinstance(expected, type) and issubclass(expected, Exception):
+        with pytest.raises(expected):
+            call()
+    else:
+        assert call() == expected
+
+
+@pytest.mark.parametrize("code", [INT_MIN, -5, -1, 0, 1, 13, 14, 15, 99, INT_MAX])
+def test_status_messages_are_the_tools(tool: Callable[..., CoProcess], code: int) -> None:
+    assert qvjson.status_message(code) == tool("status").ask(str(code))
+
+
+def test_versions() -> None:
+    # The build's package and library are of one version, which the tool
+    # reports as the loaded library's.
+    assert re.fullmatch(r"\d+\.\d+\.\d+", qvjson.__version__)
+    assert qvjson.library_version() == qvjson.__version__
+    shown = subprocess.run(
+        [build_file("QVJSON_TOOL"), "--version"], check=True, capture_output=True, text=True
+    ).stdout
+    assert qvjson.library_version() in shown
+
+
+def test_the_help_shows_the_docstrings() -> None:
+    shown = pydoc.render_doc(qvjson, renderer=pydoc.plaintext)
+    for text in [
+        "The backup suite's coded values and times",
+        "format_time(seconds, microseconds=0, precision=6)",
+        "parse_time(text, /)",
+        "status_message(code, /)",
+        "library_version()",
+        "class Kind(",
+        "text(self, code, /)",
+        "The code the library reads from text",
+        "parse_datetime(text: 'str')",
+        "member_name(text: 'str')",
+    ]:
+        assert text in shown, text
+
+
+def test_the_module_docstring_runs() -> None:
+    assert doctest.testmod(qvjson, optionflags=doctest.ELLIPSIS).failed == 0
+
+
+def test_a_kind_made_again_is_the_same_kind() -> None:
+    again: qvjson.Kind[Any] = qvjson.Kind("job_state")
+    assert again.enum is qvjson.JobState and again.member(1) is qvjson.JobState.Active
+    assert again.names == state.names and again.text(5) == state.text(5)
+
+
+def test_kinds_and_members_pickle() -> None:
+    for kind in qvjson.kinds.values():
+        copy: Any = pickle.loads(pickle.dumps(kind))
+        assert copy.stem == kind.stem and copy.names == kind.names
+        for member in kind.enum:
+            assert pickle.loads(pickle.dumps(member)) is member
+
+
+def test_names_are_read_only() -> None:
+    with pytest.raises(TypeError):
+        state.names[1] = qvjson.Name(1, "x", False)  # type: ignore[index]
+    with pytest.raises(AttributeError):
+        qvjson.JobState.Active.text = "x"  # type: ignore[misc]
+    with pytest.raises(TypeError):
+        qvjson.kinds["x"] = state  # type: ignore[index]
+    assert repr(state) == "<qvjson kind job_state>"
+    assert state.names[-4] == qvjson.Name(-4, "Deleted", True)
+    assert state.names[0] == qvjson.Name(0, "Queued", False)

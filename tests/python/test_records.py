@@ -1,0 +1,322 @@
+# SPDX-License-Identifier: MIT
+"""Records: encode_record and decode_record against `qvjson record` on the
+same records, with the same field map given to both, as --field options
+and as a map file: the converted records, member for member and number
+type for number type, and the findings and warnings, message for message
+where the texts in them need no escape.  The map's usage errors against
+the tool's.  What the tool cannot take (a float that is not finite, an
+int beyond 64 bits, a value of a type JSON does not have, a text that
+needs escapes in a message) is tested on its own.  The tool must have
+the command record; without it the differential tests are skipped."""
+
+from __future__ import annotations
+
+import json
+import math
+import re
+import subprocess
+from pathlib import Path
+from typing import Any
+
+import pytest
+from hypothesis import given
+from hypothesis import strategies as st
+
+import qvjson
+from support import INT_MAX, INT_MIN, build_file
+
+FIELDS = {
+    "job_type": "job_type",
+    "state": "job_state",
+    "/times/start": "time",
+    "end": "time",
+    "/jobs/*/status": "status",
+    "/jobs/*/reason": "retry_reason",
+    "/a~1b/~0c": "host_type",
+}
+fields = qvjson.FieldMap(FIELDS)
+
+
+def tool() -> str:
+    path = build_file("QVJSON_TOOL")
+    known = subprocess.run([path, "help", "record"], capture_output=True).returncode == 0
+    if not known:
+        # Skipped under CI too: a tool that predates the command is no fault.
+        pytest.skip("the tool has no command record: the records are not compared with it")
+    return path
+
+
+def same(a: object, b: object) -> bool:
+    """Equal, and of one type at every place: 1 is not 1.0; in one order."""
+    if type(a) is not type(b):
+        return False
+    if isinstance(a, dict):
+        assert isinstance(b, dict)
+        return list(a) == list(b) and all(same(a[key], b[key]) for key in a)
+    if isinstance(a, list):
+        assert isinstance(b, list)
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    return a == b
+
+
+line = re.compile(r"qvjson: -:1: (.*?): (warning: )?(.*)")
+
+
+def by_tool(
+    record: dict[str, Any], options: list[str], field_options: list[str]
+) -> tuple[Any, list[qvjson.Finding], list[qvjson.Finding], int]:
+    run = subprocess.run(
+        [tool(), "record", *options, *field_options],
+        input=json.dumps(record) + "\n",
+        capture_output=True,
+        text=True,
+    )
+    findings, warnings = [], []
+    for message in run.stderr.splitlines():
+        match = line.fullmatch(message)
+        assert match, message
+        path, warning, text = match.groups()
+        if warning:
+            warnings.append(qvjson.Finding(path, "warning: " + text))
+        else:
+            findings.append(qvjson.Finding(path, text))
+    return json.loads(run.stdout), findings, warnings, run.returncode
+
+
+def needs_no_escape(value: object) -> bool:
+    """Whether every text in value is printable ASCII, short enough that the
+    tool's messages quote it whole, as JSON does."""
+    if isinstance(value, str):
+        return len(value) < 60 and all(" " <= c <= "~" for c in value)
+    if isinstance(value, dict):
+        return all(needs_no_escape(v) for v in value.values())
+    if isinstance(value, list):
+        return all(needs_no_escape(v) for v in value)
+    return True
+
+
+def expect_as_the_tool(
+    record: dict[str, Any], encode: bool, precision: int | None, require: bool, strict: bool
+) -> None:
+    options = ["--encode" if encode else "--decode"]
+    options += [] if precision is None else ["--precision", str(precision)]
+    options += ["--require"] * require + ["--strict"] * strict
+    field_options = [f"--field={path}={kind}" for path, kind in FIELDS.items()]
+    before = json.dumps(record)
+    if encode:
+        got = qvjson.encode_record(record, fields, precision=precision, require=require, strict=strict)
+    else:
+        got = qvjson.decode_record(record, fields, require=require, strict=strict)
+    assert json.dumps(record) == before, "the record given changed"
+    converted, findings, warnings, status = by_tool(record, options, field_options)
+    assert same(got.record, converted), (got.record, converted)
+    assert status == (0 if got.ok else 1)
+    if needs_no_escape(record):
+        assert got.findings == findings
+        assert got.warnings == warnings
+    else:
+        assert [f.path for f in got.findings] == [f.path for f in findings]
+        assert [w.path for w in got.warnings] == [w.path for w in warnings]
+
+
+# ---- Values of every shape, most of them near what the map asks for
+
+names = st.sampled_from(sorted({n.text for k in qvjson.kinds.values() for n in k.names.values()}))
+codes = st.sampled_from([INT_MIN, INT_MIN - 1, -5, -4, -1, 0, 1, 2, 13, 14, 16, 17, 30, 31, 99,
+                         INT_MAX, INT_MAX + 1, 2**40, -(2**63), 2**63 - 1]) | st.integers(-50, 50)
+stamps = st.sampled_from([
+    "2013-06-01 12:00:00 UTC", "2013-06-01 12:00:00.250 UTC", "2013-06-01 12:00:00.000001 UTC",
+    "2013-6-1 12:0:0 UTC", "2013-02-30 00:00:00 UTC", "2013-13-01 00:00:00 UTC",
+    "2016-12-31 23:59:60 UTC", "1969-12-31 23:59:59.5 UTC", "-999-01-01 00:00:00.5 UTC",
+    "9999-12-31 23:59:59.999999 UTC", "2400-02-29 24:00:00 UTC", "2013-06-01T12:00:00 UTC",
+    "2013-06-01 12:00:00.1234567 UTC", "2013-06-01 12:00:00. 5 UTC", " 2013-06-01 12:00:00 UTC",
+    "2013-06-01 12:00:00", "",
+])  # fmt: skip
+reals = st.sampled_from([
+    1370088000.25, 1370088000.0, 1370088000.1, 1370088000.1234567, -0.5, -1.25, 0.0, -0.0,
+    1e-7, 0.9999995, 8589934591.5, 8589934592.5, -8589934592.5, 1e15, 1.5e16, 9.3e18, -9.3e18,
+    253402300800.0, 6.7e16, -6.8e16,
+]) | st.floats(-1e10, 1e10, allow_nan=False)  # fmt: skip
+unknown_forms = st.sampled_from(["UnknownValue 42", "UnknownValue -4", "UnknownValue 4294967297",
+                                 "UnknownValue 99999999999999999999", "UnknownValue 7x",
+                                 "UnknownValue ", "UnknownValue +7", "UnknownValue"])
+scalars = (
+    codes | reals | names | stamps | unknown_forms | st.text(max_size=12)
+    | st.sampled_from([True, False, None, "a\0b", "Active\0"])
+)  # fmt: skip
+values = scalars | st.lists(scalars, max_size=2) | st.dictionaries(st.sampled_from(["x", "0"]), scalars, max_size=1)
+maybe = st.one_of(st.none(), st.just(...), values)  # ... stands for an absent member
+job = st.fixed_dictionaries({}, optional={"status": values, "reason": values, "state": values})
+
+
+def with_members(members: dict[str, object]) -> dict[str, Any]:
+    return {key: value for key, value in members.items() if value is not ...}
+
+
+records = st.builds(
+    with_members,
+    st.fixed_dictionaries({
+        "job_type": maybe, "state": maybe, "end": maybe, "other": st.just({"kept": [1, 2.5, "x"]}),
+        "times": st.one_of(st.just(...), st.none(), st.builds(lambda v: with_members({"start": v}), maybe) | values),
+        "jobs": st.one_of(st.just(...), st.lists(job, max_size=3), values),
+        "a/b": st.one_of(st.just(...), st.builds(lambda v: with_members({"~c": v}), maybe)),
+    }),
+)  # fmt: skip
+options = st.tuples(st.booleans(), st.none() | st.integers(0, 7), st.booleans(), st.booleans())
+
+
+@given(records, options)
+def test_as_the_tool(record: dict[str, Any], option: tuple[bool, int | None, bool, bool]) -> None:
+    encode, precision, require, strict = option
+    expect_as_the_tool(record, encode, precision if encode else None, require, strict)
+
+
+@given(records.filter(lambda r: "end" in r), st.booleans())
+def test_encoded_records_decode_back(record: dict[str, Any], strict: bool) -> None:
+    encoded = qvjson.encode_record(record, fields, strict=strict).record
+    expect_as_the_tool(encoded, False, None, False, strict)
+
+
+def test_one_map_file_serves_both(tmp_path: Path) -> None:
+    map_file = tmp_path / "map.json"
+    map_file.write_text(json.dumps({"state": "job_state", "/times/start": "time"}))
+    record = {"state": "Done", "times": {"start": "2013-06-01 12:00:00.250 UTC"}, "n": 1}
+    loaded = qvjson.FieldMap.load(map_file, fields=["end=time"])
+    assert loaded.items() == [("state", "job_state"), ("/times/start", "time"), ("end", "time")]
+    with open(map_file, "rb") as open_file:
+        assert qvjson.FieldMap.load(open_file).items() == loaded.items()[:2]
+    got = qvjson.decode_record(record, loaded)
+    converted, findings, warnings, status = by_tool(
+        record, ["--decode", "--map", str(map_file)], ["--field", "end=time"]
+    )
+    assert same(got.record, converted) and got.findings == findings == [] and status == 0
+    assert got.record == {"state": 3, "times": {"start": 1370088000.25}, "n": 1}
+
+
+MAPS = [
+    {"": "time"},
+    {"/a/~2": "time"},
+    {"a": "job_stat"},
+    {"/jobs/*/state": "job_state", "/jobs/0/state": "job_state"},
+    {"/jobs/*": "time", "/jobs/7": "status"},
+    {"/x/*": "time", "/x/y": "time"},
+    {"/x/01": "time", "/x/1": "time"},
+    {"a": "time", "/a": "status"},
+    {"a\0b": "time"},
+    {"/a~1b": "time", "/a~0b": "status", "/a/b": "job_type", "/a/*/b": "time"},
+]
+
+
+@pytest.mark.parametrize("mapping", MAPS, ids=[json.dumps(m) for m in MAPS])
+def test_usage_errors_as_the_tool(mapping: dict[str, str]) -> None:
+    try:
+        qvjson.FieldMap(mapping)
+        refused = None
+    except ValueError as error:
+        refused = str(error)
+    options = [f"--field={path}={kind}" for path, kind in mapping.items()]
+    if any("\0" in option for option in options):
+        assert refused is not None and "NUL" in refused  # no argument holds a NUL
+        return
+    run = subprocess.run([tool(), "record", "--encode", *options], input="", capture_output=True,
+                         text=True)  # fmt: skip
+    if refused is None:
+        assert run.returncode == 0, run.stderr
+    else:
+        assert run.returncode == 2
+        assert run.stderr.splitlines()[0] == "qvjson: " + refused
+
+
+# ---- The compiled module's members and the package's own rules
+
+
+@pytest.mark.parametrize("encode", [True, False])
+@pytest.mark.parametrize("precision", [None, 0, 3, 6, 9])
+@given(value=scalars)
+def test_the_compiled_members_convert_as_the_rules_do(
+    encode: bool, precision: int | None, value: object
+) -> None:
+    # Each member the compiled module converts, the package's rules convert
+    # alike, without a finding or a warning; the others they convert or
+    # report themselves.
+    from qvjson import _records
+
+    plans = _records._plans(fields, encode, precision)
+    for plan in plans:
+        fast = plan.fast(value, plan.argument)
+        if fast is None or fast is _records._KEEP:
+            continue
+        outcomes = _records._Outcomes(strict=True)
+        assert same(plan.slow(value, "/x", outcomes), fast), (plan.tokens, value)
+        assert outcomes.findings == [] and outcomes.warnings == []
+
+
+# ---- What the tool cannot take
+
+
+@pytest.mark.parametrize(
+    "value, finding",
+    [
+        (math.nan, "nan.0 is outside the range of time_t"),
+        (math.inf, "inf.0 is outside the range of time_t"),
+        (2**70, "1180591620717411303424 is outside the range of time_t"),
+        ((1, 2), "a tuple is not a time in seconds (a JSON number)"),
+    ],
+)
+def test_times_the_tool_cannot_take(value: object, finding: str) -> None:
+    got = qvjson.encode_record({"end": value}, fields)
+    assert got.findings == [qvjson.Finding("/end", finding)] and got.record == {"end": value}
+
+
+def test_int_subclasses_and_enums_encode_as_codes() -> None:
+    got = qvjson.encode_record({"state": qvjson.JobState.Done, "job_type": True}, fields)
+    assert got.record == {"state": "Done", "job_type": True}
+    assert got.findings == [qvjson.Finding("/job_type", "true is not a code (an integer within int)")]
+
+
+def test_the_record_given_is_left_as_it_was() -> None:
+    jobs = [{"reason": 1}, {"reason": 2}]
+    record = {"jobs": jobs, "state": 1}
+    got = qvjson.encode_record(record, fields)
+    assert record == {"jobs": [{"reason": 1}, {"reason": 2}], "state": 1} and record["jobs"] is jobs
+    assert got.record == {
+        "jobs": [{"reason": "MEDIA IS IN USE"}, {"reason": "DRIVES ARE IN USE"}],
+        "state": "Active",
+    }
+    unchanged = qvjson.encode_record({"x": 1}, fields)
+    assert unchanged.record == {"x": 1} and unchanged.ok
+
+
+@pytest.mark.parametrize(
+    "call, error",
+    [
+        (lambda: qvjson.encode_record([], fields), TypeError),  # type: ignore[arg-type]
+        (lambda: qvjson.encode_record({}, fields, precision=-1), ValueError),
+        (lambda: qvjson.FieldMap({}), ValueError),
+        (lambda: qvjson.FieldMap({"a": 1}), TypeError),  # type: ignore[dict-item]
+        (lambda: qvjson.FieldMap.load(fields=["no equals sign"]), ValueError),
+        (lambda: qvjson.FieldMap.load("/no such directory/map.json"), ValueError),
+    ],
+)
+def test_what_the_functions_refuse(call: Any, error: type[Exception]) -> None:
+    with pytest.raises(error):
+        call()
+
+
+@pytest.mark.parametrize(
+    "text, error",
+    [
+        ("[1]", "is not one JSON object of PATH: KIND"),
+        ('{"a": 1}', 'the KIND of "a" is not a string'),
+        ('{"a": "time", "a": "status"}', "a PATH is given twice"),
+        ("{", "Expecting property name"),
+    ],
+)
+def test_map_files_that_are_not_one(tmp_path: Path, text: str, error: str) -> None:
+    map_file = tmp_path / "map.json"
+    map_file.write_text(text)
+    with pytest.raises(ValueError, match=re.escape(error)):
+        qvjson.FieldMap.load(map_file)
+    run = subprocess.run([tool(), "record", "--encode", "--map", str(map_file)], input="",
+                         capture_output=True)  # fmt: skip
+    assert run.returncode == 2

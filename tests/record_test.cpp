@@ -1,0 +1,519 @@
+// SPDX-License-Identifier: MIT
+// qvjson record and qvjson validate end to end: tables of command lines and
+// records, the output compared exactly, the messages searched for what they
+// must say; a record set that goes one way and back; memory on a huge line.
+#include "run_program.h"
+#include "tool_runs.h"
+
+#include <jansson.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;               // standard output, exactly
+    std::vector<std::string> err;  // parts of standard error; none: it must be empty
+    int status;
+};
+
+using qvtest::qvjson;
+
+// The cases as the shared runner takes them.
+void expect_runs(const std::vector<Case> &cases)
+{
+    std::vector<qvtest::ToolCase> runs;
+    runs.reserve(cases.size());
+    for (const Case &c : cases)
+        runs.push_back({c.args, c.out, c.err, c.status, c.input});
+    qvtest::expect_tool_runs(QVJSON_TOOL, runs);
+}
+
+// record in one direction with a map of two members, one of them nested.
+std::vector<std::string> job_map(const char *direction)
+{
+    return {"record", direction, "--field", "job_type=job_type", "--field", "/job/state=job_state"};
+}
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string> &more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#  else
+constexpr bool sanitized = false;
+#  endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A scratch file that a child process reads through /proc/self/fd, which
+// names the same file there.
+class ScratchFile {
+  public:
+    explicit ScratchFile(const std::string &text) : file_(std::tmpfile(), std::fclose)
+    {
+        if (!file_ || std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size() ||
+            std::fflush(file_.get()) != 0)
+            throw std::runtime_error("cannot write a scratch file");
+    }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fileno(file_.get())); }
+
+  private:
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file_;
+};
+
+/* ---- record --------------------------------------------------------------- */
+
+// The members the map names become texts; every other member keeps its
+// value and its place, in jansson's spelling of numbers.
+TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
+{
+    expect_runs({
+        {job_map("--encode"),
+         R"({"id":7,"job_type":0,"size":18446744073709551,"job":{"state":1,"pid":42}})"
+         "\n",
+         R"({"id":7,"job_type":"Backup","size":18446744073709551,"job":{"state":"Active","pid":42}})"
+         "\n",
+         {},
+         0},
+        // Member order kept, blanks dropped, reals as jansson writes them.
+        {job_map("--encode"),
+         R"({ "z" : 0.1, "job_type" : 99, "a" : [1e2, -0, 1.5, 9223372036854775807], "t" : "\u00e9\/" })"
+         "\n",
+         R"({"z":0.10000000000000001,"job_type":"UnknownValue 99","a":[100.0,0,1.5,9223372036854775807],"t":"é/"})"
+         "\n",
+         {},
+         0},
+        // Absent and null members are left alone; a step into a value that is
+        // neither object nor array reaches nothing.
+        {job_map("--encode"),
+         "{\"job_type\":null}\n{\"job\":5}\n{}\n",
+         "{\"job_type\":null}\n{\"job\":5}\n{}\n",
+         {},
+         0},
+        // Every element of an array; a member named * of an object; pointer escapes.
+        {{"record", "--encode", "--field", "/jobs/*/state=job_state", "--field", "/o/*=job_type",
+          "--field", "/a~1b/c~0d=retry_reason"},
+         R"({"jobs":[{"state":-4},{},{"state":5}],"o":{"*":1,"x":2},"a/b":{"c~d":-1}})"
+         "\n",
+         R"({"jobs":[{"state":"Deleted"},{},{"state":"Incomplete"}],"o":{"*":"Archive","x":2},"a/b":{"c~d":"Clear"}})"
+         "\n",
+         {},
+         0},
+        // An index, and * over an array of arrays.
+        {{"record", "--encode", "--field", "/m/*/1=job_type", "--field", "/n/0=job_state"},
+         "{\"m\":[[0,1],[2,3],[4]],\"n\":[1,2]}\n",
+         "{\"m\":[[0,\"Archive\"],[2,\"Verify\"],[4]],\"n\":[\"Active\",2]}\n",
+         {},
+         0},
+        // Times: whole seconds without a fraction, reals with as few digits
+        // as keep the microseconds, or --precision; status messages.
+        {{"record", "--encode", "--field", "t=time", "--field", "u=time", "--field", "v=time",
+          "--field", "s=status", "--field", "x=status"},
+         R"({"t":1370088000,"u":1370088000.25,"v":-0.5,"s":0,"x":-1})"
+         "\n",
+         R"({"t":"2013-06-01 12:00:00 UTC","u":"2013-06-01 12:00:00.25 UTC","v":"1969-12-31 23:59:59.5 UTC","s":"the requested operation succeeded","x":"UnknownValue -1"})"
+         "\n",
+         {},
+         0},
+        {{"record", "--encode", "--precision", "3", "--field", "t=time", "--field", "u=time"},
+         "{\"t\":1370088000,\"u\":1370088000.123456}\n",
+         "{\"t\":\"2013-06-01 12:00:00.000 UTC\",\"u\":\"2013-06-01 12:00:00.123 UTC\"}\n",
+         {},
+         0},
+        // A real is taken to the nearest microsecond, never cut.
+        {{"record", "--encode", "--field", "t=time"},
+         "{\"t\":1370088000.0999999}\n{\"t\":1370088000.1234567}\n",
+         "{\"t\":\"2013-06-01 12:00:00.1 UTC\"}\n{\"t\":\"2013-06-01 12:00:00.123457 UTC\"}\n",
+         {"-:2: /t: warning: 1370088000.1234567 is not a whole number of microseconds; it is "
+          "taken as 1370088000.123457"},
+         0},
+    });
+}
+
+TEST(Record, DecodeReadsTextsAsDecodeAndParseTimeDo)
+{
+    expect_runs({
+        {job_map("--decode"),
+         R"({"job_type":"Backup","job":{"state":"Deleted"},"n":1})"
+         "\n"
+         R"({"job_type":"UnknownValue 99","job":{"state":"UnknownValue -7"}})"
+         "\n",
+         "{\"job_type\":0,\"job\":{\"state\":-4},\"n\":1}\n{\"job_type\":99,\"job\":{\"state\":-7}}"
+         "\n",
+         {},
+         0},
+        // Whole seconds as integers, others as the real nearest to them.
+        {{"record", "--decode", "--field", "t=time", "--field", "u=time", "--field", "v=time",
+          "--field", "s=status"},
+         R"({"t":"2013-06-01 12:00:00 UTC","u":"2013-06-01 12:00:00.250 UTC","v":"1969-12-31 23:59:59.5 UTC","s":"the requested operation succeeded"})"
+         "\n",
+         R"({"t":1370088000,"u":1370088000.25,"v":-0.5,"s":"the requested operation succeeded"})"
+         "\n",
+         {},
+         0},
+        // The warnings of decode and parse-time; with --strict, refusals.
+        {{"record", "--decode", "--field", "s=job_state", "--field", "t=time"},
+         R"({"s":"UnknownValue 4294967297","t":"2013-02-30 00:00:00 UTC"})"
+         "\n",
+         "{\"s\":1,\"t\":1362182400}\n",
+         {"-:1: /s: warning: \"UnknownValue 4294967297\": the number lies outside int",
+          "-:1: /t: warning: \"2013-02-30 00:00:00 UTC\" says 2013-02-30 00:00:00"},
+         0},
+        {{"record", "--decode", "--strict", "--field", "s=job_state", "--field", "t=time"},
+         R"({"s":"UnknownValue 4294967297","t":"2013-02-30 00:00:00 UTC"})"
+         "\n",
+         R"({"s":"UnknownValue 4294967297","t":"2013-02-30 00:00:00 UTC"})"
+         "\n",
+         {"(refused with --strict)"},
+         1},
+    });
+}
+
+// A member that does not convert is written unchanged and named by file,
+// line and path; a bad line is written as it was; the tool goes on and
+// exits with 1.
+TEST(Record, WhatDoesNotConvertIsKeptAndReported)
+{
+    const std::string input = R"({"job_type":"Backup","job":{"state":2147483648}})"
+                              "\n"
+                              "not json\n"
+                              "[1,2]\n"
+                              "\n"
+                              "{\"a\":1,\"a\":2}\n"
+                              "{\"big\":18446744073709551616,\"job_type\":1}\r\n"
+                              "{\"job_type\":\"Act\\u0000ive\",\"job_state\":1}\n"
+                              "{\"job_type\":1.0}\n";
+    // Every line as it was, the carriage return dropped as lines are read.
+    std::string as_written = input;
+    as_written.erase(as_written.find('\r'), 1);
+    expect_runs({
+        {job_map("--encode"),
+         input,
+         as_written,
+         {"qvjson: -:1: /job_type: \"Backup\" is not a code (an integer within int)\n",
+          "qvjson: -:1: /job/state: 2147483648 is outside the range of int",
+          "qvjson: -:2: not a record: '[' or '{' expected near 'not' (column 3)\n",
+          "qvjson: -:3: not a record: a JSON array, not an object\n",
+          "qvjson: -:5: not a record: duplicate object key",
+          "qvjson: -:6: not a record: too big integer",
+          "qvjson: -:7: /job_type: \"Act\\x00ive\" is not a code",
+          "qvjson: -:8: /job_type: 1.0 is not a code (an integer within int)\n"},
+         1},
+        {job_map("--decode"),
+         "{\"job_type\":\"Actve\"}\n{\"job_type\":\"Act\\u0000ive\"}\n{\"job_type\":5}\n",
+         "{\"job_type\":\"Actve\"}\n{\"job_type\":\"Act\\u0000ive\"}\n{\"job_type\":5}\n",
+         {"qvjson: -:1: /job_type: \"Actve\" is not a name of job_type\n",
+          "qvjson: -:2: /job_type: \"Act\\x00ive\" holds a NUL character (\\u0000), where the "
+          "library's texts end\n",
+          "qvjson: -:3: /job_type: 5 is not a string\n"},
+         1},
+        // --require: an absent or null member is a finding.
+        {with(job_map("--encode"), {"--require"}),
+         "{\"job_type\":null,\"job\":[]}\n",
+         "{\"job_type\":null,\"job\":[]}\n",
+         {"qvjson: -:1: /job_type: null\n", "qvjson: -:1: /job/state: absent\n"},
+         1},
+        // A time with a fraction beyond 2^33 s cannot be a real to the microsecond.
+        {{"record", "--decode", "--field", "t=time"},
+         "{\"t\":\"9999-01-01 00:00:00.5 UTC\"}\n",
+         "{\"t\":\"9999-01-01 00:00:00.5 UTC\"}\n",
+         {"/t: \"9999-01-01 00:00:00.5 UTC\" has a fraction, and beyond 8589934592 s (2^33)"},
+         1},
+        {{"record", "--encode", "--field", "t=time"},
+         "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1e300}\n",
+         "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1.0000000000000001e300}\n",
+         {"-:1: /t: 9000000000.5 has a fraction", "-:2: /t: \"soon\" is not a time in seconds",
+          "-:3: /t: 1.0000000000000001e+300 is outside the range of time_t"},
+         1},
+    });
+}
+
+TEST(Record, UsageErrorsConvertNothing)
+{
+    const std::vector<std::string> field = {"--field", "a=job_type"};
+    expect_runs({
+        {{"record", "--encode"}, "{}\n", "", {"no field map"}, 2},
+        {with({"record"}, field), "{}\n", "", {"one of --encode and --decode is needed"}, 2},
+        {with({"record", "--encode", "--decode"}, field), "{}\n", "", {"one of --encode"}, 2},
+        {with({"record", "--decode", "--precision", "3"}, field),
+         "{}\n",
+         "",
+         {"--precision applies to --encode"},
+         2},
+        {{"record", "--encode", "--field", "a"}, "", "", {"PATH=KIND expected"}, 2},
+        {{"record", "--encode", "--field", "a=job_stat"}, "", "", {"unknown KIND \"job_stat\""}, 2},
+        {{"record", "--encode", "--field", "=job_type"},
+         "",
+         "",
+         {"would name the whole record"},
+         2},
+        {{"record", "--encode", "--field", "/a~2=job_type"}, "", "", {"neither ~0 nor ~1"}, 2},
+        {{"record", "--encode", "--field", "a=job_type", "--field", "/a=job_state"},
+         "",
+         "",
+         {"may reach the member that --field \"a=job_type\" names"},
+         2},
+        {{"record", "--encode", "--field", "/j/*/s=job_type", "--field", "/j/0/s=time"},
+         "",
+         "",
+         {"may reach the member"},
+         2},
+        {{"record", "--encode", "--field"}, "", "", {"--field needs a value"}, 2},
+        {{"record", "--encode", "--map", "/nonexistent/map.json"},
+         "",
+         "",
+         {"--map: cannot read \"/nonexistent/map.json\""},
+         2},
+        {{"validate", "--encode", "--field", "a=job_type"},
+         "",
+         "",
+         {"unknown option \"--encode\""},
+         2},
+    });
+}
+
+// Files are read in turn, - is standard input; one that cannot be read is
+// trouble, reported before the tool goes on with the next.
+TEST(Record, ReadsFilesInTurnAndGoesOnPastOneThatCannotBeRead)
+{
+    const ScratchFile file("\xEF\xBB\xBF{\"a\":1}\n{\"a\":\"x\"}");
+    const std::string path = file.path();
+    expect_runs({
+        {{"record", "--encode", "--field", "a=job_type", path, "-", "/nonexistent", path},
+         "{\"a\":2}\n",
+         "{\"a\":\"Archive\"}\n{\"a\":\"x\"}\n{\"a\":\"Restore\"}\n{\"a\":\"Archive\"}\n{\"a\":"
+         "\"x\"}"
+         "\n",
+         {path + ":2: /a: \"x\" is not a code", "cannot read \"/nonexistent\": No such file"},
+         2},
+        {{"validate", "--field", "a=job_type", "/"},
+         "",
+         "",
+         {"cannot read \"/\": Is a directory"},
+         2},
+    });
+}
+
+// A map file names the fields, in its order; --field adds to it.
+TEST(Record, AMapFileNamesTheFields)
+{
+    const ScratchFile map(
+        R"({"job_type": "job_type", "/times/start": "time", "/jobs/*/s": "status"})");
+    const std::string path = map.path();
+    expect_runs({
+        {{"record", "--encode", "--map", path, "--field", "x=host_type"},
+         R"({"x":0,"jobs":[{"s":1}],"times":{"start":0},"job_type":3})"
+         "\n",
+         R"({"x":"UnknownValue 0","jobs":[{"s":"the operation ended with some files not processed"}],"times":{"start":"1970-01-01 00:00:00 UTC"},"job_type":"Verify"})"
+         "\n",
+         {},
+         0},
+        {{"record", "--encode", "--map=" + path, "--field", "job_type=job_state"},
+         "",
+         "",
+         {"may reach the member that --map"},
+         2},
+    });
+}
+
+/* ---- validate -------------------------------------------------------------- */
+
+TEST(Validate, FindsTheMembersThatAreNotWhatTheWritersWrite)
+{
+    const std::vector<std::string> map = {"validate", "--field", "s=job_state", "--field",
+                                          "t=time",   "--field", "c=status"};
+    expect_runs({
+        {map,
+         R"({"s":"Active","t":"2013-06-01 12:00:00.250 UTC","c":"UnknownValue 99"})"
+         "\n"
+         R"({"s":"UnknownValue 6","t":"2012-02-29 23:59:59 UTC","c":"the storage unit is full"})"
+         "\n",
+         "",
+         {"qvjson: validate: 2 records, every member valid (6 members checked)\n"},
+         0},
+        {map,
+         R"({"s":"UnknownValue 1","t":"2013-6-1 12:0:0 UTC","c":"UnknownValue 0"})"
+         "\n"
+         R"({"s":"Actve","t":"2013-02-29 00:00:00 UTC","c":"nonsense"})"
+         "\n"
+         R"({"s":"UnknownValue 07","t":"2013-06-01 12:00:00.1234567 UTC"})"
+         "\n"
+         "oops\n",
+         "-:1: /s: \"UnknownValue 1\" is not as the writers write it: they write job_state 1 as "
+         "\"Active\"\n"
+         "-:1: /t: \"2013-6-1 12:0:0 UTC\" is not as the writers write it: they write the time as "
+         "\"2013-06-01 12:00:00 UTC\"\n"
+         "-:1: /c: \"UnknownValue 0\" is not as the writers write it: they write status 0 as "
+         "\"the requested operation succeeded\"\n"
+         "-:2: /s: \"Actve\" is not a name of job_state\n"
+         "-:2: /t: \"2013-02-29 00:00:00 UTC\" is not as the writers write it: they write the "
+         "time as \"2013-03-01 00:00:00 UTC\"\n"
+         "-:2: /c: \"nonsense\" is neither a status message nor an unknown-value form\n"
+         "-:3: /s: \"UnknownValue 07\" is not as the writers write it: they write job_state 7 as "
+         "\"UnknownValue 7\"\n"
+         "-:3: /t: \"2013-06-01 12:00:00.1234567 UTC\" is not as the writers write it: they "
+         "write the time as \"2013-06-01 12:00:00.123456 UTC\"\n"
+         "-:4: not a record: '[' or '{' expected near 'oops' (column 4)\n",
+         {"qvjson: validate: 3 records: 8 findings in 3 records, 1 bad line\n"},
+         1},
+        {{"validate", "--json", "--require", "--field", "/j/*/s=job_state"},
+         "{\"j\":[{\"s\":\"Active\"},{\"s\":\"Actve\"},{}]}\n[]\n",
+         R"({"file":"-","line":1,"path":"/j/1/s","value":"Actve","message":"\"Actve\" is not a name of job_state"})"
+         "\n"
+         R"({"file":"-","line":1,"path":"/j/2/s","message":"absent"})"
+         "\n"
+         R"({"file":"-","line":2,"message":"not a record: a JSON array, not an object"})"
+         "\n",
+         {"qvjson: validate: 1 record: 2 findings in 1 record, 1 bad line\n"},
+         1},
+    });
+}
+
+/* ---- One way and back -------------------------------------------------------- */
+
+std::string dumped(json_t *record)
+{
+    char *const text = json_dumps(record, JSON_COMPACT | JSON_PRESERVE_ORDER);
+    std::string line = text != nullptr ? text : "";
+    std::free(text);
+    json_decref(record);
+    return line + "\n";
+}
+
+// Random records of codes (named and not, every kind the map names) and
+// times (whole and with microseconds, before and after the epoch) go to
+// texts, are valid, and come back byte for byte; the texts of a set written
+// at precision 3 come back from their codes and seconds at precision 3.
+TEST(Record, ARecordSetComesBackFromItsTexts)
+{
+    std::mt19937_64 random(20130601);
+    const std::vector<std::string> kinds = {"job_type", "job_state", "retry_reason", "host_type"};
+    std::vector<std::string> map;
+    for (const std::string &kind : kinds)
+        map.insert(map.end(), {"--field", std::string("/").append(kind).append("=").append(kind)});
+    map.insert(map.end(), {"--field", "/times/*=time", "--field", "status=status"});
+
+    std::string records;
+    std::uniform_int_distribution<long long> seconds(-8589934591LL, 8589934591LL);
+    std::uniform_int_distribution<int> small(-6, 40);
+    std::uniform_int_distribution<long long> any_int(INT_MIN, INT_MAX);
+    for (int i = 0; i < 2000; ++i) {
+        json_t *const record = json_object();
+        json_object_set_new(record, "id", json_integer(i));
+        for (const std::string &kind : kinds) {
+            const long long code = i % 7 == 0 ? any_int(random) : small(random);
+            json_object_set_new(record, kind.c_str(), json_integer(code));
+        }
+        json_t *const times = json_array();
+        const long long whole = i % 5 == 0 ? -62167219200LL + i : seconds(random);
+        json_array_append_new(times, json_integer(whole));
+        const long long microseconds = static_cast<long long>(random() % 1000000U);
+        char real[48];
+        static_cast<void>(
+            std::snprintf(real, sizeof real, "%lld.%06lld", seconds(random), microseconds));
+        json_array_append_new(times, json_real(std::strtod(real, nullptr)));
+        json_object_set_new(record, "times", times);
+        json_object_set_new(record, "size", json_integer(LLONG_MAX - i));
+        records += dumped(record);
+    }
+
+    const qvtest::Run texts = qvjson(with({"record", "--encode"}, map), records);
+    ASSERT_EQ(texts.status, 0) << texts.err.substr(0, 2000);
+    const qvtest::Run valid = qvjson(with({"validate"}, map), texts.out);
+    EXPECT_EQ(valid.status, 0) << valid.out.substr(0, 2000);
+    EXPECT_EQ(valid.out, "");
+    std::vector<std::string> decode_map = {"record", "--decode"};
+    decode_map.insert(decode_map.end(), map.begin(), map.end() - 2);  // status is one way
+    const qvtest::Run back = qvjson(decode_map, texts.out);
+    ASSERT_EQ(back.status, 0) << back.err.substr(0, 2000);
+    std::string expected = records;  // status members are not in the records
+    EXPECT_TRUE(back.out == expected) << "the records did not come back as they were";
+
+    // Texts with three fraction digits, and back from what they read.
+    const qvtest::Run three =
+        qvjson(with({"record", "--encode", "--precision", "3"}, map), records);
+    ASSERT_EQ(three.status, 0);
+    const qvtest::Run read = qvjson(decode_map, three.out);
+    ASSERT_EQ(read.status, 0);
+    const qvtest::Run again =
+        qvjson(with({"record", "--encode", "--precision", "3"}, map), read.out);
+    EXPECT_TRUE(again.out == three.out) << "the texts did not come back as they were";
+}
+
+/* ---- Memory ---------------------------------------------------------------- */
+
+// A line far beyond the record limit is passed over without being kept: it
+// adds nothing to the memory of a run without it.  A record at the limit
+// takes memory bounded by it (without a sanitizer, whose shadow memory
+// grows with what the tool allocates).
+TEST(Record, MemoryStaysBoundedOnAHugeLine)
+{
+    // A record just within the limit: half a million small values.
+    std::string at_limit = "{\"b\":[0";
+    while (at_limit.size() < (std::size_t{1} << 20U) - 8)
+        at_limit += ",0";
+    at_limit += "]}\n";
+    const ScratchFile limit_only(at_limit);
+    const ScratchFile huge("{\"a\":\"" + std::string(std::size_t{64} << 20U, '7') + "\"}\n" +
+                           at_limit);
+    for (const bool validating : {false, true}) {
+        SCOPED_TRACE(validating ? "validate" : "record");
+        const std::vector<std::string> map =
+            validating ? std::vector<std::string>{"validate", "--field", "a=job_type"}
+                       : std::vector<std::string>{"record", "--encode", "--field", "a=job_type"};
+        // The records out of the way; validate writes only its findings.
+        qvtest::Where where;
+        if (!validating)
+            where.out_path = "/dev/null";
+        const qvtest::Run small = qvjson(map, "{}\n");
+        const qvtest::Run limit = qvjson(with(map, {limit_only.path()}), {}, where);
+        const qvtest::Run large = qvjson(with(map, {huge.path()}), {}, where);
+        EXPECT_EQ(limit.status, 0) << limit.err;
+        ASSERT_EQ(large.status, 1) << large.err;
+        const std::string &findings = validating ? large.out : large.err;
+        EXPECT_NE(findings.find("\xE2\x80\xA6 (67108872 bytes) is longer than a record may be "
+                                "(1048576 bytes)"),
+                  std::string::npos)
+            << findings;
+        EXPECT_LT(large.max_resident_kib, limit.max_resident_kib + 8L * 1024)
+            << "the record at the limit alone: " << limit.max_resident_kib << " KiB";
+        if (!sanitized) {
+            EXPECT_LT(limit.max_resident_kib, small.max_resident_kib + 96L * 1024)
+                << "a short record: " << small.max_resident_kib << " KiB";
+        }
+    }
+}
+
+TEST(Names, StatusListsTheCodesThatHaveAMessage)
+{
+    const qvtest::Run run = qvjson({"names", "status"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, 36), "0\tthe requested operation succeeded\n");
+    EXPECT_NE(run.out.find("\n13\tthe request was denied: permission is missing\n"),
+              std::string::npos);
+    EXPECT_EQ(run.out.find("\n14\t"), std::string::npos);
+    const qvtest::Run json = qvjson({"names", "--json", "status"});
+    EXPECT_EQ(json.out.substr(0, 53),
+              "{\"code\":0,\"name\":\"the requested operation succeeded\"}");
+}
+
+}  // namespace

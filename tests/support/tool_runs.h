@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// The tool run with tables of command lines: standard output compared
+// exactly, standard error searched for the parts a message must name, and
+// the exit status.
+#pragma once
+
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+struct ToolCase {
+    std::vector<std::string> args;
+    std::string out;               // standard output, exactly
+    std::vector<std::string> err;  // parts of standard error; none: it must be empty
+    int status;
+    std::string input = {};  // standard input
+};
+
+// The program at tool with args, input on its standard input.
+inline Run run_tool(const char *tool, const std::vector<std::string> &args,
+                    const std::string &input = {}, const Where &where = {})
+{
+    std::vector<std::string> argv = {tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, input, where);
+}
+
+inline void expect_tool_runs(const char *tool, const std::vector<ToolCase> &cases)
+{
+    for (const ToolCase &c : cases) {
+        std::string line = "qvjson";
+        for (const std::string &arg : c.args)
+            line += " '" + arg + "'";
+        if (!c.input.empty())
+            line += " <<< " + c.input.substr(0, 200);
+        SCOPED_TRACE(line);
+        const Run run = run_tool(tool, c.args, c.input);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.status, c.status);
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
+        for (const std::string &part : c.err)
+            EXPECT_NE(run.err.find(part), std::string::npos) << "stderr: " << run.err;
+    }
+}
+
+#ifdef QVJSON_TOOL
+// The same for the built tool, in the programs that name it in QVJSON_TOOL.
+inline Run qvjson(const std::vector<std::string> &args, const std::string &input = {},
+                  const Where &where = {})
+{
+    return run_tool(QVJSON_TOOL, args, input, where);
+}
+
+inline void expect_runs(const std::vector<ToolCase> &cases)
+{
+    expect_tool_runs(QVJSON_TOOL, cases);
+}
+#endif
+
+}  // namespace qvtest
