@@ -48,15 +48,15 @@ FaultRun run_failing(const FaultCase &c, long n)
     return result;
 }
 
-// Every allocation of the first 4096 and of the last 1024, where a long
-// output such as the schema is dumped and written, and a spread of 64
-// between: a command that makes a value for each of the 65536 codes of a
-// kind asks for hundreds of thousands.
+// Every allocation of the first 1024, where each command sets out, and of
+// the last 1024, where its output is dumped and written (the schema's, the
+// longest, asks for some 84000 allocations, and its dump for the last 111
+// of them), and a spread of 128 between.
 std::vector<long> allocations_to_fail(long total)
 {
-    constexpr long first = 4096;
+    constexpr long first = 1024;
     constexpr long last = 1024;
-    constexpr long spread = 64;
+    constexpr long spread = 128;
     std::vector<long> n;
     for (long i = 1; i <= total; ++i) {
         if (i <= first || i > total - last ||

@@ -322,34 +322,34 @@ int run_parse_time(const Invocation &invocation, Output &out)
     // Six fraction digits, unless told.
     const Precision precision = invocation.precision.value_or(Precision{false, 6});
     const bool json = invocation.json;
-    return convert_each(
-        invocation, invocation.operands, out, "parse-time",
-        [precision, json](std::string_view value, Output &result, Report &report) {
-            const Parsed<qvjson::json_ptr> text = parse_text(value);
-            if (!text.value)
-                return report.problem(text.problem);
-            const std::string_view timestamp = *qvjson::text(*text.value);
-            const std::optional<struct timeval> tv = qvjson::timestamp_value(*text.value);
-            if (!tv) {
-                return report.problem(quoted(timestamp) + not_a_timestamp);
-            }
-            const std::string carried = carry_note(timestamp, tv->tv_sec);
-            if (!carried.empty() && !report.warning(carried))
-                return false;
-            const std::size_t places =
-                precision.keep ? fraction_digits(timestamp) : precision.digits;
-            if (json) {
-                const struct timeval cut = cut_to(*tv, places < 6 ? places : 6);
-                result.append("{\"tv_sec\":");
-                result.append(decimal(cut.tv_sec).view());
-                result.append(",\"tv_usec\":");
-                result.append(decimal(cut.tv_usec).view());
-                result.append('}');
-            } else {
-                result.append(seconds_text(*tv, places).view());
-            }
-            return true;
-        });
+    return convert_each(invocation, invocation.operands, out, "parse-time",
+                        [precision, json](std::string_view value, Output &result, Report &report) {
+                            const Parsed<qvjson::json_ptr> text = parse_text(value);
+                            if (!text.value)
+                                return report.problem(text.problem);
+                            const std::string_view timestamp = *qvjson::text(*text.value);
+                            const std::optional<struct timeval> tv =
+                                qvjson::timestamp_value(*text.value);
+                            if (!tv) {
+                                return report.problem(quoted(timestamp) + not_a_timestamp);
+                            }
+                            const std::string carried = carry_note(timestamp, tv->tv_sec);
+                            if (!carried.empty() && !report.warning(carried))
+                                return false;
+                            const std::size_t places =
+                                precision.keep ? fraction_digits(timestamp) : precision.digits;
+                            if (json) {
+                                const struct timeval cut = cut_to(*tv, places < 6 ? places : 6);
+                                result.append("{\"tv_sec\":");
+                                result.append(decimal(cut.tv_sec).view());
+                                result.append(",\"tv_usec\":");
+                                result.append(decimal(cut.tv_usec).view());
+                                result.append('}');
+                            } else {
+                                result.append(seconds_text(*tv, places).view());
+                            }
+                            return true;
+                        });
 }
 
 int run_status(const Invocation &invocation, Output &out)

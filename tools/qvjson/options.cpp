@@ -14,7 +14,8 @@ void set_json(Invocation &invocation, const Option & /*option*/, std::string_vie
     invocation.json = true;
 }
 
-void set_line_buffered(Invocation &invocation, const Option & /*option*/, std::string_view /*argument*/)
+void set_line_buffered(Invocation &invocation, const Option & /*option*/,
+                       std::string_view /*argument*/)
 {
     invocation.line_buffered = true;
 }
@@ -80,17 +81,23 @@ const Option decode_option = {"--decode", "", "",
                               "parse-time read them: whole seconds as integers,\n"
                               "others as reals",
                               set_listed};
-const Option field_option = {"--field", "", "PATH=KIND",
+const Option field_option = {"--field",
+                             "",
+                             "PATH=KIND",
                              "a member and its KIND: a kind (qvjson kinds), time or\n"
                              "status (one way: --decode leaves it); PATH a member\n"
                              "name or a JSON Pointer (/job/state), * standing for\n"
                              "every element of an array (/jobs/*/state); repeated\n"
                              "for more members",
-                             set_listed, true};
-const Option map_option = {"--map", "", "MAPFILE",
+                             set_listed,
+                             true};
+const Option map_option = {"--map",
+                           "",
+                           "MAPFILE",
                            "the fields of a JSON object of PATH: KIND; repeated\n"
                            "for more maps",
-                           set_listed, true};
+                           set_listed,
+                           true};
 const Option require_option = {"--require", "", "",
                                "a member that the field map names and the record\n"
                                "lacks, or holds as null, counts as a bad one",
