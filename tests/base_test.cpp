@@ -7,11 +7,144 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
+
+/* ---- Bounded strings against their definitions ------------------------- */
+
+// strlcpy and strlcat as glibc 2.38 defines them ("Truncating Strings" in
+// its manual): strlcpy copies the bytes of source that fit before a NUL
+// at size - 1, and the NUL, when size is not 0; strlcat appends so to the
+// text of destination, and where destination holds no NUL within size it
+// writes nothing; both return the length they tried to make, strlcat
+// counting size for a destination without a NUL.
+std::size_t defined_strlcpy(char *destination, const char *source, std::size_t size)
+{
+    std::size_t copied = 0;
+    while (size != 0 && copied + 1 < size && source[copied] != '\0') {
+        destination[copied] = source[copied];
+        ++copied;
+    }
+    if (size != 0)
+        destination[copied] = '\0';
+    return std::strlen(source);
+}
+
+std::size_t defined_strlcat(char *destination, const char *source, std::size_t size)
+{
+    const void *const end = std::memchr(destination, '\0', size);
+    if (end == nullptr)
+        return size + std::strlen(source);
+    const auto used = static_cast<std::size_t>(static_cast<const char *>(end) - destination);
+    return used + defined_strlcpy(destination + used, source, size - used);
+}
+
+// A buffer of 16 bytes for a size of at most 12: its first bytes a text
+// of length used (no NUL within size where used is size), the rest marked,
+// so that a write past size shows.
+struct Buffer {
+    char bytes[16];
+    Buffer(std::size_t used, std::size_t size)
+    {
+        std::memset(bytes, '#', sizeof bytes);
+        for (std::size_t i = 0; i < used; ++i)
+            bytes[i] = static_cast<char>('a' + i);
+        if (used < size)
+            bytes[used] = '\0';
+    }
+    bool operator==(const Buffer &other) const
+    {
+        return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+    }
+};
+
+// What a case is, for messages.
+std::string described(std::size_t size, std::size_t used, const std::string &source)
+{
+    return "size " + std::to_string(size) + ", text " + std::to_string(used) + " bytes" +
+           (used == size ? " without a NUL" : "") + ", source \"" + source + "\"";
+}
+
+// Every size up to 12, every text before it, sources of every length up
+// to 13: the cases where a copy fits, fills the buffer exactly, or is cut.
+TEST(BoundedStrings, CopyAndAppendAreStrlcpyAndStrlcatAsGlibcDefinesThem)
+{
+    const std::string letters = "ABCDEFGHIJKLM";
+    for (std::size_t size = 0; size <= 12; ++size) {
+        for (std::size_t length = 0; length <= letters.size(); ++length) {
+            const std::string source = letters.substr(0, length);
+            Buffer copied(0, size);
+            Buffer expected_copy(0, size);
+            ASSERT_EQ(K_strlcpy(copied.bytes, source.c_str(), size),
+                      defined_strlcpy(expected_copy.bytes, source.c_str(), size))
+                << described(size, 0, source);
+            ASSERT_TRUE(copied == expected_copy) << described(size, 0, source);
+            for (std::size_t used = 0; used <= size; ++used) {
+                Buffer appended(used, size);
+                Buffer expected(used, size);
+                ASSERT_EQ(K_strlcat(appended.bytes, source.c_str(), size),
+                          defined_strlcat(expected.bytes, source.c_str(), size))
+                    << described(size, used, source);
+                ASSERT_TRUE(appended == expected) << described(size, used, source);
+            }
+        }
+    }
+}
+
+// K_snprintf is snprintf; K_cat_snprintf is strlcat of the text snprintf
+// formats: the same bytes, the same result.
+TEST(BoundedStrings, FormatIsSnprintfAndAppendFormatIsStrlcatOfTheFormattedText)
+{
+    for (std::size_t size = 0; size <= 12; ++size) {
+        for (const int number : {0, 7, -7, 42, 1234, -56789, 1000000, INT_MAX, INT_MIN}) {
+            const std::string source = "n" + std::to_string(number);
+            Buffer formatted(0, size);
+            Buffer expected_format(0, size);
+            const int length = K_snprintf(formatted.bytes, size, "n%d", number);
+            ASSERT_EQ(length, std::snprintf(expected_format.bytes, size, "n%d", number))
+                << described(size, 0, source);
+            ASSERT_TRUE(formatted == expected_format) << described(size, 0, source);
+            for (std::size_t used = 0; used <= size; ++used) {
+                Buffer appended(used, size);
+                Buffer expected(used, size);
+                const int result = K_cat_snprintf(appended.bytes, size, "n%d", number);
+                ASSERT_EQ(static_cast<std::size_t>(result),
+                          defined_strlcat(expected.bytes, source.c_str(), size))
+                    << described(size, used, source);
+                ASSERT_TRUE(appended == expected) << described(size, used, source);
+            }
+        }
+    }
+}
+
+// In the C locale a wide character beyond ASCII cannot be written: the
+// result is -1, no partial text is left, and a size of 0 writes nothing.
+TEST(BoundedStrings, AnEncodingErrorLeavesNoPartialText)
+{
+    const wchar_t accent[] = {0xE9, 0};
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(K_snprintf(buffer, 0, "ab%ls", accent), -1);
+    EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, '#'));
+    EXPECT_EQ(K_snprintf(buffer, sizeof buffer, "ab%ls", accent), -1);
+    EXPECT_STREQ(buffer, "");
+
+    std::memcpy(buffer, "xyz", 4);
+    EXPECT_EQ(K_cat_snprintf(buffer, sizeof buffer, "ab%ls", accent), -1);
+    EXPECT_STREQ(buffer, "xyz");
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(K_cat_snprintf(buffer, sizeof buffer, "ab%ls", accent), -1);
+    EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, '#'));
+}
 
 TEST(BoundedStrings, CopyCutsAndTerminates)
 {
@@ -52,6 +185,31 @@ TEST(BoundedStrings, FormatAndAppendFormatStayWithinTheSize)
     EXPECT_STREQ(buffer, "12:00:00.250 UT");
 }
 
+// The catalogue's texts, as tests/data/status/messages.tsv lists them
+// (code, a tab, the text), and the marker for every other code.
+TEST(StatusMessages, TheCatalogueHoldsTheTextsOfItsDataFile)
+{
+    std::ifstream file(QVBASE_TEST_DATA "/status/messages.tsv");
+    ASSERT_TRUE(file) << QVBASE_TEST_DATA "/status/messages.tsv";
+    std::map<int, std::string> texts;
+    for (std::string line; std::getline(file, line);) {
+        const std::string::size_type tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        ASSERT_TRUE(texts.emplace(std::stoi(line.substr(0, tab)), line.substr(tab + 1)).second)
+            << line;
+    }
+    ASSERT_FALSE(texts.empty());
+    std::vector<int> codes = {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX, -1000000, 1000000};
+    for (int code = texts.begin()->first - 3; code <= texts.rbegin()->first + 3; ++code)
+        codes.push_back(code);
+    for (const int code : codes) {
+        const auto text = texts.find(code);
+        EXPECT_STREQ(getECmsg(code),
+                     text != texts.end() ? text->second.c_str() : "invalid error number")
+            << code;
+    }
+}
+
 TEST(StatusMessages, KnownCodesHaveATextAndOthersTheMarker)
 {
     EXPECT_STRNE(getECmsg(0), "invalid error number");
@@ -60,14 +218,16 @@ TEST(StatusMessages, KnownCodesHaveATextAndOthersTheMarker)
         EXPECT_STREQ(getECmsg(code), "invalid error number") << code;
 }
 
-// Every field of two records, for messages.
+// Every field of a record, the zone's among them, for comparisons and
+// messages.
 std::string fields(const struct tm &t)
 {
     return std::to_string(t.tm_year) + "-" + std::to_string(t.tm_mon) + "-" +
            std::to_string(t.tm_mday) + " " + std::to_string(t.tm_hour) + ":" +
            std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) + " wday " +
            std::to_string(t.tm_wday) + " yday " + std::to_string(t.tm_yday) + " dst " +
-           std::to_string(t.tm_isdst);
+           std::to_string(t.tm_isdst) + " gmtoff " + std::to_string(t.tm_gmtoff) + " zone " +
+           (t.tm_zone != nullptr ? t.tm_zone : "(null)");
 }
 
 bool same_fields(const struct tm &a, const struct tm &b)
@@ -107,6 +267,28 @@ TEST(Calendar, BreakdownAgreesWithGmtimeR)
         ASSERT_TRUE(same_fields(expected, actual))
             << t << ": " << fields(expected) << " vs " << fields(actual);
     }
+}
+
+// The zone's fields name UTC as glibc's gmtime_r does, whatever TZ says.
+TEST(Calendar, BreakdownNamesTheZoneAsGmtimeR)
+{
+    for (const char *zone : {"UTC0", "right/UTC", "America/New_York"}) {
+        SCOPED_TRACE(zone);
+        ASSERT_EQ(setenv("TZ", zone, 1), 0);
+        tzset();
+        const time_t t = 1370088000;
+        struct tm expected = {};
+        struct tm actual = {};
+        ASSERT_NE(gmtime_r(&t, &expected), nullptr);
+        ASSERT_EQ(K_gmtime(&t, &actual), &actual);
+        EXPECT_EQ(actual.tm_gmtoff, expected.tm_gmtoff);
+        EXPECT_STREQ(actual.tm_zone, expected.tm_zone);
+        EXPECT_STREQ(actual.tm_zone, "GMT");
+        EXPECT_EQ(actual.tm_gmtoff, 0);
+        EXPECT_EQ(actual.tm_hour, 12) << "no leap seconds";
+    }
+    ASSERT_EQ(unsetenv("TZ"), 0);
+    tzset();
 }
 
 TEST(Calendar, BreakdownFailsOutsideTheRecordsYears)

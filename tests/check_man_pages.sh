@@ -2,7 +2,13 @@
 # SPDX-License-Identifier: MIT
 # The manual pages of a build's man/ directory render without a warning;
 # qvjson(1) names every command and option that the tool's help names and
-# every exit status it gives.  Every name that a version script exports has
+# every exit status it gives, and at the width of a terminal breaks no name
+# with a hyphen and stretches no line.  Every command of the tool's help has
+# the same synopsis, its own options in it, in `COMMAND --help`, in
+# qvjson(1) and in the README's table of commands (the environment's
+# README); each of those options has an entry under the command in
+# qvjson(1), and every other option that `COMMAND --help` lists, an entry
+# under OPTIONS.  Every name that a version script exports has
 # a page of its own name, a link to its family's page, which names it, and
 # the version node of a name added after the first; each family's NAME line
 # is its own; the version macros are named on the page of the version.  The
@@ -47,6 +53,60 @@ done
 for option in $(sort -u <<<"$options"); do
   grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$text1" || fail "qvjson(1) does not name $option"
 done
+# Each command's synopsis, the same in its help, the page and the README:
+# its usage line, continued on the lines up to a blank one, or the tag of
+# its entry in COMMANDS, or the first cell of its row of the table.
+command_section=$(section COMMANDS <<<"$text1")
+options_section=$(section OPTIONS <<<"$text1")
+readme_rows=$(sed -n 's/^| `qvjson \([^`]*\)` |.*/\1/p' "${README:?the README to check}" | sed 's/\\|/|/g')
+option_names() { { grep -oE -- '--[a-z][a-z-]*' || true; } | sort -u; }
+for command in $commands; do
+  command_help=$("$tool" "$command" --help)
+  synopsis=$(awk 'NR == 1 { sub(/^Usage: qvjson /, ""); line = $0; next }
+                  /^$/ { print line; exit } { sub(/^ +/, ""); line = line " " $0 }' <<<"$command_help")
+  # A tag of up to six characters has the entry's text on its line.
+  tag=$(awk -v c="$command" '/^       [^ ]/ && $1 == c { print substr($0, 8); exit }' <<<"$command_section")
+  row=$(awk -v c="$command" '$1 == c { print; exit }' <<<"$readme_rows")
+  if [ "$tag" != "$synopsis" ] && { [ ${#synopsis} -gt 6 ] || [ "${tag:0:$((${#synopsis} + 1))}" != "$synopsis " ]; }; then
+    fail "qvjson(1) gives $command as '$tag', its help as '$synopsis'"
+  fi
+  [ "$row" = "$synopsis" ] || fail "the README gives $command as '$row', its help as '$synopsis'"
+  # The command's entry: from its tag to the next tag at the same indent.
+  entry=$(awk -v c="$command" '/^       [^ ]/ { on = ($1 == c) } on' <<<"$command_section")
+  own=$(option_names <<<"$synopsis")
+  listed=$(awk '/^Options/ { on = 1; next } on && /^  -/' <<<"$command_help" | option_names)
+  for option in $own; do
+    grep -qxE -- " +$option( .*)?" <<<"$entry" || fail "qvjson(1) has no entry for $option under $command"
+    grep -qx -- "$option" <<<"$listed" || fail "qvjson $command --help does not list $option"
+  done
+  for option in $listed; do
+    grep -qx -- "$option" <<<"$own" && continue
+    grep -qE -- "^       (-[a-z], )?$option( |\$)" <<<"$options_section" ||
+      fail "$command takes $option, which qvjson(1) gives neither under $command nor under OPTIONS"
+  done
+done
+
+# At the usual width of 80 columns: no name broken by a hyphen (a word of
+# dots, underscores, slashes or braces, or one of the tool's), and no line
+# stretched by justification, whose gaps of three blanks or more would
+# show beside a long name; a gap between a short tag and its text, and the
+# lines of the examples, are as they should be.
+wide=$(groff -man -Tutf8 -rLL=78n "$man/man1/qvjson.1" 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g')
+broken=$(awk '{ if (cut != "") { split($1, next_word, " "); word = cut next_word[1]; sub(/[.,;:)]+$/, "", word); if (word ~ /[._\/{}$]|^qvj/) print word }
+                cut = "" } / *[^ ]+‐$/ { n = split($0, w, " "); cut = substr(w[n], 1, length(w[n]) - length("‐")) }' <<<"$wide")
+[ -z "$broken" ] || fail "qvjson(1) breaks names with a hyphen: $broken"
+# The header and the footer apart.
+stretched=$(awk 'NR == 1 || /^[^ ].* [^ ]+\([0-9]\)$/ { next } /^[A-Z]/ { examples = ($0 == "EXAMPLES") } examples { next }
+                 { line = $0; sub(/^ +/, "", line); indent = length($0) - length(line)
+                   if (match(line, /[^ ]   +/)) {
+                     gap_end = indent + RSTART + RLENGTH - 1
+                     first = substr(line, 1, RSTART) !~ / /
+                     rest = substr(line, RSTART + RLENGTH)
+                     # A tag and its text at the next indent, nothing wider after.
+                     if (!(first && (indent == 7 || indent == 14) && gap_end == indent + 7 && rest !~ /   /)) print }
+                 }' <<<"$wide")
+[ -z "$stretched" ] || fail "qvjson(1) has lines stretched by justification: $stretched"
+
 # The exit statuses the help gives, each an entry of EXIT STATUS.
 codes=$(awk '/^Exit status/ { on = 1 } on' <<<"$help" | grep -oE '(^|[ :;(])[0-9]( |$)' | tr -dc '0-9\n' | sort -u)
 [ -n "$codes" ] || fail "no exit status found in qvjson --help"

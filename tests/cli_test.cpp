@@ -20,21 +20,11 @@
 
 namespace {
 
+using qvtest::expect_runs;
 using qvtest::expected_names;
 using qvtest::lines_of;
-
+using qvtest::qvjson;
 using Case = qvtest::ToolCase;
-
-qvtest::Run qvjson(const std::vector<std::string> &args, const std::string &input = {},
-                   const qvtest::Where &where = {})
-{
-    return qvtest::run_tool(QVJSON_TOOL, args, input, where);
-}
-
-void expect_runs(const std::vector<Case> &cases)
-{
-    qvtest::expect_tool_runs(QVJSON_TOOL, cases);
-}
 
 // The kinds as `qvjson kinds` lists them.
 const std::vector<std::string> &tool_kinds()
@@ -77,17 +67,19 @@ TEST(Tool, UsageErrorsExitWithTwoAndConvertNothing)
          "",
          {"unknown option \"--precision\""},
          2},
-        {{"time", "0", "--precision"}, "", {"--precision needs a number of fraction digits"}, 2},
+        {{"time", "0", "--precision"}, "", {"--precision needs a value, N"}, 2},
         {{"time", "--precision", "-1", "0"},
          "",
-         {"--precision: \"-1\" is not a number of fraction digits", "Try 'qvjson time --help'."},
+         {"--precision: \"-1\" is neither a number of fraction digits (0 or more) nor keep",
+          "Try 'qvjson time --help'."},
          2},
         {{"time", "--precision=three", "0"},
          "",
-         {"\"three\" is not a number of fraction digits"},
+         {"\"three\" is neither a number of fraction digits"},
          2},
         {{"time", "--precision", "99999999999999999999999", "0"}, "", {"too large"}, 2},
-        {{"help", "frob"}, "", {"unknown command \"frob\""}, 2},
+        // The tool's help, not the help command's, lists the commands.
+        {{"help", "frob"}, "", {"unknown command \"frob\"", "\nTry 'qvjson --help'.\n"}, 2},
         {{"help", "encode", "decode"}, "", {"unexpected argument \"decode\""}, 2},
         // After "--" nothing is an option, not even --help.
         {{"--", "--help"}, "", {"unknown command \"--help\""}, 2},
@@ -101,8 +93,7 @@ TEST(Tool, HelpIsTheSameWhereverItIsAskedFor)
     const qvtest::Run tool = qvjson({"--help"});
     EXPECT_EQ(tool.status, 0);
     EXPECT_EQ(tool.err, "");
-    EXPECT_EQ(tool.out.rfind("Usage: qvjson [--json] [--line-buffered] COMMAND [ARGUMENT...]\n", 0),
-              0U)
+    EXPECT_EQ(tool.out.rfind("Usage: qvjson [OPTION...] COMMAND [ARGUMENT...]\n", 0), 0U)
         << tool.out;
     EXPECT_EQ(qvjson({"-h"}).out, tool.out);
     EXPECT_EQ(qvjson({"help"}).out, tool.out);
@@ -306,6 +297,15 @@ TEST(Tool, DecodeWarnsOfTheLowBitsOfANumberBeyondInt)
          "0\n",
          {"-9223372036854775808 (the number as strtol clamps it to long), and reads 0\n"},
          0},
+        // The ends of long themselves are not clamped.
+        {{"decode", "retry_reason", "UnknownValue 9223372036854775807",
+          "UnknownValue -9223372036854775808", "UnknownValue 9223372036854775808"},
+         "-1\n0\n-1\n",
+         {"\"UnknownValue 9223372036854775807\": " + rule + "9223372036854775807, and reads -1\n",
+          "\"UnknownValue -9223372036854775808\": " + rule + "-9223372036854775808, and reads 0\n",
+          "\"UnknownValue 9223372036854775808\": " + rule +
+              "9223372036854775807 (the number as strtol clamps it to long), and reads -1\n"},
+         0},
         {{"decode", "job_type"},
          "1\n",
          {"decode job_type: line 1: warning: \"UnknownValue 4294967297\""},
@@ -348,6 +348,37 @@ TEST(Tool, DecodeRefusesTextsTheConverterReadsAsItsFallback)
         // "--" ends the options: what follows is a text.
         {{"decode", "job_type", "--", "--json"}, "\n", {"\"--json\" is neither a name"}, 1},
     });
+}
+
+// decode keeps the codes of the texts it has read, up to a capacity: a
+// stream of more distinct texts than it holds, each twice, and texts
+// around the longest it keeps that differ only in their last byte, all
+// read as the library reads them.
+TEST(Tool, DecodeReadsEveryTextOfALongStreamAsTheLibrary)
+{
+    std::string input;
+    std::string codes;
+    for (int round = 0; round < 2; ++round) {
+        // The long ones first, while there is room for them.
+        for (std::size_t size = 68; size <= 74; ++size) {
+            for (const char last : {'1', '2'}) {
+                // "UnknownValue", blanks, "4" and the last digit.
+                const std::string form = "UnknownValue" + std::string(size - 14, ' ') + "4" + last;
+                input += form + "\n";
+                codes += std::string("4") + last + "\n";
+            }
+        }
+        for (int code = 0; code < 5000; ++code) {
+            input += "UnknownValue " + std::to_string(code * 7 - 9000) + "\n";
+            codes += std::to_string(code * 7 - 9000) + "\n";
+        }
+        input += "Active\nArchive\n";
+        codes += "\n1\n";
+    }
+    const qvtest::Run run = qvjson({"decode", "job_type"}, input);
+    EXPECT_EQ(run.out, codes);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lines_of(run.err).size(), 2U) << run.err;
 }
 
 TEST(Tool, DecodeTellsWhereATextIsNoString)
@@ -421,10 +452,7 @@ TEST(Tool, TimePrintsTheTimestampTextAtTheChosenPrecision)
          "1969-12-31 23:59:59.000 UTC\n1970-01-01 00:00:00.000 UTC\n",
          {},
          0},
-        {{"time", "253402300800", "-62167219200"},
-         "10000-01-01 00:00:00 UTC\n0000-01-01 00:00:00 UTC\n",
-         {},
-         0},
+        {{"time", "-62167219200"}, "0000-01-01 00:00:00 UTC\n", {}, 0},
         {{"time", "--json", "0"}, "\"1970-01-01 00:00:00 UTC\"\n", {}, 0},
         // Digits after the point alone; a value that starts as a negative
         // number is a value, not an option.
@@ -444,12 +472,13 @@ TEST(Tool, TimePrintsTheTimestampTextAtTheChosenPrecision)
 TEST(Tool, TimesThatDoNotReadOrHaveNoTextDoNotConvert)
 {
     expect_runs({
-        {{"time", "abc", "1.", ".", "+.", " 1", "1e3", "1.5.5", "+-1", "1,5", "0x10", ""},
+        {{"time", "abc", ".", "+.", " 1", "1e3", "1.5.5", "+-1", "1,5", "0x10", "", "1.5."},
          "\n\n\n\n\n\n\n\n\n\n\n",
-         {"qvjson: time: \"abc\" is not a time in seconds (SECONDS[.FRACTION]", "\"1.\"", "\".\"",
-          "\"+.\"", "\" 1\"", "\"1e3\"", "\"1.5.5\"", "\"+-1\"", "\"1,5\"", "\"0x10\"",
-          "\"\" is not"},
+         {"qvjson: time: \"abc\" is not a time in seconds (SECONDS[.FRACTION]", "\".\"", "\"+.\"",
+          "\" 1\"", "\"1e3\"", "\"1.5.5\"", "\"+-1\"", "\"1,5\"", "\"0x10\"", "\"\" is not",
+          "\"1.5.\""},
          1},
+        {{"time", "--", "-."}, "\n", {"\"-.\" is not a time in seconds"}, 1},
         {{"time", "9223372036854775808", "-9223372036854775808.5"},
          "\n\n",
          {"\"9223372036854775808\" is outside the range of time_t",
@@ -746,36 +775,58 @@ TEST(Tool, MessagesQuoteAtMostEightyCharactersOfTheInput)
 
 // A line of standard input longer than 64 KiB is one bad line, quoted by
 // its start and its length; the lines after it are still converted.  Its
-// line feed does not count, nor does the end of the input stand for one.
+// line feed does not count, nor a carriage return before it, nor does the
+// end of the input stand for one.
 TEST(Tool, ALineLongerThanTheLimitIsOneBadLine)
 {
     const std::size_t limit = std::size_t{1} << 16U;
     const std::string eighty(80, 'a');
     const std::string cut = "\xE2\x80\xA6";
     const std::string too_long = " is longer than a line may be (65536 bytes)";
+    // A carriage return before the line feed is dropped, also from the
+    // length.
+    const std::string at_limit =
+        "line 1: \"" + eighty + "\"" + cut + " (65536 bytes) is neither a name";
+    const std::string past_limit = "qvjson: decode job_state: line 1: \"" + eighty + "\"" + cut +
+                                   " (65537 bytes)" + too_long + "\n";
+    for (const char *end : {"\n", "\r\n"}) {
+        // A line of size bytes, then Done, each with that end.
+        const auto input = [end](std::size_t size) {
+            std::string text(size, 'a');
+            text.append(end).append("Done").append(end);
+            return text;
+        };
+        expect_runs({
+            {{"decode", "job_state"}, "\n3\n", {at_limit}, 1, input(limit)},
+            {{"decode", "job_state"}, "\n3\n", {past_limit}, 1, input(limit + 1)},
+        });
+    }
     expect_runs({
-        {{"decode", "job_state"},
-         "\n3\n",
-         {"line 1: \"" + eighty + "\"" + cut + " (65536 bytes) is neither a name"},
-         1,
-         std::string(limit, 'a') + "\nDone\n"},
-        {{"decode", "job_state"},
-         "\n3\n",
-         {"qvjson: decode job_state: line 1: \"" + eighty + "\"" + cut + " (65537 bytes)" +
-          too_long + "\n"},
-         1,
-         std::string(limit + 1, 'a') + "\nDone\n"},
         {{"encode", "--json", "job_type"},
          "\"Backup\"\nnull\n\"Archive\"\nnull\n",
          {"line 2: \"" + eighty + "\"" + cut + " (1000000 bytes)" + too_long,
           "line 4: \"" + std::string(80, 'b') + "\"" + cut + " (200000 bytes)" + too_long},
          1,
          "0\n" + std::string(1000000, 'a') + "\n1\n" + std::string(200000, 'b')},
+        // Wherever the reads have cut the line.
         {{"parse-time"},
          "\n",
-         {"line 1: \"" + eighty + "\"" + cut + " (70001 bytes)"},
+         {"line 1: \"" + eighty + "\"" + cut + " (70000 bytes)" + too_long + "\n"},
          1,
          std::string(70000, 'a') + "\r\n"},
+        {{"encode", "job_type"},
+         "\n\nArchive\n",
+         {"line 1: \"" + eighty + "\"" + cut + " (131075 bytes)" + too_long + "\n",
+          "line 2: \"" + eighty + "\"" + cut + " (200000 bytes)" + too_long + "\n"},
+         1,
+         // The return ends a block of the buffer's size, the feed starts
+         // the next; the second line ends the input with a return.
+         std::string(2 * (limit + 2) - 1, 'a') + "\r\n" + std::string(200000, 'a') + "\r\n1\r\n"},
+        {{"encode", "job_type"},
+         "\n",
+         {"line 1: \"" + eighty + "\"" + cut + " (100000 bytes)" + too_long + "\n"},
+         1,
+         std::string(100000, 'a') + "\r"},
     });
 }
 

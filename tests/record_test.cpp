@@ -28,11 +28,7 @@ struct Case {
     int status;
 };
 
-qvtest::Run qvjson(const std::vector<std::string> &args, const std::string &input = {},
-                   const qvtest::Where &where = {})
-{
-    return qvtest::run_tool(QVJSON_TOOL, args, input, where);
-}
+using qvtest::qvjson;
 
 // The cases as the shared runner takes them.
 void expect_runs(const std::vector<Case> &cases)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 
 using qvtest::take_text;
 
-constexpr int status_under_test = 1;
+int status_under_test = 1;
 std::string message_under_test;
 
 }  // namespace
@@ -123,6 +124,20 @@ TEST(StatusBytes, TheMarkerOnlyAsTheWholeCutMessage)
         expect_as_json_string(message);
     message_under_test = "invalid error number";
     EXPECT_EQ(take_text(json_ec_status(status_under_test)), "UnknownValue 1");
+}
+
+// Code 0 is a code as any other: with the marker for a message it gives
+// its unknown-value form, and with a message that message.
+TEST(StatusBytes, CodeZeroWithoutAMessageGivesItsUnknownValueForm)
+{
+    for (const int code : {0, -1, 1, INT_MIN, INT_MAX}) {
+        status_under_test = code;
+        message_under_test = "invalid error number";
+        EXPECT_EQ(take_text(json_ec_status(code)), "UnknownValue " + std::to_string(code));
+        message_under_test = "done";
+        EXPECT_EQ(take_text(json_ec_status(code)), "done") << code;
+    }
+    status_under_test = 1;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The tool under allocation failure: for each command line, the Nth of
-// jansson's allocations fails, for N = 1, 2, ... until N passes the last.
-// Every run in which one failed must say "out of memory" and exit with 2,
+// The tool under allocation failure: for each command line, the Nth
+// allocation, jansson's or the tool's own, fails, for N = 1, 2, ... until N
+// passes the last (allocations_to_fail).  Every run in which one failed,
+// usage errors included, must say "out of memory" and exit with 2,
 // having printed no more than the first complete lines, and the first
 // messages, of a run without failure: never a wrong or a broken result,
 // never another message.
@@ -47,18 +48,21 @@ FaultRun run_failing(const FaultCase &c, long n)
     return result;
 }
 
-// Every allocation of the first few, then a spread over the rest: a
-// command that makes a value for each of the 65536 codes of a kind asks
-// for hundreds of thousands.
+// Every allocation of the first 1024, where each command sets out, and of
+// the last 1024, where its output is dumped and written (the schema's, the
+// longest, asks for some 84000 allocations, and its dump for the last 111
+// of them), and a spread of 128 between.
 std::vector<long> allocations_to_fail(long total)
 {
-    constexpr long every = 64;
-    constexpr long spread = 32;
+    constexpr long first = 1024;
+    constexpr long last = 1024;
+    constexpr long spread = 128;
     std::vector<long> n;
-    for (long i = 1; i <= total && i <= every; ++i)
-        n.push_back(i);
-    for (long i = 1; total > every && i <= spread; ++i)
-        n.push_back(every + (total - every) * i / spread);
+    for (long i = 1; i <= total; ++i) {
+        if (i <= first || i > total - last ||
+            (i - first) % ((total - first - last) / spread + 1) == 0)
+            n.push_back(i);
+    }
     return n;
 }
 
@@ -70,10 +74,18 @@ void PrintTo(const FaultCase &c, std::ostream *out)
         *out << " '" << arg << "'";
 }
 
-// A test's name: the command and the case's place in the list.
+// A test's name: the command (its first argument that is no option) and
+// the case's place in the list.
 std::string case_name(const ::testing::TestParamInfo<FaultCase> &info)
 {
-    std::string name = info.param.args.front();
+    const std::vector<std::string> &args = info.param.args;
+    std::string name = args.front();
+    for (const std::string &arg : args) {
+        if (arg.front() != '-') {
+            name = arg;
+            break;
+        }
+    }
     for (char &c : name) {
         if (std::isalnum(static_cast<unsigned char>(c)) == 0)
             c = '_';
@@ -108,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, ToolFaults,
     ::testing::Values(
         FaultCase{{"kinds", "--json"}}, FaultCase{{"names", "--json", "job_state"}},
+        FaultCase{{"--json", "names", "retry_reason"}},
         FaultCase{{"encode", "--json", "job_state", "1", "99"}},
         FaultCase{{"decode", "job_state", "Active", "\"\\u0044one\"", "UnknownValue 7"}},
         FaultCase{{"decode", "job_state"}, "\"Active\"\n\"Don\\u0065\"\n"},
@@ -122,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{{"record", "--decode", "--field", "s=job_state", "--field", "t=time"},
                   "{\"s\":\"Active\",\"t\":\"2013-02-30 00:00:00.5 UTC\"}\n{\"s\":\"x\"}\n"},
         FaultCase{{"validate", "--json", "--field", "s=status", "--field", "t=time"},
-                  "{\"s\":\"UnknownValue 0\",\"t\":\"2013-6-1 12:0:0 UTC\"}\n[]\n"}),
+                  "{\"s\":\"UnknownValue 0\",\"t\":\"2013-6-1 12:0:0 UTC\"}\n[]\n"},
+        // Usage errors: their messages, too, are made in memory.
+        FaultCase{{"encode", "job_stat", "1"}}, FaultCase{{"bogus"}},
+        FaultCase{{"time", "--precision", "x", "1"}}, FaultCase{{"help", "bogus"}},
+        FaultCase{{"record", "--encode", "--field"}}),
     case_name);
 
 }  // namespace

@@ -8,6 +8,13 @@
 # character as it stands.  Characters this Python does not know yet may go
 # either way.  Every code point of planes 0, 1 and 14, and a spread of the
 # others; the line feed ends a line and is left out.
+#
+# Then bytes that may not be UTF-8, against Python's UTF-8 decoder: every
+# pair of bytes after a byte above 0x7F, and the longer sequences around
+# each bound of a lead byte (overlong forms, surrogates, beyond U+10FFFF,
+# cut short).  decode refuses a text as "not valid UTF-8" exactly where
+# Python's decoder does, and shows as \xHH exactly the bytes that the
+# decoder cannot take.
 #   tests/tool_unicode_test.py TOOL
 import re
 import subprocess
@@ -35,28 +42,86 @@ for line in run.stderr.decode("utf-8").splitlines():
     shown[points[int(found.group(1)) - 1]] = found.group(2)
 
 failures = []
+
+
+def expected_form(ch):
+    """How a message shows a character of valid UTF-8; None for either."""
+    c = ord(ch)
+    category = unicodedata.category(ch)
+    if category == "Cc":
+        return "".join("\\x%02x" % b for b in ch.encode("utf-8"))
+    if ch in '"\\':
+        return "\\" + ch
+    if category in ("Cf", "Zl", "Zp", "Co") or c & 0xFFFE == 0xFFFE or \
+            0xFDD0 <= c <= 0xFDEF or c in ignorable:
+        return "\\u{%x}" % c
+    if category == "Cn":
+        return None
+    return ch
+
+
 for c in points:
     ch = chr(c)
-    category = unicodedata.category(ch)
     got = shown.get(c)
-    if category == "Cc":
-        expected = "".join("\\x%02x" % b for b in ch.encode("utf-8"))
-    elif ch in '"\\':
-        expected = "\\" + ch
-    elif category in ("Cf", "Zl", "Zp", "Co") or c & 0xFFFE == 0xFFFE or \
-            0xFDD0 <= c <= 0xFDEF or c in ignorable:
-        expected = "\\u{%x}" % c
-    elif category == "Cn":
+    expected = expected_form(ch)
+    if expected is None:
         if got not in (ch, "\\u{%x}" % c):
             failures.append("U+%04X (unassigned here) shown as %r" % (c, got))
-        continue
-    else:
-        expected = ch
-    if got != expected:
-        failures.append("U+%04X (%s) shown as %r, not %r" % (c, category, got, expected))
+    elif got != expected:
+        failures.append("U+%04X (%s) shown as %r, not %r" % (c, unicodedata.category(ch), got,
+                                                          expected))
+
+# ---- Bytes that may not be UTF-8.
+sequences = [bytes([lead, second]) for lead in range(0x80, 0x100) for second in range(0x100)
+             if second != 0x0A]
+edges = [0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF]
+sequences += [bytes([lead, second, third]) for lead in range(0xC0, 0x100) for second in edges
+              for third in edges if 0x0A not in (second, third)]
+sequences += [bytes([lead, second, third, fourth]) for lead in range(0xE0, 0x100)
+              for second in edges for third in (0x41, 0x80, 0xBF) for fourth in (0x41, 0x80, 0xBF)]
+sequences += [b"\xf8\x88\x80\x80\x80", b"\xfc\x84\x80\x80\x80\x80", b"\xf4\x8f\xbf\xbf",
+              b"\xf4\x90\x80\x80", b"\xed\x9f\xbf", b"\xed\xa0\x80", b"\xef\xbf\xbf"]
+lines = b"".join(b"a" + sequence + b"b\n" for sequence in sequences)
+run = subprocess.run([tool, "decode", "job_type"], input=lines, capture_output=True)
+verdicts = {}
+for line in run.stderr.decode("utf-8").splitlines():
+    found = re.match(r'qvjson: decode job_type: line (\d+): "a(.*)b" '
+                     r'(is not valid UTF-8|is neither a name of job_type|holds a NUL byte)', line)
+    if found is None:
+        print("unicode: a message of another form: %r" % line)
+        sys.exit(1)
+    verdicts[int(found.group(1)) - 1] = (found.group(2), found.group(3))
+if len(verdicts) != len(sequences):
+    failures.append("%d messages for %d texts" % (len(verdicts), len(sequences)))
+for number, sequence in enumerate(sequences):
+    text = b"a" + sequence + b"b"
+    try:
+        text.decode("utf-8")
+        valid = True
+    except UnicodeDecodeError:
+        valid = False
+    shown_as, verdict = verdicts.get(number, (None, None))
+    if verdict != "holds a NUL byte" and (verdict == "is not valid UTF-8") == valid:
+        failures.append("%r: %s, where Python's decoder %s it" %
+                        (sequence, verdict, "takes" if valid else "refuses"))
+    # Each byte the decoder cannot take as \xHH, every character as above.
+    # A character this Python does not know yet may go either way.
+    expected = [""]
+    for ch in sequence.decode("utf-8", "surrogateescape"):
+        if 0xDC80 <= ord(ch) <= 0xDCFF:
+            forms = ["\\x%02x" % (ord(ch) - 0xDC00)]
+        else:
+            form = expected_form(ch)
+            forms = [form] if form is not None else [ch, "\\u{%x}" % ord(ch)]
+        expected = [before + form for before in expected for form in forms]
+    if shown_as not in expected:
+        failures.append("%r shown as %r, not %r" % (sequence, shown_as, expected[0]))
+
 for failure in failures[:40]:
     print("unicode: " + failure)
 if failures:
-    print("unicode: %d characters shown wrongly" % len(failures))
+    print("unicode: %d characters or byte sequences shown or judged wrongly" % len(failures))
     sys.exit(1)
-print("unicode: %d code points shown as Unicode %s has them" % (len(points), unicodedata.unidata_version))
+print("unicode: %d code points shown as Unicode %s has them, %d byte sequences judged and "
+      "shown as Python's UTF-8 decoder reads them" % (len(points), unicodedata.unidata_version,
+                                                      len(sequences)))

@@ -50,4 +50,18 @@ inline void expect_tool_runs(const char *tool, const std::vector<ToolCase> &case
     }
 }
 
+#ifdef QVJSON_TOOL
+// The same for the built tool, in the programs that name it in QVJSON_TOOL.
+inline Run qvjson(const std::vector<std::string> &args, const std::string &input = {},
+                  const Where &where = {})
+{
+    return run_tool(QVJSON_TOOL, args, input, where);
+}
+
+inline void expect_runs(const std::vector<ToolCase> &cases)
+{
+    expect_tool_runs(QVJSON_TOOL, cases);
+}
+#endif
+
 }  // namespace qvtest

@@ -5,6 +5,7 @@
 #include "kinds.h"
 #include "memo.h"
 #include "named.h"
+#include "options.h"
 #include "records.h"
 #include "schema.h"
 #include "statuses.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -268,7 +268,8 @@ int run_decode(const Invocation &invocation, Output &out)
 
 int run_time(const Invocation &invocation, Output &out)
 {
-    const std::optional<std::size_t> precision = invocation.precision;
+    // As many fraction digits as typed, unless told.
+    const Precision precision = invocation.precision.value_or(Precision{true, 0});
     const bool json = invocation.json;
     return convert_each(
         invocation, invocation.operands, out, "time",
@@ -276,55 +277,79 @@ int run_time(const Invocation &invocation, Output &out)
             const Parsed<Seconds> time = parse_seconds(value);
             if (!time.value)
                 return report.problem(time.problem);
-            if (!has_timestamp_text(time.value->tv.tv_sec)) {
+            const std::optional<long long> year = timestamp_year(time.value->tv.tv_sec);
+            if (!year) {
                 return report.problem(quoted(value) +
                                       " has no timestamp text: its year lies outside the "
                                       "calendar's range (" +
                                       std::to_string(year_min) + " to " + std::to_string(year_max) +
                                       ")");
             }
-            // As many fraction digits as typed, unless told.
-            const qvjson::json_ptr stamp =
-                qvjson::timestamp(time.value->tv, precision.value_or(time.value->fraction_digits));
+            const qvjson::json_ptr stamp = qvjson::timestamp(
+                time.value->tv, precision.keep ? time.value->fraction_digits : precision.digits);
             if (!stamp)
                 throw std::bad_alloc();
+            const std::string_view text = *qvjson::text(stamp);
+            if ((*year < read_year_min || *year > read_year_max) &&
+                !report.warning(quoted(value) + " gives " + std::string(text) +
+                                ", which does not read back: the reader takes the years " +
+                                std::to_string(read_year_min) + " to " +
+                                std::to_string(read_year_max)))
+                return false;
             // Digits, blanks, '-', ':', '.' and letters: a JSON string as it stands.
             if (json)
                 result.append('"');
-            result.append(*qvjson::text(stamp));
+            result.append(text);
             if (json)
                 result.append('"');
             return true;
         });
 }
 
+// The number of fraction digits of a timestamp text that reads: what lies
+// between its point and " UTC", up to six.
+std::size_t fraction_digits(std::string_view text)
+{
+    const std::string_view::size_type point = text.rfind('.');
+    if (point == std::string_view::npos)
+        return 0;
+    const std::size_t digits = text.size() - std::string_view(" UTC").size() - point - 1;
+    return digits < 6 ? digits : 6;
+}
+
 int run_parse_time(const Invocation &invocation, Output &out)
 {
+    // Six fraction digits, unless told.
+    const Precision precision = invocation.precision.value_or(Precision{false, 6});
     const bool json = invocation.json;
-    return convert_each(
-        invocation, invocation.operands, out, "parse-time",
-        [json](std::string_view value, Output &result, Report &report) {
-            const Parsed<qvjson::json_ptr> text = parse_text(value);
-            if (!text.value)
-                return report.problem(text.problem);
-            const std::optional<struct timeval> tv = qvjson::timestamp_value(*text.value);
-            if (!tv) {
-                return report.problem(quoted(*qvjson::text(*text.value)) + not_a_timestamp);
-            }
-            const std::string carried = carry_note(*qvjson::text(*text.value), tv->tv_sec);
-            if (!carried.empty() && !report.warning(carried))
-                return false;
-            if (json) {
-                result.append("{\"tv_sec\":");
-                result.append(decimal(tv->tv_sec).view());
-                result.append(",\"tv_usec\":");
-                result.append(decimal(tv->tv_usec).view());
-                result.append('}');
-            } else {
-                result.append(seconds_text(*tv).view());
-            }
-            return true;
-        });
+    return convert_each(invocation, invocation.operands, out, "parse-time",
+                        [precision, json](std::string_view value, Output &result, Report &report) {
+                            const Parsed<qvjson::json_ptr> text = parse_text(value);
+                            if (!text.value)
+                                return report.problem(text.problem);
+                            const std::string_view timestamp = *qvjson::text(*text.value);
+                            const std::optional<struct timeval> tv =
+                                qvjson::timestamp_value(*text.value);
+                            if (!tv) {
+                                return report.problem(quoted(timestamp) + not_a_timestamp);
+                            }
+                            const std::string carried = carry_note(timestamp, tv->tv_sec);
+                            if (!carried.empty() && !report.warning(carried))
+                                return false;
+                            const std::size_t places =
+                                precision.keep ? fraction_digits(timestamp) : precision.digits;
+                            if (json) {
+                                const struct timeval cut = cut_to(*tv, places < 6 ? places : 6);
+                                result.append("{\"tv_sec\":");
+                                result.append(decimal(cut.tv_sec).view());
+                                result.append(",\"tv_usec\":");
+                                result.append(decimal(cut.tv_usec).view());
+                                result.append('}');
+                            } else {
+                                result.append(seconds_text(*tv, places).view());
+                            }
+                            return true;
+                        });
 }
 
 int run_status(const Invocation &invocation, Output &out)
@@ -353,7 +378,9 @@ int run_status(const Invocation &invocation, Output &out)
 int run_schema(const Invocation &invocation, Output &out)
 {
     expect_operands(invocation, 0);
-    print(out, json_text(schema_document().get(), JSON_INDENT(2) | JSON_PRESERVE_ORDER));
+    // With --json, as every JSON result, on one line.
+    print(out, json_text(schema_document().get(),
+                         (invocation.json ? JSON_COMPACT : JSON_INDENT(2)) | JSON_PRESERVE_ORDER));
     return 0;
 }
 
@@ -365,10 +392,11 @@ int run_help(const Invocation &invocation, Output &out)
     const Command *command = nullptr;
     if (!invocation.operands.empty()) {
         command = find_command(invocation.operands.front());
+        // The tool's help lists the commands.
         if (command == nullptr) {
             throw UsageError("unknown command " + quoted(invocation.operands.front()) +
                                  " (commands: " + command_list() + ")",
-                             invocation.command);
+                             nullptr);
         }
     }
     out.append(help_text(command));
@@ -447,57 +475,114 @@ int run_demo(const Invocation &invocation, Output &out)
 
 /* ---- Help ------------------------------------------------------------------ */
 
-constexpr std::string_view tool_usage =
-    "Usage: qvjson [--json] [--line-buffered] COMMAND [ARGUMENT...]\n"
-    "       qvjson --help | --version\n";
+constexpr std::string_view tool_usage = "Usage: qvjson [OPTION...] COMMAND [ARGUMENT...]\n"
+                                        "       qvjson --help | --version\n";
 
 constexpr std::string_view tool_details =
     "Converts the backup suite's coded values and times to and from the texts that\n"
     "libqvjson writes into JSON records, one result a line.\n";
 
-constexpr std::string_view tool_closing =
+constexpr std::string_view tool_input =
     "Where a command takes values and none is given, it reads them from standard\n"
     "input, one a line.  Results are written in large blocks, and whenever the\n"
     "tool is about to wait for more input, so that a program that writes a line\n"
-    "and waits has its answer at once.\n"
-    "\n"
-    "Options, before or after the command:\n"
-    "  --json           print each result as JSON, one value a line\n"
-    "  --line-buffered  write each result as soon as its line is complete\n"
+    "and waits has its answer at once.\n";
+
+constexpr std::string_view tool_options_after =
     "  -h, --help       print help: the tool's, or after a command that command's\n"
     "  --version        print the tool's version, the loaded library's and the licence\n"
     "  --               end the options: what follows is taken as it stands\n"
-    "\n"
+    "A command's own options, shown in its line above, may also come before it;\n"
+    "'qvjson COMMAND --help' lists every option that COMMAND takes.\n";
+
+constexpr std::string_view tool_exit_status =
     "Exit status: 0 when every value converted; 1 when a value did not convert\n"
     "(the others are still converted, and its line is left empty, or null with\n"
     "--json); 2 for trouble: a usage error, a read or write error, or memory\n"
     "exhausted.  After a write error the tool stops at once.\n";
+
+// A usage line broken before a word that would pass column 79, between
+// the bracketed groups only, the lines after the first indented by indent.
+std::string wrapped(const std::string &line, std::size_t indent)
+{
+    constexpr std::size_t width = 79;
+    std::string text;
+    std::size_t start = 0;       // of the output line, in text
+    std::size_t depth = 0;       // of brackets and parentheses
+    std::size_t last_break = 0;  // a place in text where a break may go
+    for (const char c : line) {
+        if (c == ' ' && depth == 0)
+            last_break = text.size();
+        depth += (c == '[' || c == '(') ? 1 : 0;
+        depth -= (c == ']' || c == ')') && depth > 0 ? 1 : 0;
+        text += c;
+        if (text.size() - start > width && last_break > start) {
+            text.replace(last_break, 1, "\n" + std::string(indent, ' '));
+            start = last_break + 1;
+            last_break = start;
+        }
+    }
+    return text;
+}
+
+// Lines of options, each label padded to column and its help after it,
+// the help's own lines below each other.
+std::string option_lines(const std::vector<const Option *> &options, std::size_t column)
+{
+    std::string lines;
+    for (const Option *option : options) {
+        std::string line = "  " + option_label(*option);
+        line.append(column > line.size() ? column - line.size() : 1, ' ');
+        for (const char c : option->help) {
+            line += c;
+            if (c == '\n')
+                line.append(column, ' ');
+        }
+        lines += line + "\n";
+    }
+    return lines;
+}
 
 }  // namespace
 
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> all = {
-        {"kinds", "kinds [--json]", "kinds", "list the kinds of coded value",
+        {"kinds",
+         "",
+         "",
+         "list the kinds of coded value",
          "Lists the kinds of coded value, one a line, named by their converters' stems:\n"
          "job_state is converted by json_job_state and json_job_state_value.\n",
-         false, false, run_kinds},
-        {"names", "names (KIND | status) [--json]", "names KIND | status",
+         true,
+         {},
+         run_kinds},
+        {"names",
+         "(KIND | status)",
+         "",
          "list a kind's codes and names",
          "Lists the codes of KIND that have a name, reserved codes included, in order of\n"
          "code: the code, a tab and the name; with --json one object a line, such as\n"
          "{\"code\":1,\"name\":\"Active\"}.  Every other code is written as\n"
          "\"UnknownValue <code>\".  names status lists the status codes that have a message\n"
          "(looked for from -65536 to 65535), with it.\n",
-         false, false, run_names},
-        {"encode", "encode KIND [--json] [CODE...]", "encode KIND [CODE...]",
+         true,
+         {},
+         run_names},
+        {"encode",
+         "KIND",
+         "[CODE...]",
          "print the text of each code",
          "Prints the text that KIND's converter writes for each CODE: its name, or\n"
          "\"UnknownValue <code>\" where the kind has no name for it.  A CODE is a decimal\n"
          "integer within int; with no CODE, each line of standard input is one.  With\n"
          "--json each text is printed as a JSON string.\n",
-         false, false, run_encode},
-        {"decode", "decode KIND [--json] [TEXT...]", "decode KIND [TEXT...]",
+         true,
+         {},
+         run_encode},
+        {"decode",
+         "KIND",
+         "[TEXT...]",
          "print the code of each name or unknown-value form",
          "Prints the code that KIND's reverse converter reads from each TEXT.  A TEXT\n"
          "that starts with a double quote is a JSON string literal; any other is taken\n"
@@ -506,122 +591,122 @@ const std::vector<Command> &commands()
          "\n"
          "A TEXT converts when it is a name of KIND, reserved names included, or an\n"
          "unknown-value form: \"UnknownValue \" and a number.  A number outside int\n"
-         "converts to its low 32 bits, as the library reads it, with a warning.  Any\n"
-         "other text does not convert; the library reads it as the kind's fallback code\n"
-         "(-1, or 0 for retry_reason), which the message names.\n",
-         false, true, run_decode},
-        {"time", "time [--precision N] [--json] [SECONDS[.FRACTION]...]",
-         "time [--precision N] [SECONDS[.FRACTION]...]", "print the timestamp text of each time",
+         "converts to its low 32 bits, as the library reads it, with a warning (with\n"
+         "--strict it does not convert).  Any other text does not convert; the library\n"
+         "reads it as the kind's fallback code, which the message names.\n",
+         true,
+         {&strict_option},
+         run_decode},
+        {"time",
+         "",
+         "[SECONDS[.FRACTION]...]",
+         "print the timestamp text of each time",
          "Prints the timestamp text of each time, given in seconds since\n"
          "1970-01-01 00:00:00 UTC (negative before it) with an optional decimal\n"
          "fraction: 1370088000.25 is 2013-06-01 12:00:00.25 UTC.  The text has as many\n"
-         "fraction digits as the time, up to six; digits after the sixth are dropped.\n"
-         "With no time, each line of standard input is one.\n"
+         "fraction digits as the time, up to six, unless --precision says otherwise;\n"
+         "digits after the sixth are dropped.  With no time, each line of standard\n"
+         "input is one.\n"
          "\n"
-         "  --precision N  fraction digits to write instead: 0 for none, above 6 means\n"
-         "                 6; the fraction is cut, never rounded\n",
-         true, false, run_time},
-        {"parse-time", "parse-time [--json] [TEXT...]", "parse-time [TEXT...]",
+         "A time whose year lies outside -999 to 9999 has a text that the reader does\n"
+         "not take back: it is printed with a warning (with --strict it does not\n"
+         "convert).\n",
+         true,
+         {&precision_option, &strict_option},
+         run_time},
+        {"parse-time",
+         "",
+         "[TEXT...]",
          "print the time of each timestamp text, in seconds",
          "Reads each timestamp text, such as \"2013-06-01 12:00:00.250 UTC\", and prints\n"
          "the time in seconds since the epoch with six fraction digits\n"
-         "(1370088000.250000), the form that `qvjson time` reads; with --json one object\n"
-         "a line, {\"tv_sec\":1370088000,\"tv_usec\":250000}.  A TEXT that starts with a\n"
-         "double quote is a JSON string literal.  With no TEXT, each line of standard\n"
-         "input is one.\n",
-         false, true, run_parse_time},
-        {"status", "status [--json] [CODE...]", "status [CODE...]",
+         "(1370088000.250000), or as many as --precision says, the form that\n"
+         "`qvjson time` reads; with --json one object a line,\n"
+         "{\"tv_sec\":1370088000,\"tv_usec\":250000}.  A TEXT that starts with a double\n"
+         "quote is a JSON string literal.  With no TEXT, each line of standard input is\n"
+         "one.\n"
+         "\n"
+         "Where a field lies outside its range (2013-02-30, month 13, second 60), the\n"
+         "reader carries it over into the next field, and a warning says what the text\n"
+         "says and what it became (with --strict it does not convert).\n",
+         true,
+         {&precision_option, &strict_option},
+         run_parse_time},
+        {"status",
+         "",
+         "[CODE...]",
          "print the message text of each status code",
          "Prints the message text of each status CODE, or \"UnknownValue <code>\" for a\n"
          "code without a message.  With no CODE, each line of standard input is one.\n",
-         false, false, run_status},
+         true,
+         {},
+         run_status},
         {"record",
-         "record (--encode | --decode) [--field PATH=KIND]... [--map MAPFILE]...\n"
-         "                     [--precision N] [--require] [--strict] [FILE...]",
-         "record (--encode | --decode) MAP [FILE...]",
-         "convert the members of JSON Lines records that MAP names",
+         "(--encode | --decode)",
+         "[FILE...]",
+         "convert the members of JSON Lines records",
          "Reads JSON Lines records (one JSON object a line) from each FILE, or standard\n"
-         "input, converts the members that the field map names and writes each record on\n"
-         "one line; every other member keeps its value and its place.  A member that\n"
-         "does not convert is left as it was, and a message names FILE:LINE: PATH.  A\n"
-         "line that is not a JSON object is written as it was.  A line may hold 1 MiB.\n"
-         "\n"
-         "  --encode          codes and seconds become texts, as encode and time write them\n"
-         "  --decode          texts become codes and seconds, as decode and parse-time\n"
-         "                    read them: whole seconds as integers, others as reals\n"
-         "  --field PATH=KIND a member and its KIND: a kind (qvjson kinds), time or status\n"
-         "                    (one way: --decode leaves it); PATH a member name or a JSON\n"
-         "                    Pointer (/job/state), * standing for every element of an\n"
-         "                    array (/jobs/*/state); repeated for more members\n"
-         "  --map MAPFILE     the fields of a JSON object of PATH: KIND\n"
-         "  --precision N     fraction digits of the times --encode writes: 0 for none,\n"
-         "                    above 6 means 6; without it, as few as keep the microseconds\n"
-         "  --require         a member that is absent or null does not convert\n"
-         "  --strict          a warning (a number beyond int, carried calendar fields, a\n"
-         "                    real that is no whole number of microseconds) refuses it\n",
-         true, true, run_record, "--encode --decode --field PATH=KIND --map MAPFILE --require"},
+         "input, converts the members that the field map (--field, --map) names and\n"
+         "writes each record on one line; every other member keeps its value and its\n"
+         "place.  A member that does not convert is left as it was, and a message names\n"
+         "FILE:LINE: PATH.  A line that is not a JSON object is written as it was.  A\n"
+         "line may hold 1 MiB.  --precision applies to --encode; a warning (a number\n"
+         "beyond int, carried calendar fields, a real that is no whole number of\n"
+         "microseconds) refuses the member with --strict.\n",
+         false,
+         {&encode_option, &decode_option, &field_option, &map_option, &precision_option,
+          &require_option, &strict_option},
+         run_record},
         {"validate",
-         "validate [--field PATH=KIND]... [--map MAPFILE]... [--require] [--json]\n"
-         "                       [FILE...]",
-         "validate MAP [FILE...]", "check the members of JSON Lines records that MAP names",
+         "",
+         "[FILE...]",
+         "check the members of JSON Lines records",
          "Reads JSON Lines records as record does and writes FILE:LINE: PATH: message for\n"
-         "each member that MAP names whose text is not one that the suite's writers write\n"
-         "(a name, the unknown-value form of a code without one, a timestamp text with a\n"
-         "real date, its fields in range and zero-padded, one to six fraction digits or\n"
-         "none), and for each line that is not a JSON object; then a summary on standard\n"
-         "error.  Exit status 0 when every member is valid, 1 when one is not.\n"
-         "\n"
-         "  --field PATH=KIND a member and its KIND, as record has them\n"
-         "  --map MAPFILE     the fields of a JSON object of PATH: KIND\n"
-         "  --require         a member that is absent or null is not valid\n"
-         "  --json            each finding as a JSON object on a line of its own\n",
-         false, false, run_validate, "--field PATH=KIND --map MAPFILE --require"},
-        {"schema", "schema", "schema", "print the JSON Schema of the texts",
+         "each member that the field map names whose text is not one that the suite's\n"
+         "writers write (a name, the unknown-value form of a code without one, a\n"
+         "timestamp text with a real date, its fields in range and zero-padded, one to\n"
+         "six fraction digits or none), and for each line that is not a JSON object;\n"
+         "then a summary on standard error.  With --json each finding is a JSON object\n"
+         "on a line of its own.  Exit status 0 when every member is valid, 1 when one\n"
+         "is not.\n",
+         true,
+         {&field_option, &map_option, &require_option},
+         run_validate},
+        {"schema",
+         "",
+         "",
+         "print the JSON Schema of the texts",
          "Prints one JSON Schema document (draft 2020-12) of the texts the converters\n"
-         "write.  Its $defs hold a definition for each kind under the kind's name (its\n"
-         "names, the unknown-value form, and in x-codes the code of each name) and one\n"
-         "for the timestamp text under \"timestamp\".  A record's schema refers to them\n"
-         "as {\"$ref\": \"qvjson.schema.json#/$defs/job_state\"}; the document is\n"
-         "installed as qvjson.schema.json.\n",
-         false, false, run_schema},
-        {"demo", "demo [--json]", "demo", "run the round of a job record",
+         "write, on one line with --json.  Its $defs hold a definition for each kind\n"
+         "under the kind's name (its names, the unknown-value form, and in x-codes the\n"
+         "code of each name) and one for the timestamp text under \"timestamp\".  A\n"
+         "record's schema refers to them as\n"
+         "{\"$ref\": \"qvjson.schema.json#/$defs/job_state\"}; the document is installed\n"
+         "as qvjson.schema.json.\n",
+         true,
+         {},
+         run_schema},
+        {"demo",
+         "",
+         "",
+         "run the round of a job record",
          "Runs the round of a job record: writes job type 0, job state 1 and the start\n"
          "time 1370088000.25 at precision 3 into a JSON object, prints it, then reads the\n"
          "three members back with the reverse converters and prints what they give.\n"
          "Exits with 1 if a member does not read back as it was written.\n",
-         false, false, run_demo},
-        {"help", "help [COMMAND]", "help [COMMAND]", "print this help, or a command's",
-         "Prints the help of COMMAND, or of the tool.\n", false, false, run_help},
+         true,
+         {},
+         run_demo},
+        {"help",
+         "",
+         "[COMMAND]",
+         "print this help, or a command's",
+         "Prints the help of COMMAND, or of the tool.\n",
+         false,
+         {},
+         run_help},
     };
     return all;
-}
-
-bool take_own_option(const std::vector<std::string_view> &args, std::size_t &next,
-                     Invocation &invocation)
-{
-    const std::string_view arg = args[next];
-    const std::string_view name = arg.substr(0, arg.find('='));
-    std::string_view options = invocation.command->options;
-    while (!options.empty()) {
-        const std::string_view option = options.substr(0, options.find(' '));
-        options.remove_prefix(std::min(options.size(), option.size() + 1));
-        const bool valued = !options.empty() && options.front() >= 'A' && options.front() <= 'Z';
-        if (valued)
-            options.remove_prefix(std::min(options.size(), options.find(' ') + 1));
-        if (option != name || (!valued && name.size() != arg.size()))
-            continue;
-        std::string value;
-        if (valued && name.size() < arg.size()) {
-            value = arg.substr(name.size() + 1);
-        } else if (valued && next + 1 < args.size()) {
-            value = args[++next];
-        } else if (valued) {
-            throw UsageError(std::string(option) + " needs a value", invocation.command);
-        }
-        invocation.options.emplace_back(option, value);
-        return true;
-    }
-    return false;
 }
 
 const Command *find_command(std::string_view name)
@@ -634,25 +719,63 @@ std::string command_list()
     return name_list(commands());
 }
 
+std::string synopsis(const Command &command)
+{
+    // An option that the head names, as in "(--encode | --decode)", is
+    // not listed again.
+    const auto in_head = [&command](std::string_view name) {
+        for (std::size_t at = command.head.find(name); at != std::string_view::npos;
+             at = command.head.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if (end == command.head.size() || command.head[end] == ' ' || command.head[end] == ')')
+                return true;
+        }
+        return false;
+    };
+    std::string text(command.name);
+    if (!command.head.empty())
+        text += " " + std::string(command.head);
+    for (const Option *option : command.options) {
+        if (in_head(option->name))
+            continue;
+        text += " [" + std::string(option->name);
+        if (!option->argument.empty())
+            text += " " + std::string(option->argument);
+        text += option->repeated ? "]..." : "]";
+    }
+    if (!command.values.empty())
+        text += " " + std::string(command.values);
+    return text;
+}
+
 std::string help_text(const Command *command)
 {
     if (command != nullptr) {
-        return "Usage: qvjson " + std::string(command->usage) + "\n\n" +
-               std::string(command->details);
+        const std::string usage = "Usage: qvjson " + synopsis(*command);
+        const std::vector<const Option *> options = options_of(*command);
+        std::size_t column = 19;
+        for (const Option *option : options)
+            column = std::max(column, option_label(*option).size() + 4);
+        return wrapped(usage, std::string("Usage: qvjson ").size() + command->name.size() + 1) +
+               "\n\n" + std::string(command->details) +
+               "\nOptions, before or after the command:\n" + option_lines(options, column);
     }
 
     std::string text = std::string(tool_usage) + "\n" + std::string(tool_details) + "\nCommands:\n";
     for (const Command &entry : commands()) {
-        std::string line = "  " + std::string(entry.synopsis);
+        std::string line = wrapped("  " + synopsis(entry), 6);
         constexpr std::size_t column = 32;
-        if (line.size() + 2 > column) {
+        const std::size_t last = line.size() - (line.rfind('\n') + 1);
+        if (last + 2 > column) {
             line += "\n" + std::string(column, ' ');
         } else {
-            line.append(column - line.size(), ' ');
+            line.append(column - last, ' ');
         }
         text += line + std::string(entry.summary) + "\n";
     }
-    return text + "\n" + std::string(tool_closing);
+    return text + "\n" + std::string(tool_input) + "\nOptions, before or after the command:\n" +
+           option_lines({&json_option, &line_buffered_option}, 19) +
+           std::string(tool_options_after) + "\n" + std::string(tool_exit_status);
 }
 
 }  // namespace qvcli

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace qvcli {
@@ -43,9 +44,10 @@ bool wait_again(int fd, short events) noexcept
 
 }  // namespace
 
-StreamError::StreamError(const std::string &what, int error)
-    : std::runtime_error(what + ": " + std::strerror(error))
+StreamError::StreamError(const char *what, int error) noexcept : text_()
 {
+    // The reason in the C locale's words: the tool sets no locale.
+    static_cast<void>(std::snprintf(text_, sizeof text_, "%s: %s", what, std::strerror(error)));
 }
 
 /* ---- Output --------------------------------------------------------------- */
@@ -111,16 +113,7 @@ bool Input::next(Line &line)
                 feed != nullptr ? static_cast<std::size_t>(static_cast<const char *>(feed) - start)
                                 : size;
             begin_ += feed != nullptr ? length + 1 : length;
-            if (passing_over_) {
-                passing_over_ = false;
-                line.text = {prefix_, prefix_size_};
-                line.length = long_length_ + length;
-            } else {
-                line.text = {start, length};
-                if (!line.text.empty() && line.text.back() == '\r')
-                    line.text.remove_suffix(1);
-                line.length = line.text.size();
-            }
+            end_line(line, start, length);
             return true;
         }
         if (at_end_)
@@ -128,6 +121,26 @@ bool Input::next(Line &line)
         make_room();
         at_end_ = !fill();
     }
+}
+
+// The line that ends with the length bytes at start, without a carriage
+// return at its end.
+void Input::end_line(Line &line, const char *start, std::size_t length) noexcept
+{
+    if (passing_over_) {
+        passing_over_ = false;
+        const bool ends_in_return = length != 0 ? start[length - 1] == '\r' : long_ends_in_return_;
+        line.text = {prefix_, prefix_size_};
+        line.length = long_length_ + length - (ends_in_return ? 1 : 0);
+        return;
+    }
+    line.text = {start, length};
+    if (!line.text.empty() && line.text.back() == '\r')
+        line.text.remove_suffix(1);
+    line.length = line.text.size();
+    // One byte more than max and a line feed fit the buffer.
+    if (line.length > max_)
+        line.text = line.text.substr(0, Line::prefix_max);
 }
 
 // Room for more of a line that has no line feed yet: the line moved to the
@@ -138,17 +151,22 @@ void Input::make_room() noexcept
     const std::size_t size = end_ - begin_;
     if (passing_over_) {
         long_length_ += size;
+        if (size != 0)
+            long_ends_in_return_ = buffer_[end_ - 1] == '\r';
         begin_ = end_ = 0;
         return;
     }
     std::memmove(buffer_.get(), buffer_.get() + begin_, size);
     begin_ = 0;
     end_ = size;
+    // max + 2 bytes and no line feed: longer than max even without a
+    // carriage return at the end.
     if (end_ == size_) {
         passing_over_ = true;
         prefix_size_ = Line::prefix_max;
         std::memcpy(prefix_, buffer_.get(), prefix_size_);
         long_length_ = end_;
+        long_ends_in_return_ = buffer_[end_ - 1] == '\r';
         end_ = 0;
     }
 }
@@ -171,17 +189,14 @@ bool Input::fill()
 
 /* ---- Messages --------------------------------------------------------------- */
 
-void write_message(std::string_view text) noexcept
+void write_message(std::initializer_list<std::string_view> parts) noexcept
 {
     static constexpr std::string_view prefix = "qvjson: ";
     // Longer than any message the tool makes: a quoted value is cut short.
     char message[4096];
-    const std::size_t room = sizeof message - prefix.size() - 1;
-    if (text.size() > room)
-        text = text.substr(0, room);
-    prefix.copy(message, prefix.size());
-    text.copy(message + prefix.size(), text.size());
-    std::size_t size = prefix.size() + text.size();
+    std::size_t size = prefix.copy(message, prefix.size());
+    for (const std::string_view part : parts)
+        size += part.copy(message + size, sizeof message - 1 - size);
     message[size++] = '\n';
     ssize_t written = 0;
     do {

@@ -4,17 +4,24 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
+#include <initializer_list>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace qvcli {
 
 // A read or write of a standard stream failed: what, and errno's reason.
-class StreamError : public std::runtime_error {
+// Made and copied without allocating, so that memory exhausted cannot
+// take the place of the reason.
+class StreamError : public std::exception {
   public:
-    StreamError(const std::string &what, int error);
+    StreamError(const char *what, int error) noexcept;
+    const char *what() const noexcept override { return text_; }
+
+  private:
+    char text_[160];
 };
 
 // Standard output in blocks of 64 KiB.  A block is written when it is full,
@@ -68,12 +75,13 @@ class Output {
 };
 
 // The longest line of standard input that the tool reads, its line feed
-// not counted.  No name comes near it, nor any timestamp text.
+// and a carriage return before it not counted.  No name comes near it, nor
+// any timestamp text.
 constexpr std::size_t line_max = std::size_t{1} << 16U;
 
 // A line of standard input: its text, or for a line longer than line_max
 // its first prefix_max bytes (enough for the 80 characters a message
-// quotes) and its length.
+// quotes) and its length, without the carriage return.
 struct Line {
     static constexpr std::size_t prefix_max = 320;
     std::string_view text;
@@ -81,9 +89,10 @@ struct Line {
     bool too_long() const noexcept { return length > text.size(); }
 };
 
-// Standard input, a line at a time, in one buffer of line_max bytes and a
-// line feed: a longer line is passed over without being kept, so that the
-// memory the tool takes stays the same whatever the input.  The output is
+// Standard input, a line at a time, in one buffer of the longest line (by
+// default line_max bytes), a carriage return and a line feed: a longer
+// line is passed over without being kept, so that the memory the tool
+// takes stays the same whatever the input.  The output is
 // flushed before a read that would block, so that a co-process that writes
 // a line and waits has every answer before the tool waits for the next.  A
 // descriptor left non-blocking is waited for, as a blocking one would be.
@@ -91,7 +100,8 @@ class Input {
   public:
     // A reader of lines of up to max bytes; its buffer is taken once, here.
     Input(int fd, Output &output, std::size_t max = line_max)
-        : fd_(fd), output_(output), size_(max + 1), buffer_(std::make_unique<char[]>(size_))
+        : fd_(fd), output_(output), max_(max), size_(max + 2),
+          buffer_(std::make_unique<char[]>(size_))
     {
     }
     Input(const Input &) = delete;
@@ -107,6 +117,7 @@ class Input {
   private:
     bool fill();
     bool skip_mark();
+    void end_line(Line &line, const char *start, std::size_t length) noexcept;
     void make_room() noexcept;
 
     int fd_;
@@ -115,17 +126,26 @@ class Input {
     bool mark_checked_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    // The start and the length so far of a line longer than line_max.
+    // The start and the length so far of a line longer than max_, and
+    // whether the last of its bytes so far is a carriage return.
     bool passing_over_ = false;
     std::size_t long_length_ = 0;
+    bool long_ends_in_return_ = false;
     std::size_t prefix_size_ = 0;
     char prefix_[Line::prefix_max];
-    std::size_t size_;  // the longest line and its line feed
+    std::size_t max_;   // the longest line
+    std::size_t size_;  // it, a carriage return and a line feed
     std::unique_ptr<char[]> buffer_;
 };
 
-// "qvjson: " and text on standard error, with a line feed, in one write, so
-// that the messages of tools that share the stream do not interleave.
-void write_message(std::string_view text) noexcept;
+// "qvjson: " and the parts of a message on standard error, with a line
+// feed, in one write, so that the messages of tools that share the stream
+// do not interleave.  Nothing is allocated: a message about trouble,
+// memory exhausted among it, never fails for want of memory.
+void write_message(std::initializer_list<std::string_view> parts) noexcept;
+inline void write_message(std::string_view text) noexcept
+{
+    write_message({text});
+}
 
 }  // namespace qvcli

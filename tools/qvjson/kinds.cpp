@@ -69,18 +69,17 @@ UnknownForm read_unknown_form(const char *text)
     errno = 0;
     form.number = std::strtol(text + unknown_prefix.size(), &end, 10);
     form.whole = *end == '\0';
-    form.beyond_int = errno == ERANGE || form.number < std::numeric_limits<int>::min() ||
+    form.clamped = errno == ERANGE;
+    form.beyond_int = form.clamped || form.number < std::numeric_limits<int>::min() ||
                       form.number > std::numeric_limits<int>::max();
     return form;
 }
 
 std::string low_bits_warning(std::string_view text, const UnknownForm &form, int code)
 {
-    const bool clamped = form.number == std::numeric_limits<long>::max() ||
-                         form.number == std::numeric_limits<long>::min();
     return quoted(text) + ": the number lies outside int; the library keeps the low 32 bits of " +
            std::to_string(form.number) +
-           (clamped ? " (the number as strtol clamps it to long)" : "") + ", and reads " +
+           (form.clamped ? " (the number as strtol clamps it to long)" : "") + ", and reads " +
            std::to_string(code);
 }
 

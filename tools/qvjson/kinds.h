@@ -50,11 +50,13 @@ class CodeTexts {
 // form, for the warning about a number that the library's readers take
 // without a word: whole where the rest is a number as strtol reads it in
 // base 10 with nothing after it; beyond_int where that number lies outside
-// int (beyond long strtol clamps it, to number), so that the readers keep
-// its low 32 bits.  Whether a text is known at all, the library tells.
+// int, so that the readers keep its low 32 bits; clamped where it lies
+// beyond long, and strtol gave number, LONG_MIN or LONG_MAX, instead.
+// Whether a text is known at all, the library tells.
 struct UnknownForm {
     bool whole = false;
     bool beyond_int = false;
+    bool clamped = false;
     long number = 0;
 };
 UnknownForm read_unknown_form(const char *text);

@@ -3,22 +3,26 @@
 // from the command line.  `qvjson --help` tells how.
 #include "commands.h"
 #include "io.h"
+#include "options.h"
 #include "values.h"
 
 #include "qvjson.hpp"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using qvcli::Command;
 using qvcli::Invocation;
+using qvcli::Option;
 using qvcli::UsageError;
 
 // The tool's version is that of the headers it was built with; the
@@ -42,68 +46,66 @@ bool is_option(std::string_view arg)
     return arg.size() > 1 && arg[0] == '-' && !number;
 }
 
-// What the command line asks for: help, the version, or a command.
+// What the command line asks for: the version, or a command or the tool's
+// help.
 struct Request {
-    bool help = false;
     bool version = false;
     Invocation invocation;
 };
 
-// The options that mean the same before and after the command.
-bool common_option(std::string_view arg, Request &request)
-{
-    if (arg == "--help" || arg == "-h") {
-        request.help = true;
-    } else if (arg == "--json") {
-        request.invocation.json = true;
-    } else if (arg == "--line-buffered") {
-        request.invocation.line_buffered = true;
-    } else {
-        return false;
-    }
-    return true;
-}
+// An option of the command line and its argument.
+struct Written {
+    const Option *option;
+    std::string_view argument;
+};
 
-// The options of a command, anywhere among its operands, up to "--".
-void parse_command_arguments(const std::vector<std::string_view> &args, std::size_t next,
-                             bool options_end, Request &request)
+// The option at args[next] with its argument, after "=" or, for one that
+// takes it, in the next word, next moved past it; UsageError where no
+// command has such an option.
+Written take_option(const std::vector<std::string_view> &args, std::size_t &next,
+                    const Command *command)
 {
-    Invocation &invocation = request.invocation;
-    const Command *const command = invocation.command;
-    for (; next < args.size(); ++next) {
-        const std::string_view arg = args[next];
-        if (options_end || !is_option(arg)) {
-            invocation.operands.emplace_back(arg);
-        } else if (arg == "--") {
-            options_end = true;
-        } else if (common_option(arg, request) || qvcli::take_own_option(args, next, invocation)) {
-            continue;
-        } else if (command->takes_strict && arg == "--strict") {
-            invocation.strict = true;
-        } else if (command->takes_precision &&
-                   (arg == "--precision" || arg.substr(0, 12) == "--precision=")) {
-            std::string_view number;
-            if (arg != "--precision") {
-                number = arg.substr(12);
-            } else if (next + 1 < args.size()) {
-                number = args[++next];
-            } else {
-                throw UsageError("--precision needs a number of fraction digits", command);
-            }
-            const qvcli::Parsed<std::size_t> precision = qvcli::parse_precision(number);
-            if (!precision.value)
-                throw UsageError("--precision: " + precision.problem, command);
-            invocation.precision = precision.value;
-        } else {
-            throw UsageError(std::string(command->name) + ": unknown option " + qvcli::quoted(arg),
+    const std::string_view arg = args[next];
+    const Option *const option = qvcli::find_option(arg);
+    if (option == nullptr) {
+        throw UsageError((command ? std::string(command->name) + ": " : std::string()) +
+                             "unknown option " + qvcli::quoted(arg),
+                         command);
+    }
+    std::string_view argument;
+    if (qvcli::has_inline_argument(*option, arg)) {
+        argument = arg.substr(option->name.size() + 1);
+    } else if (!option->argument.empty()) {
+        if (next + 1 == args.size()) {
+            throw UsageError(std::string(option->name) + " needs a value, " +
+                                 std::string(option->argument),
                              command);
         }
+        argument = args[++next];
     }
+    return {option, argument};
 }
 
+// Sets an option of the command; UsageError where the command does not
+// take it.
+void apply(const Written &written, std::string_view as_written, Invocation &invocation)
+{
+    const Command &command = *invocation.command;
+    const std::vector<const Option *> taken = qvcli::options_of(command);
+    if (std::find(taken.begin(), taken.end(), written.option) == taken.end()) {
+        throw UsageError(
+            std::string(command.name) + ": unknown option " + qvcli::quoted(as_written), &command);
+    }
+    written.option->set(invocation, *written.option, written.argument);
+}
+
+// The tool's options and the command's, before the command or after it,
+// up to "--"; the command's operands among them.
 Request parse(const std::vector<std::string_view> &args)
 {
     Request request;
+    Invocation &invocation = request.invocation;
+    std::vector<std::pair<Written, std::string_view>> before;
     std::size_t next = 0;
     bool options_end = false;
     for (; next < args.size() && is_option(args[next]); ++next) {
@@ -115,22 +117,39 @@ Request parse(const std::vector<std::string_view> &args)
         }
         if (arg == "--version") {
             request.version = true;
-        } else if (!common_option(arg, request)) {
-            throw UsageError("unknown option " + qvcli::quoted(arg), nullptr);
+        } else {
+            const Written written = take_option(args, next, nullptr);
+            if (written.option == &qvcli::help_option) {
+                invocation.help = true;
+            } else {
+                before.emplace_back(written, arg);
+            }
         }
     }
     if (next == args.size()) {
-        if (!request.help && !request.version)
+        if (!invocation.help && !request.version)
             throw UsageError("missing COMMAND (one of " + qvcli::command_list() + ")", nullptr);
         return request;
     }
-    request.invocation.command = qvcli::find_command(args[next]);
-    if (request.invocation.command == nullptr) {
+    invocation.command = qvcli::find_command(args[next]);
+    if (invocation.command == nullptr) {
         throw UsageError("unknown command " + qvcli::quoted(args[next]) +
                              " (commands: " + qvcli::command_list() + ")",
                          nullptr);
     }
-    parse_command_arguments(args, next + 1, options_end, request);
+    for (const auto &[written, as_written] : before)
+        apply(written, as_written, invocation);
+    for (++next; next < args.size(); ++next) {
+        const std::string_view arg = args[next];
+        if (options_end || !is_option(arg)) {
+            invocation.operands.emplace_back(arg);
+        } else if (arg == "--") {
+            options_end = true;
+        } else {
+            const Written written = take_option(args, next, invocation.command);
+            apply(written, arg, invocation);
+        }
+    }
     return request;
 }
 
@@ -138,7 +157,7 @@ int run(const std::vector<std::string_view> &args, qvcli::Output &out)
 {
     const Request request = parse(args);
     out.set_line_buffered(request.invocation.line_buffered);
-    if (request.help) {
+    if (request.invocation.help) {
         out.append(qvcli::help_text(request.invocation.command));
         return 0;
     }
@@ -172,11 +191,12 @@ int main(int argc, char **argv)
         out.flush();
         return status;
     } catch (const UsageError &error) {
+        // Nothing here allocates: a message that could not be made would
+        // end the tool by std::terminate.
         flush_before_message(out);
-        const std::string help = error.command() == nullptr
-                                     ? "qvjson --help"
-                                     : "qvjson " + std::string(error.command()->name) + " --help";
-        qvcli::write_message(std::string(error.what()) + "\nTry '" + help + "'.");
+        const Command *const command = error.command();
+        qvcli::write_message({error.what(), "\nTry 'qvjson ", command ? command->name : "",
+                              command ? " " : "", "--help'."});
     } catch (const std::bad_alloc &) {
         flush_before_message(out);
         qvcli::write_message("out of memory");

@@ -219,7 +219,7 @@ Outcome encode_time(const json_t *value, const std::optional<std::size_t> &preci
     } else {
         return problem(shown(value) + " is not a time in seconds (a JSON number)");
     }
-    if (!has_timestamp_text(tv.tv_sec)) {
+    if (!timestamp_year(tv.tv_sec)) {
         return problem(shown(value) + " has no timestamp text: its year lies outside the " +
                        "calendar's range (" + std::to_string(year_min) + " to " +
                        std::to_string(year_max) + ")");
@@ -445,23 +445,11 @@ bool blank(std::string_view line)
     return line.find_first_not_of(" \t\r\f\v") == std::string_view::npos;
 }
 
-int dump_to_text(const char *buffer, std::size_t size, void *data)
-{
-    try {
-        static_cast<std::string *>(data)->append(buffer, size);
-        return 0;
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
-}
-
-// json on the output, without a line feed.  Dumped whole before any of it
-// is written, as jansson's dumper may fail part of the way.
+// json on the output, without a line feed, made whole before any of it is
+// written.
 void write_json(Output &out, const json_t *json, std::string &text)
 {
-    text.clear();
-    if (json_dump_callback(json, dump_to_text, &text, JSON_COMPACT | JSON_PRESERVE_ORDER) != 0)
-        throw std::bad_alloc();
+    json_text(json, JSON_COMPACT | JSON_PRESERVE_ORDER, text);
     out.append(text);
 }
 
@@ -584,7 +572,7 @@ class Records {
         }
         if (!settings_.encode && kind.type == FieldKind::Type::status)
             return;
-        Outcome outcome = settings_.encode ? encode(kind, member.value, invocation_.precision)
+        Outcome outcome = settings_.encode ? encode(kind, member.value, fixed_digits(invocation_))
                                            : decode(kind, member.value);
         if (!outcome.problem.empty()) {
             finding(member, outcome.problem);

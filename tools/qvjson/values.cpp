@@ -1,6 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 #include "values.h"
 
+#include "qvbase.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -258,10 +261,6 @@ std::string read_literal(std::string_view text, std::string &out)
     return {};
 }
 
-struct FreeDeleter {
-    void operator()(char *text) const noexcept { std::free(text); }
-};
-
 }  // namespace
 
 Parsed<int> parse_code(std::string_view text)
@@ -279,8 +278,10 @@ Parsed<int> parse_code(std::string_view text)
 
 Parsed<std::size_t> parse_precision(std::string_view text)
 {
-    if (!all_digits(text))
-        return {std::nullopt, quoted(text) + " is not a number of fraction digits (0 or more)"};
+    if (!all_digits(text)) {
+        return {std::nullopt,
+                quoted(text) + " is neither a number of fraction digits (0 or more) nor keep"};
+    }
     std::size_t precision = 0;
     if (whole_number(text, precision) != std::errc())
         return {std::nullopt, quoted(text) + " is too large a number of fraction digits"};
@@ -293,10 +294,10 @@ Parsed<Seconds> parse_seconds(std::string_view text)
     const std::string_view whole = text.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    // Digits before the point, after it, or both: 5, 5.25, .25, -.25.
+    // Digits before the point, after it, or both: 5, 5., 5.25, .25, -.25.
     const bool sign_only = whole == "-" || whole == "+" || whole.empty();
     const bool whole_ok = sign_only ? all_digits(fraction) : is_integer(whole);
-    if (!whole_ok || (point != std::string_view::npos && !all_digits(fraction))) {
+    if (!whole_ok || (!fraction.empty() && !all_digits(fraction))) {
         return {std::nullopt, quoted(text) + " is not a time in seconds (SECONDS[.FRACTION], "
                                              "such as 1370088000 or -0.25)"};
     }
@@ -359,29 +360,45 @@ Digits decimal(long long number) noexcept
     return digits;
 }
 
-Digits seconds_text(const struct timeval &tv) noexcept
+struct timeval cut_to(const struct timeval &tv, std::size_t places) noexcept
 {
+    long unit = 1;
+    for (std::size_t i = places; i < microsecond_digits; ++i)
+        unit *= 10;
+    struct timeval cut = tv;
+    cut.tv_usec -= tv.tv_usec % unit;
+    return cut;
+}
+
+Digits seconds_text(const struct timeval &tv, std::size_t places) noexcept
+{
+    places = places < microsecond_digits ? places : microsecond_digits;
+    const struct timeval cut = cut_to(tv, places);
     // -1.5 is {-2, 500000}: below zero the whole seconds are one nearer to
     // zero and the fraction counts back from the next second.
-    const bool negative = tv.tv_sec < 0;
-    const bool borrowed = negative && tv.tv_usec != 0;
+    const bool negative = cut.tv_sec < 0;
+    const bool borrowed = negative && cut.tv_usec != 0;
     const std::uint64_t magnitude =
-        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(tv.tv_sec + (borrowed ? 1 : 0))
-                 : static_cast<std::uint64_t>(tv.tv_sec);
+        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(cut.tv_sec + (borrowed ? 1 : 0))
+                 : static_cast<std::uint64_t>(cut.tv_sec);
     auto fraction =
-        static_cast<unsigned long>(borrowed ? microseconds_per_second - tv.tv_usec : tv.tv_usec);
+        static_cast<unsigned long>(borrowed ? microseconds_per_second - cut.tv_usec : cut.tv_usec);
 
     Digits digits{};
     char *out = digits.text;
     if (negative)
         *out++ = '-';
     out = std::to_chars(out, digits.text + sizeof digits.text, magnitude).ptr;
-    *out++ = '.';
-    for (std::size_t i = microsecond_digits; i > 0; --i) {
-        out[i - 1] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
+    if (places != 0) {
+        char six[microsecond_digits];
+        for (std::size_t i = microsecond_digits; i > 0; --i) {
+            six[i - 1] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *out++ = '.';
+        out = std::copy(six, six + places, out);
     }
-    digits.size = static_cast<std::size_t>(out + microsecond_digits - digits.text);
+    digits.size = static_cast<std::size_t>(out - digits.text);
     return digits;
 }
 
@@ -433,15 +450,38 @@ std::string quoted(std::string_view text)
 
 std::string json_text(const json_t *json, std::size_t flags)
 {
-    if (json == nullptr)
-        return "null";
-    const std::unique_ptr<char, FreeDeleter> text(json_dumps(json, flags | JSON_ENCODE_ANY));
-    if (!text)
+    std::string text;
+    json_text(json, flags, text);
+    return text;
+}
+
+void json_text(const json_t *json, std::size_t flags, std::string &text)
+{
+    text.clear();
+    if (json == nullptr) {
+        text = "null";
+        return;
+    }
+    // jansson's dumper goes on past a key it could not write, and its
+    // parser, which could read the text back to check it, fails in ways
+    // of its own where memory is short.  So the text is built here, and
+    // any part of it that could not be kept fails the whole.
+    struct Dump {
+        std::string &text;
+        bool failed;
+    } dump{text, false};
+    const auto append = [](const char *part, std::size_t size, void *data) noexcept -> int {
+        auto &into = *static_cast<Dump *>(data);
+        try {
+            if (!into.failed)
+                into.text.append(part, size);
+        } catch (const std::bad_alloc &) {
+            into.failed = true;
+        }
+        return into.failed ? -1 : 0;
+    };
+    if (json_dump_callback(json, append, &dump, flags | JSON_ENCODE_ANY) != 0 || dump.failed)
         throw std::bad_alloc();
-    const qvjson::json_ptr back(json_loads(text.get(), JSON_DECODE_ANY | JSON_ALLOW_NUL, nullptr));
-    if (!back || json_equal(back.get(), json) == 0)
-        throw std::bad_alloc();
-    return text.get();
 }
 
 bool utf8_valid(std::string_view text)
@@ -456,11 +496,13 @@ bool utf8_valid(std::string_view text)
     return true;
 }
 
-bool has_timestamp_text(std::time_t seconds) noexcept
+std::optional<long long> timestamp_year(std::time_t seconds) noexcept
 {
     struct tm fields {};
-    return gmtime_r(&seconds, &fields) != nullptr &&
-           fields.tm_year <= std::numeric_limits<int>::max() - 1900;
+    if (K_gmtime(&seconds, &fields) == nullptr ||
+        fields.tm_year > std::numeric_limits<int>::max() - 1900)
+        return std::nullopt;
+    return fields.tm_year + 1900LL;
 }
 
 std::string carry_note(std::string_view text, std::time_t seconds)
@@ -478,7 +520,7 @@ std::string carry_note(std::string_view text, std::time_t seconds)
                     &minute, &second) != 6)
         return {};
     struct tm time {};
-    if (gmtime_r(&seconds, &time) == nullptr)
+    if (K_gmtime(&seconds, &time) == nullptr)
         return {};
     if (time.tm_year + 1900LL == year && time.tm_mon + 1 == month && time.tm_mday == day &&
         time.tm_hour == hour && time.tm_min == minute && time.tm_sec == second)

@@ -23,7 +23,8 @@ template <typename T> struct Parsed {
 // A decimal integer within int: an optional sign and digits, nothing else.
 Parsed<int> parse_code(std::string_view text);
 
-// A precision: decimal digits within size_t.
+// A number of fraction digits: decimal digits within size_t.  Its message
+// names keep, the other argument that --precision takes.
 Parsed<std::size_t> parse_precision(std::string_view text);
 
 // A time given as SECONDS[.FRACTION], and how many fraction digits it has.
@@ -34,7 +35,7 @@ struct Seconds {
 
 // A time as SECONDS[.FRACTION], a decimal number of seconds since the epoch
 // (negative before it), with digits before the point, after it or both
-// (.25 and -.25 read).  Fraction digits after the sixth are dropped.
+// (5., .25 and -.25 read).  Fraction digits after the sixth are dropped.
 Parsed<Seconds> parse_seconds(std::string_view text);
 
 // A text as a JSON string: a text that starts with a double quote is a JSON
@@ -50,9 +51,14 @@ struct Digits {
 
 Digits decimal(long long number) noexcept;
 
-// A time as the decimal number of seconds parse_seconds reads, with six
-// fraction digits: {-2, 500000} is "-1.500000".
-Digits seconds_text(const struct timeval &tv) noexcept;
+// The time cut towards the past to places fraction digits (0 to 6), as
+// the timestamp writers cut it: {-1, 250000} to one place is {-1, 200000}.
+struct timeval cut_to(const struct timeval &tv, std::size_t places) noexcept;
+
+// A time as the decimal number of seconds parse_seconds reads, cut to
+// places fraction digits (above 6 means 6), and without the point for 0:
+// {-2, 500000} is "-1.500000", to no places "-2".
+Digits seconds_text(const struct timeval &tv, std::size_t places = 6) noexcept;
 
 // text quoted for a message: in double quotes, with quotes and backslashes
 // escaped, control characters and bytes that are not UTF-8 as \xHH, and
@@ -65,9 +71,13 @@ std::string quoted(std::string_view text);
 std::string quoted(std::string_view text, std::size_t length);
 
 // The JSON text of a value, on one line unless flags say otherwise; "null"
-// for NULL.  The text is read back and compared, as jansson's dumper leaves
-// out a member it could not dump: bad_alloc where it differs.
+// for NULL.  Every JSON value that the tool makes with jansson is printed
+// through it (numbers and timestamp texts, which need no escape, are
+// written as they stand).  bad_alloc where any part of the text could not
+// be made: the text is never printed short.
 std::string json_text(const json_t *json, std::size_t flags = JSON_COMPACT);
+// The same into text, whose storage is kept from call to call.
+void json_text(const json_t *json, std::size_t flags, std::string &text);
 
 // Whether text is UTF-8 throughout.
 bool utf8_valid(std::string_view text);
@@ -82,8 +92,19 @@ constexpr const char *not_a_timestamp =
     " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, such as "
     "\"2013-06-01 12:00:00.250 UTC\")";
 
-// Whether the writers have a text for the time: its year is in range.
-bool has_timestamp_text(std::time_t seconds) noexcept;
+// The calendar of both below is the base library's, the converters' own,
+// never the C library's gmtime_r, which counts the leap seconds of a zone
+// such as right/UTC that TZ names: the tool's results depend neither on
+// TZ nor on the locale.
+
+// The year of the time where the writers have a text for it: where its
+// year is in range.
+std::optional<long long> timestamp_year(std::time_t seconds) noexcept;
+
+// The years whose texts the reader takes back: it reads at most four
+// characters of the year, its sign included.
+constexpr long long read_year_min = -999;
+constexpr long long read_year_max = 9999;
 
 // Where the calendar fields of a timestamp text lie outside their ranges
 // (2013-02-30, month 13, 23:59:60) and the reader carries them over into

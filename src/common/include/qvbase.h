@@ -40,11 +40,15 @@ extern "C" {
  * follow snprintf, strlcpy and strlcat: the length the whole text would have
  * had, so that a result >= size tells of a cut. */
 
-/* snprintf into buffer. */
+/* snprintf into buffer.  An encoding error leaves buffer empty (when size
+ * > 0) and returns -1. */
 QVBASE_API int K_snprintf(char *buffer, size_t size, const char *format, ...) QVBASE_PRINTF(3, 4);
 
-/* snprintf appended to the text already in buffer (which must hold a NUL
- * within its size); the whole stays within size bytes. */
+/* snprintf appended to the text already in buffer; the whole stays within
+ * size bytes.  Where buffer holds no NUL within size, nothing is written
+ * and the result is size + the length of the formatted text, as strlcat
+ * counts it.  -1 where the text cannot be formatted (an encoding error) or
+ * the length would exceed INT_MAX (errno EOVERFLOW). */
 QVBASE_API int K_cat_snprintf(char *buffer, size_t size, const char *format, ...)
     QVBASE_PRINTF(3, 4);
 
@@ -61,15 +65,19 @@ QVBASE_API size_t K_strlcat(char *destination, const char *source, size_t size);
  * time_t that the record's int year can hold. */
 
 /* Breaks *clock down into UTC fields in *result, as gmtime_r: every field,
- * day of week and of year included; tm_isdst 0.  Returns result, or NULL
- * (errno EOVERFLOW, *result unchanged) when the year does not fit in an int. */
+ * day of week and of year included; tm_isdst 0; and where struct tm has
+ * them, as glibc's gmtime_r sets them, tm_gmtoff 0 and tm_zone "GMT", a
+ * static text.  TZ plays no part: no time zone, leap seconds or not, is
+ * read.  Returns result, or NULL (errno EOVERFLOW, *result unchanged) when
+ * the year does not fit in an int. */
 QVBASE_API struct tm *K_gmtime(const time_t *clock, struct tm *result);
 
 /* Seconds since the epoch of the UTC fields in *fields, as timegm.  Fields
  * outside their ranges carry over into the next larger one (second 60 is the
  * next minute, second -1 the last second of the previous minute, month 12
  * January of the next year, day 0 the last day of the previous month); on
- * success *fields is rewritten with the normalised fields.  Returns -1
+ * success *fields is rewritten with the normalised fields, as K_gmtime
+ * writes them.  Returns -1
  * (errno EOVERFLOW, *fields unchanged) when the normalised year does not fit
  * in an int; -1 is also the valid result for 1969-12-31 23:59:59. */
 QVBASE_API time_t K_timegm(struct tm *fields);

@@ -31,8 +31,9 @@ bool break_down(std::int64_t seconds, struct tm *out)
     out->tm_yday = static_cast<int>(split.days - qvcalendar::days_from_civil(civil.year, 1, 1));
     out->tm_isdst = 0;
 #if defined(__USE_MISC) || defined(__APPLE__)
+    // As the C library's gmtime_r names UTC.
     out->tm_gmtoff = 0;
-    out->tm_zone = "UTC";
+    out->tm_zone = "GMT";
 #endif
     return true;
 }

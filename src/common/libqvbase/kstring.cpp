@@ -2,6 +2,8 @@
 // Bounded string routines: every write stays within the size it is given.
 #include "qvbase.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -30,13 +32,19 @@ extern "C" int K_snprintf(char *buffer, size_t size, const char *format, ...)
 extern "C" int K_cat_snprintf(char *buffer, size_t size, const char *format, ...)
 {
     const size_t used = strnlen(buffer, size);
-    if (used == size)
-        return static_cast<int>(size);  // no room, not even for a NUL
     va_list args;
     va_start(args, format);
-    const int length = vformat(buffer + used, size - used, format, args);
+    // No NUL within size: no room, not even for one; the length is counted.
+    const int length = used == size ? std::vsnprintf(nullptr, 0, format, args)
+                                    : vformat(buffer + used, size - used, format, args);
     va_end(args);
-    return length < 0 ? length : static_cast<int>(used) + length;
+    if (length < 0)
+        return length;
+    if (used > static_cast<size_t>(INT_MAX - length)) {
+        errno = EOVERFLOW;
+        return -1;
+    }
+    return static_cast<int>(used) + length;
 }
 
 extern "C" size_t K_strlcpy(char *destination, const char *source, size_t size)
