@@ -32,7 +32,7 @@
 
 /* ---- The registry ------------------------------------------------------- */
 
-struct kind_spec {
+struct kind_calls {
     const char *stem;
     int fallback;
     json_t *(*encode)(int);
@@ -42,10 +42,10 @@ struct kind_spec {
 
 #define QVJSON_PY_KIND(stem, fallback)                                                             \
   {#stem, fallback, json_##stem, json_##stem##_parse, json_##stem##_names},
-static const struct kind_spec kind_specs[] = {QVJSON_KIND_LIST(QVJSON_PY_KIND)};
+static const struct kind_calls kind_registry[] = {QVJSON_KIND_LIST(QVJSON_PY_KIND)};
 #undef QVJSON_PY_KIND
 
-enum { kind_count = sizeof kind_specs / sizeof kind_specs[0] };
+enum { kind_count = sizeof kind_registry / sizeof kind_registry[0] };
 
 /* The named codes whose texts a kind keeps in an array: from its lowest
  * named code, at most this many (the largest table has 45 slots). */
@@ -136,7 +136,7 @@ static PyObject *str_of(json_t *json)
 // clang-format off
 typedef struct {
     PyObject_HEAD
-    const struct kind_spec *spec;
+    const struct kind_calls *calls;
     PyObject *stem;     /* str */
     PyObject *fallback; /* int */
     PyObject *names;    /* tuple of (code, text, reserved) in order of code */
@@ -154,10 +154,10 @@ typedef struct {
 } KindObject;
 // clang-format on
 
-static const struct kind_spec *spec_named(PyObject *stem)
+static const struct kind_calls *calls_named(PyObject *stem)
 {
     for (size_t i = 0; i < kind_count; ++i) {
-        PyObject *const name = PyUnicode_FromString(kind_specs[i].stem);
+        PyObject *const name = PyUnicode_FromString(kind_registry[i].stem);
         if (name == NULL)
             return NULL;
         const int equal = PyObject_RichCompareBool(name, stem, Py_EQ);
@@ -165,7 +165,7 @@ static const struct kind_spec *spec_named(PyObject *stem)
         if (equal < 0)
             return NULL;
         if (equal)
-            return &kind_specs[i];
+            return &kind_registry[i];
     }
     PyErr_Format(PyExc_ValueError, "no kind %R", stem);
     return NULL;
@@ -173,13 +173,13 @@ static const struct kind_spec *spec_named(PyObject *stem)
 
 /* What the library reads the text as: 1 and *code, 0 for a text it does
  * not know, -1 after an error. */
-static int library_parse(const struct kind_spec *spec, const char *text, Py_ssize_t length,
+static int library_parse(const struct kind_calls *calls, const char *text, Py_ssize_t length,
                          int *code)
 {
     json_t *const json = json_of(text, length);
     if (json == NULL)
         return -1;
-    const int known = spec->parse(json, code) == 0;
+    const int known = calls->parse(json, code) == 0;
     json_decref(json);
     return known;
 }
@@ -197,13 +197,13 @@ static int kind_fill_name(KindObject *kind, const qvjson_name *name, Py_ssize_t 
 
     const long slot = (long)name->code - kind->low;
     if (slot < kind->slots) {
-        PyObject *const text = str_of(kind->spec->encode(name->code));
+        PyObject *const text = str_of(kind->calls->encode(name->code));
         if (text == NULL)
             return -1;
         kind->texts[slot] = text;
     }
     int code = 0;
-    const int known = library_parse(kind->spec, name->text, (Py_ssize_t)name->length, &code);
+    const int known = library_parse(kind->calls, name->text, (Py_ssize_t)name->length, &code);
     if (known <= 0)
         return known;
     PyObject *const value = PyLong_FromLong(code);
@@ -217,7 +217,7 @@ static int kind_fill_name(KindObject *kind, const qvjson_name *name, Py_ssize_t 
 static int kind_fill(KindObject *kind)
 {
     size_t count = 0;
-    const qvjson_name *const names = kind->spec->names(&count);
+    const qvjson_name *const names = kind->calls->names(&count);
     kind->names = PyTuple_New((Py_ssize_t)count);
     kind->codes = PyDict_New();
     if (kind->names == NULL || kind->codes == NULL)
@@ -270,8 +270,8 @@ static PyObject *kind_new(PyTypeObject *type, PyObject *args, PyObject *kwargs)
     PyObject *stem = NULL;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U:Kind", keywords, &stem))
         return NULL;
-    const struct kind_spec *const spec = spec_named(stem);
-    if (spec == NULL)
+    const struct kind_calls *const calls = calls_named(stem);
+    if (calls == NULL)
         return NULL;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -280,9 +280,9 @@ static PyObject *kind_new(PyTypeObject *type, PyObject *args, PyObject *kwargs)
     KindObject *const kind = (KindObject *)alloc(type, 0);
     if (kind == NULL)
         return NULL;
-    kind->spec = spec;
-    kind->stem = PyUnicode_FromString(spec->stem);
-    kind->fallback = PyLong_FromLong(spec->fallback);
+    kind->calls = calls;
+    kind->stem = PyUnicode_FromString(calls->stem);
+    kind->fallback = PyLong_FromLong(calls->fallback);
     if (kind->stem == NULL || kind->fallback == NULL || kind_fill(kind) < 0) {
         Py_DECREF(kind);
         return NULL;
@@ -319,7 +319,7 @@ static PyObject *kind_text_of(KindObject *kind, int code)
     const size_t place = (unsigned)code % memo_slots;
     if (kind->memo_code_texts[place] != NULL && kind->memo_codes[place] == code)
         return Py_NewRef(kind->memo_code_texts[place]);
-    PyObject *const text = str_of(kind->spec->encode(code));
+    PyObject *const text = str_of(kind->calls->encode(code));
     if (text != NULL) {
         keep(&kind->memo_code_texts[place], Py_NewRef(text));
         kind->memo_codes[place] = code;
@@ -362,7 +362,7 @@ static PyObject *kind_read(KindObject *kind, PyObject *arg)
     if (has_text < 0)
         return NULL;
     int code = 0;
-    const int known = has_text == 0 ? 0 : library_parse(kind->spec, text, length, &code);
+    const int known = has_text == 0 ? 0 : library_parse(kind->calls, text, length, &code);
     if (known < 0)
         return NULL;
     PyObject *const result = known > 0 ? PyLong_FromLong(code) : Py_NewRef(Py_None);
@@ -471,7 +471,7 @@ static PyType_Slot kind_slots[] = {
     {0, NULL},
 };
 
-static PyType_Spec kind_spec = {
+static PyType_Spec kind_type_shape = {
     "qvjson._qvjson.Kind",
     sizeof(KindObject),
     0,
@@ -976,7 +976,7 @@ static PyObject *stems(PyObject *module, PyObject *unused)
     if (all == NULL)
         return NULL;
     for (size_t i = 0; i < kind_count; ++i) {
-        PyObject *const stem = PyUnicode_FromString(kind_specs[i].stem);
+        PyObject *const stem = PyUnicode_FromString(kind_registry[i].stem);
         if (stem == NULL || PyTuple_SetItem(all, (Py_ssize_t)i, stem) < 0) {
             Py_DECREF(all);
             return NULL;
@@ -1008,7 +1008,7 @@ static int module_exec(PyObject *module)
     module_state *const state = state_of(module);
     state->range.first = time_end(0, LLONG_MIN);
     state->range.last = time_end(0, LLONG_MAX);
-    state->kind_type = PyType_FromModuleAndSpec(module, &kind_spec, NULL);
+    state->kind_type = PyType_FromModuleAndSpec(module, &kind_type_shape, NULL);
     if (state->kind_type == NULL)
         return -1;
     if (PyModule_AddObjectRef(module, "Kind", state->kind_type) < 0)
