@@ -34,9 +34,9 @@ extern "C" int K_cat_snprintf(char *buffer, size_t size, const char *format, ...
     const size_t used = strnlen(buffer, size);
     va_list args;
     va_start(args, format);
-    // No NUL within size: no room, not even for one; the length is counted.
-    const int length = used == size ? std::vsnprintf(nullptr, 0, format, args)
-                                    : vformat(buffer + used, size - used, format, args);
+    // No NUL within size leaves a size of 0: nothing is written, the length
+    // is counted.
+    const int length = vformat(buffer + used, size - used, format, args);
     va_end(args);
     if (length < 0)
         return length;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -202,6 +203,8 @@ constexpr Ends ends_of_name(const char *text, std::size_t n)
                     std::uint64_t{load_unit<std::uint32_t>(text + n - 4)} << 32U,
                 0};
     }
+    // As ends_of_name, written out: calling it here lengthens the path of
+    // every name.
     return {bytes_at(text, 0, 1) | bytes_at(text, n / 2, 1) << 8U | bytes_at(text, n - 1, 1) << 16U,
             0};
 }
@@ -331,17 +334,13 @@ template <std::size_t slots, std::size_t reserves, std::size_t bits> struct Name
     std::uint8_t slot[std::size_t{1} << bits] = {};
 };
 
-template <std::size_t count, std::size_t reserved_count>
-constexpr std::size_t slot_bits(const char *const (&names)[count],
-                                const std::array<Reserved, reserved_count> &reserved)
-{
-    return perfect_hash(name_set(names, reserved)).bits;
-}
-
+// The table of a kind's names, from their set and its perfect hash, each
+// worked out once.
 template <std::size_t bits, std::size_t count, std::size_t reserved_count>
 constexpr NameTable<count, reserved_count, bits>
 make_name_table(const char *const (&names)[count],
-                const std::array<Reserved, reserved_count> &reserved)
+                const std::array<Reserved, reserved_count> &reserved,
+                const NameSet<count + reserved_count> &set, const Hash &hash)
 {
     static_assert(bits != 0, "qvjson.cpp: no perfect hash of the names of a kind: raise "
                              "multipliers_tried or slot_bits_max");
@@ -350,8 +349,7 @@ make_name_table(const char *const (&names)[count],
         table.length[i] =
             names[i] == nullptr ? no_slot : static_cast<std::uint8_t>(length_of(names[i]));
     }
-    table.set = name_set(names, reserved);
-    const Hash hash = perfect_hash(table.set);
+    table.set = set;
     table.multiplier = hash.multiplier;
     for (std::size_t k = 1; k <= table.set.count; ++k) {
         table.slot[slot_of(table.set.entry[k].key, hash.multiplier, bits)] =
@@ -639,14 +637,16 @@ Code read_unknown_form(const char *text, std::size_t length)
     // Without a digit strtol consumes nothing, and the rest is not empty.
     if (!is_digit(*digits))
         return no_code;
-    // Eighteen digits always fit; past them the magnitude is clamped.
+    // As many digits as long's digits10 always fit (18 where long has 64
+    // bits); past them the magnitude is clamped.
     const bool negative = sign == '-';
     const std::uint64_t limit = negative ? std::uint64_t{LONG_MAX} + 1 : std::uint64_t{LONG_MAX};
     std::uint64_t magnitude = 0;
     const char *end = digits;
     for (; is_digit(*end); ++end) {
         const auto digit = static_cast<std::uint64_t>(*end - '0');
-        const bool fits = end - digits < 18 || magnitude <= (limit - digit) / 10;
+        const bool fits =
+            end - digits < std::numeric_limits<long>::digits10 || magnitude <= (limit - digit) / 10;
         magnitude = fits ? magnitude * 10 + digit : limit;
     }
     if (*end != '\0')
@@ -818,13 +818,22 @@ template <typename Table, typename Give>
     return give(no_code);
 }
 
+// The text looked up as a name, and other_step where it is none: the body
+// of name_step, and the end of read_text.
 template <typename Table, typename Give>
-[[gnu::noinline]] int name_step(const char *text, std::size_t length, const Table &table, Give give)
+[[gnu::always_inline]] inline int name_then_other(const char *text, std::size_t length,
+                                                  const Table &table, Give give)
 {
     const Code name = find_name(text, length, table);
     if (name == no_code)
         return other_step(text, length, table, give);
     return give(name);
+}
+
+template <typename Table, typename Give>
+[[gnu::noinline]] int name_step(const char *text, std::size_t length, const Table &table, Give give)
+{
+    return name_then_other(text, length, table, give);
 }
 
 template <typename Give>
@@ -836,7 +845,10 @@ template <typename Give>
 template <typename Give>
 [[gnu::noinline]] int long_form_step(const char *text, std::size_t length, Give give)
 {
-    // 9 to 16 digits: no clamping, and the low 32 bits of the number.
+    // 9 to 16 digits: no clamping where long holds them, and the low 32 bits
+    // of the number; where it does not, strtol's clamping.
+    if constexpr (LONG_MAX < 9999999999999999)
+        return strtol_step(text, length, give);
     const WrittenDigits written = written_digits(text, length);
     if (written.count - 9 >= 8)
         return strtol_step(text, length, give);
@@ -871,10 +883,7 @@ template <typename Table, typename Give>
 {
     if (may_be_form(text, length))
         return form_step(text, length, table, give);
-    const Code name = find_name(text, length, table);
-    if (name == no_code)
-        return other_step(text, length, table, give);
-    return give(name);
+    return name_then_other(text, length, table, give);
 }
 
 // The code of a JSON string as the steps above read it; fallback for any
@@ -1235,8 +1244,9 @@ template <RegistryKind kind> struct Names {
                                     "QVJSON_KIND_ROWS");                                           \
   template <> struct Names<registry_kind(#stem)> {                                                 \
     static constexpr auto reserved_codes = reserved_array(reserved);                               \
-    static constexpr auto value =                                                                  \
-        make_name_table<slot_bits(table, reserved_codes)>(table, reserved_codes);                  \
+    static constexpr auto set = name_set(table, reserved_codes);                                   \
+    static constexpr Hash hash = perfect_hash(set);                                                \
+    static constexpr auto value = make_name_table<hash.bits>(table, reserved_codes, set, hash);    \
     static_assert(well_formed(value));                                                             \
     static_assert(finds_every_name(value), "qvjson.cpp: the hash of " #stem " misses a name");     \
     static constexpr auto list = name_list<listed_count(value)>(value);                            \
