@@ -157,14 +157,7 @@ typedef struct {
 static const struct kind_calls *calls_named(PyObject *stem)
 {
     for (size_t i = 0; i < kind_count; ++i) {
-        PyObject *const name = PyUnicode_FromString(kind_registry[i].stem);
-        if (name == NULL)
-            return NULL;
-        const int equal = PyObject_RichCompareBool(name, stem, Py_EQ);
-        Py_DECREF(name);
-        if (equal < 0)
-            return NULL;
-        if (equal)
+        if (PyUnicode_CompareWithASCIIString(stem, kind_registry[i].stem) == 0)
             return &kind_registry[i];
     }
     PyErr_Format(PyExc_ValueError, "no kind %R", stem);
@@ -609,17 +602,7 @@ static PyObject *parse_time(PyObject *module, PyObject *arg)
     const int read = read_time(text, length, &tv);
     if (read <= 0)
         return read < 0 ? NULL : Py_NewRef(Py_None);
-    PyObject *const seconds = PyLong_FromLongLong((long long)tv.tv_sec);
-    PyObject *const microseconds = PyLong_FromLong((long)tv.tv_usec);
-    PyObject *const time = seconds != NULL && microseconds != NULL ? PyTuple_New(2) : NULL;
-    if (time == NULL) {
-        Py_XDECREF(seconds);
-        Py_XDECREF(microseconds);
-        return NULL;
-    }
-    PyTuple_SetItem(time, 0, seconds);
-    PyTuple_SetItem(time, 1, microseconds);
-    return time;
+    return Py_BuildValue("(Ll)", (long long)tv.tv_sec, (long)tv.tv_usec);
 }
 
 PyDoc_STRVAR(time_range_doc,
@@ -870,8 +853,10 @@ static int carried_over(const char *text, time_t seconds)
     if (!by_hand && sscanf(text, "%04d-%02d-%02d %02d:%02d:%02d", &year, &month, &day, &hour,
                            &minute, &second) != 6)
         return 0;
+    /* The base library's calendar: no time zone, with leap seconds or not,
+     * plays a part. */
     struct tm fields;
-    if (gmtime_r(&seconds, &fields) == NULL)
+    if (K_gmtime(&seconds, &fields) == NULL)
         return 0;
     return fields.tm_year + 1900LL != year || fields.tm_mon + 1 != month || fields.tm_mday != day ||
            fields.tm_hour != hour || fields.tm_min != minute || fields.tm_sec != second;
@@ -1003,6 +988,19 @@ static PyMethodDef module_methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
+/* A bound of a C type as a constant of the module: the package's record
+ * conversion holds numbers to long and time_t as the tool does, whatever
+ * their width on this machine. */
+static int add_bound(PyObject *module, const char *name, long long value)
+{
+    PyObject *const number = PyLong_FromLongLong(value);
+    if (number == NULL)
+        return -1;
+    const int added = PyModule_AddObjectRef(module, name, number);
+    Py_DECREF(number);
+    return added;
+}
+
 static int module_exec(PyObject *module)
 {
     module_state *const state = state_of(module);
@@ -1012,6 +1010,15 @@ static int module_exec(PyObject *module)
     if (state->kind_type == NULL)
         return -1;
     if (PyModule_AddObjectRef(module, "Kind", state->kind_type) < 0)
+        return -1;
+    /* time_t is a signed integer type of the C library. */
+    const long long time_max = sizeof(time_t) >= sizeof(long long)
+                                   ? LLONG_MAX
+                                   : (long long)((1ULL << (8 * sizeof(time_t) - 1)) - 1);
+    if (add_bound(module, "_LONG_MIN", LONG_MIN) < 0 ||
+        add_bound(module, "_LONG_MAX", LONG_MAX) < 0 ||
+        add_bound(module, "_TIME_MIN", -time_max - 1) < 0 ||
+        add_bound(module, "_TIME_MAX", time_max) < 0)
         return -1;
     return PyModule_AddStringConstant(module, "__version__", QVJSON_VERSION_STRING);
 }

@@ -6,6 +6,11 @@ from typing import SupportsIndex, TypeVar
 _K = TypeVar("_K", bound=Kind)
 
 __version__: str
+# The bounds of the C library's long and time_t on this machine.
+_LONG_MIN: int
+_LONG_MAX: int
+_TIME_MIN: int
+_TIME_MAX: int
 
 class Kind:
     def __new__(cls: type[_K], stem: str) -> _K: ...

@@ -18,16 +18,16 @@ from ._qvjson import _decode_time as _decode_time_member
 from ._qvjson import _encode_code as _encode_code_member
 from ._qvjson import _encode_status as _encode_status_member
 from ._qvjson import _encode_time as _encode_time_member
+from ._qvjson import _LONG_MAX as LONG_MAX
+from ._qvjson import _LONG_MIN as LONG_MIN
+from ._qvjson import _TIME_MAX as TIME_MAX
+from ._qvjson import _TIME_MIN as TIME_MIN
 from ._qvjson import format_time, parse_time, status_message, time_range
 
 __all__ = ["Converted", "FieldMap", "Finding", "decode_record", "encode_record"]
 
 INT_MIN = -(2**31)
 INT_MAX = 2**31 - 1
-TIME_MIN = -(2**63)
-TIME_MAX = 2**63 - 1
-LONG_MIN = -(2**63)
-LONG_MAX = 2**63 - 1
 # Below 2**33 s in magnitude (the years 1697 to 2242) a double is finer than
 # a microsecond, so the real nearest to a time's seconds and six fraction
 # digits reads back, to the nearest microsecond, as that time; beyond, two

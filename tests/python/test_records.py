@@ -15,6 +15,7 @@ import json
 import math
 import re
 import subprocess
+import time
 from pathlib import Path
 from typing import Any
 
@@ -266,6 +267,25 @@ def test_the_compiled_members_convert_as_the_rules_do(
 def test_times_the_tool_cannot_take(value: object, finding: str) -> None:
     got = qvjson.encode_record({"end": value}, fields)
     assert got.findings == [qvjson.Finding("/end", finding)] and got.record == {"end": value}
+
+
+@pytest.mark.skipif(
+    not Path("/usr/share/zoneinfo/right/UTC").exists(), reason="no right/UTC zone (tzdata-legacy)"
+)
+def test_a_zone_with_leap_seconds_changes_nothing(monkeypatch: pytest.MonkeyPatch) -> None:
+    # The carry notes come from the library's calendar, which reads no TZ:
+    # under a zone with leap seconds, the C library's gmtime_r would have
+    # every valid text carried and second 60 taken as it is.
+    texts = ["2013-06-01 12:00:00 UTC", "1972-06-30 23:59:60 UTC", "2016-12-31 23:59:59.5 UTC"]
+    plain = [qvjson.decode_record({"end": text}, fields) for text in texts]
+    monkeypatch.setenv("TZ", "right/UTC")
+    time.tzset()
+    try:
+        assert [qvjson.decode_record({"end": text}, fields) for text in texts] == plain
+    finally:
+        monkeypatch.undo()
+        time.tzset()
+    assert plain[0].warnings == [] and plain[1].warnings != []
 
 
 def test_int_subclasses_and_enums_encode_as_codes() -> None:
