@@ -2,7 +2,8 @@
 # Fails unless the newest entries of NEWS.md and debian/changelog name the
 # project version VERSION, and says which file is behind: an entry newer
 # than the project version means that project() in CMakeLists.txt was not
-# raised.
+# raised.  Also that debian/control names the Python minimum of
+# cmake/python-minimum.
 #   cmake -DVERSION=1.0.0 -DSOURCE_DIR=... -P check_versions.cmake
 file(STRINGS ${SOURCE_DIR}/NEWS.md news REGEX "^## ")
 list(GET news 0 news)
@@ -25,7 +26,18 @@ string(REGEX MATCH "^## ([0-9.]+)" _ "${news}")
 check(NEWS.md news "${CMAKE_MATCH_1}")
 string(REGEX MATCH "^[a-z0-9.+-]+ \\(([0-9.]+)\\) " _ "${changelog}")
 check(debian/changelog changelog "${CMAKE_MATCH_1}")
+# The Python minimum of cmake/python-minimum, as debian/control says it.
+file(STRINGS ${SOURCE_DIR}/cmake/python-minimum python_minimum REGEX "^[0-9]" LIMIT_COUNT 1)
+file(READ ${SOURCE_DIR}/debian/control control)
+foreach(said "X-Python3-Version: >= ${python_minimum}\n" "every Python 3 from ${python_minimum} on")
+  string(FIND "${control}" "${said}" at)
+  if(at EQUAL -1)
+    string(STRIP "${said}" said)
+    set(problems "${problems}  debian/control does not say \"${said}\": the Python minimum is cmake/python-minimum's\n")
+  endif()
+endforeach()
 if(problems)
-  message(FATAL_ERROR "the project version (project() in CMakeLists.txt) is ${VERSION}, but:\n${problems}")
+  message(FATAL_ERROR "the project version (project() in CMakeLists.txt) is ${VERSION} and the "
+                      "Python minimum (cmake/python-minimum) ${python_minimum}, but:\n${problems}")
 endif()
-message(STATUS "NEWS.md and debian/changelog are at ${VERSION}")
+message(STATUS "NEWS.md and debian/changelog are at ${VERSION}; debian/control serves Python ${python_minimum} on")
