@@ -69,7 +69,6 @@ __all__ = [
     "format_datetime",
     "format_time",
     "from_datetime",
-    "kinds",
     "library_version",
     "member_name",
     "parse_datetime",
@@ -78,7 +77,7 @@ __all__ = [
     "time_range",
     "to_datetime",
 ]
-__all__ += _kinds.__all__
+__all__ += _kinds.__all__  # kinds, each kind and its enum
 
 # ---- Datetimes: aware ones only, converted by integer arithmetic.
 

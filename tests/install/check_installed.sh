@@ -5,7 +5,8 @@
 # table matches a file.  In the table, `lib/` is the installation's library
 # directory, `<version>` a version (MAJOR.MINOR.PATCH), any other `<...>`
 # a part of a file name, and a path ending in `/` a directory with
-# whatever it holds.
+# whatever it holds.  A row that says "where the build makes it" may be
+# absent; the Python package's `lib/python3/` is no library directory.
 #   tests/install/check_installed.sh README PREFIX LIBDIR
 # LIBDIR: the library directory relative to PREFIX (lib, lib64, ...).
 set -euo pipefail
@@ -13,10 +14,16 @@ readme=$1 prefix=$2 libdir=$3
 
 table=$(awk '/^\| Installed \| What it is \|$/ { on = 1; next } on && !/^\|/ { exit } on && !/^\|---/' "$readme")
 [ -n "$table" ] || { echo "installed: no table of installed files in $readme" >&2; exit 1; }
-# Each path of the first column, as an anchored regular expression.
-patterns=$(awk -F'|' '{ print $2 }' <<<"$table" | grep -oE '`[^`]+`' | tr -d '`' |
-  sed -e 's/[.]/[.]/g' -e "s|^lib/|${libdir//./[.]}/|" -e 's/<version>/[0-9]+[.][0-9]+[.][0-9]+/g' \
-    -e 's/<[^>]*>/[^\/]+/g' -e 's|/$|/.+|' -e 's/^/^/' -e 's/$/$/')
+# Each path of the first column of the rows, as an anchored regular
+# expression.
+patterns_of() {
+  awk -F'|' '{ print $2 }' | grep -oE '`[^`]+`' | tr -d '`' |
+    sed -e 's/[.]/[.]/g' -e "\\|^lib/python3/|!s|^lib/|${libdir//./[.]}/|" \
+      -e 's/<version>/[0-9]+[.][0-9]+[.][0-9]+/g' -e 's/<[^>]*>/[^\/]+/g' -e 's|/$|/.+|' \
+      -e 's/^/^/' -e 's/$/$/'
+}
+patterns=$(patterns_of <<<"$table")
+required=$(grep -v 'where the build makes it' <<<"$table" | patterns_of)
 files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 
 status=0
@@ -30,6 +37,6 @@ done <<<"$files"
 while read -r pattern; do
   grep -qE "$pattern" <<<"$files" ||
     { echo "installed: the README's table has ${pattern}, which is not installed" >&2; status=1; }
-done <<<"$patterns"
+done <<<"$required"
 [ $status -eq 0 ] && echo "installed: $(wc -l <<<"$files") files under the prefix, each as the README's table says"
 exit $status

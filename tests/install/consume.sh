@@ -5,7 +5,7 @@
 # find_package(qvjson), a C99 one through pkg-config.  Each makes a round
 # trip; so does the installed tool, a C99 program of the base library
 # built with qvbase.pc, and, where the build makes it, the installed Python
-# package with the system's python3.  With STATIC_BUILD_DIR, a build of static libraries,
+# package with the interpreter it was built for.  With STATIC_BUILD_DIR, a build of static libraries,
 # that one is installed into the same prefix as well (as the Debian
 # development package holds both): its archives export what the shared
 # libraries export, the CMake package gives either on request and each
@@ -68,11 +68,15 @@ tool_files=$(cd "$work/tool" && find . -type f | sort | tr '\n' ' ')
 
 # Python, where the build makes the package: the package alone.
 python_files=""
+# The interpreter the build took, and where it installs the package.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+python=$(cached QVJSON_PYTHON_EXECUTABLE)
+python_dir=$(cached QVJSON_PYTHON_INSTALL_DIR)
 if [ -f "$build/python/qvjson/_qvjson.abi3.so" ]; then
   cmake --install "$build" --prefix "$work/python" --component Python >/dev/null
   python_files=$(cd "$work/python" && find . -type f | sort | tr '\n' ' ')
   expected=$(cd "$build/python" && find qvjson -maxdepth 1 -type f ! -name '*.pyc' | sort |
-    sed 's|^|./lib/python3/dist-packages/|' | tr '\n' ' ')
+    sed "s|^|./$python_dir/|" | tr '\n' ' ')
   [ "$python_files" = "$expected" ] ||
     { echo "install: the Python component holds $python_files, not $expected" >&2; exit 1; }
 fi
@@ -126,16 +130,16 @@ echo "installed qvjson: $("$prefix/bin/qvjson" decode job_state Active)"
 # The installed Python package, from the prefix alone: its module finds the
 # prefix's libraries by its run path, and the tests' typed user program runs.
 if [ -n "$python_files" ]; then
-  site=$prefix/lib/python3/dist-packages
+  site=$prefix/$python_dir
   found=$(ldd "$site/qvjson/_qvjson.abi3.so" | sed -n 's/.*libqvjson\.so\.1 => \([^ ]*\) .*/\1/p')
   [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$libdir/libqvjson.so.1")" ] || {
     echo "install: the Python module does not find the prefix's libqvjson.so.1:" >&2
     ldd "$site/qvjson/_qvjson.abi3.so" >&2
     exit 1
   }
-  PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$here/../python/typed_user.py" >"$work/typed_user.out" ||
+  PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 "$python" "$here/../python/typed_user.py" >"$work/typed_user.out" ||
     { cat "$work/typed_user.out" >&2; echo "install: the typed user program fails" >&2; exit 1; }
-  echo "installed Python package: $(PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+  echo "installed Python package: $(PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 "$python" -c \
     'import qvjson; print(qvjson.__file__, qvjson.job_state.text(1))')"
 fi
 
