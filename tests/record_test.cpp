@@ -310,6 +310,18 @@ TEST(Record, ReadsFilesInTurnAndGoesOnPastOneThatCannotBeRead)
          "",
          {"cannot read \"/\": Is a directory"},
          2},
+        // Files that open but fail when read: the files after them are read.
+        {{"record", "--encode", "--field", "a=job_type", "/", path, "/proc/self/mem", "-"},
+         "{\"a\":2}\n",
+         "{\"a\":\"Archive\"}\n{\"a\":\"x\"}\n{\"a\":\"Restore\"}\n",
+         {"cannot read \"/\": Is a directory", path + ":2: /a: \"x\" is not a code",
+          "cannot read \"/proc/self/mem\": Input/output error"},
+         2},
+        {{"validate", "--field", "a=job_type", "/", "-"},
+         "{\"a\":\"Backup\"}\n{\"a\":\"Bogus\"}\n",
+         "-:2: /a: \"Bogus\" is not a name of job_type\n",
+         {"cannot read \"/\": Is a directory", "validate: 2 records: 1 finding in 1 record"},
+         2},
     });
 }
 

@@ -11,7 +11,6 @@
 #include "qvbase.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -474,15 +473,8 @@ class Records {
                 continue;
             }
             const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-            struct stat status {};
-            if (fd >= 0 && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-                close(fd);
-                errno = EISDIR;
-                trouble(name);
-                continue;
-            }
             if (fd < 0) {
-                trouble(name);
+                trouble(quoted(name), errno);
                 continue;
             }
             try {
@@ -499,21 +491,27 @@ class Records {
     }
 
   private:
-    void trouble(const std::string &name)
+    // An input that cannot be read, as messages name it, and errno's reason.
+    void trouble(const std::string &input, int error)
     {
-        const int error = errno;
         out_.flush();
-        write_message("cannot read " + quoted(name) + ": " + std::strerror(error));
+        write_message({"cannot read ", input, ": ", std::strerror(error)});
         troubled_ = true;
     }
 
+    // The records of fd, which messages call name; a failed read is
+    // trouble, and the records read before it stay converted.
     void read(const std::string &name, int fd)
     {
-        Input input(fd, out_, record_max);
+        Input input(fd, out_, name == "-" ? "standard input" : quoted(name), record_max);
         Line line;
         file_ = name;
-        for (line_number_ = 1; input.next(line); ++line_number_)
-            one_line(line);
+        try {
+            for (line_number_ = 1; input.next(line); ++line_number_)
+                one_line(line);
+        } catch (const ReadError &error) {
+            trouble(input.name(), error.error());
+        }
     }
 
     void one_line(const Line &line)
