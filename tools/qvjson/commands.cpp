@@ -277,25 +277,13 @@ int run_time(const Invocation &invocation, Output &out)
             const Parsed<Seconds> time = parse_seconds(value);
             if (!time.value)
                 return report.problem(time.problem);
-            const std::optional<long long> year = timestamp_year(time.value->tv.tv_sec);
-            if (!year) {
-                return report.problem(quoted(value) +
-                                      " has no timestamp text: its year lies outside the "
-                                      "calendar's range (" +
-                                      std::to_string(year_min) + " to " + std::to_string(year_max) +
-                                      ")");
-            }
-            const qvjson::json_ptr stamp = qvjson::timestamp(
+            const Stamp stamp = timestamp_text(
                 time.value->tv, precision.keep ? time.value->fraction_digits : precision.digits);
-            if (!stamp)
-                throw std::bad_alloc();
-            const std::string_view text = *qvjson::text(stamp);
-            if ((*year < read_year_min || *year > read_year_max) &&
-                !report.warning(quoted(value) + " gives " + std::string(text) +
-                                ", which does not read back: the reader takes the years " +
-                                std::to_string(read_year_min) + " to " +
-                                std::to_string(read_year_max)))
+            if (!stamp.text)
+                return report.problem(quoted(value) + stamp.problem);
+            if (!stamp.warning.empty() && !report.warning(quoted(value) + stamp.warning))
                 return false;
+            const std::string_view text = *qvjson::text(stamp.text);
             // Digits, blanks, '-', ':', '.' and letters: a JSON string as it stands.
             if (json)
                 result.append('"');

@@ -218,13 +218,13 @@ Outcome encode_time(const json_t *value, const std::optional<std::size_t> &preci
     } else {
         return problem(shown(value) + " is not a time in seconds (a JSON number)");
     }
-    if (!timestamp_year(tv.tv_sec)) {
-        return problem(shown(value) + " has no timestamp text: its year lies outside the " +
-                       "calendar's range (" + std::to_string(year_min) + " to " +
-                       std::to_string(year_max) + ")");
-    }
-    outcome.value =
-        made(qvjson::timestamp(tv, precision.value_or(fraction_digits(tv.tv_usec))).release());
+    Stamp stamp = timestamp_text(tv, precision.value_or(fraction_digits(tv.tv_usec)));
+    if (!stamp.text)
+        return problem(shown(value) + stamp.problem);
+    // The warning of a year that does not read back is time's alone so far:
+    // the Python module's encode_record gives record's warnings, and would
+    // have to give it too.
+    outcome.value = std::move(stamp.text);
     return outcome;
 }
 

@@ -505,6 +505,26 @@ std::optional<long long> timestamp_year(std::time_t seconds) noexcept
     return fields.tm_year + 1900LL;
 }
 
+Stamp timestamp_text(const struct timeval &tv, std::size_t digits)
+{
+    Stamp stamp;
+    const std::optional<long long> year = timestamp_year(tv.tv_sec);
+    if (!year) {
+        stamp.problem = " has no timestamp text: its year lies outside the calendar's range (" +
+                        std::to_string(year_min) + " to " + std::to_string(year_max) + ")";
+        return stamp;
+    }
+    stamp.text = qvjson::timestamp(tv, digits);
+    if (!stamp.text)
+        throw std::bad_alloc();
+    if (*year < read_year_min || *year > read_year_max) {
+        stamp.warning = " gives " + std::string(*qvjson::text(stamp.text)) +
+                        ", which does not read back: the reader takes the years " +
+                        std::to_string(read_year_min) + " to " + std::to_string(read_year_max);
+    }
+    return stamp;
+}
+
 std::string carry_note(std::string_view text, std::time_t seconds)
 {
     // The fields as the reader takes them, with the reader's format.

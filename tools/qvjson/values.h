@@ -106,6 +106,16 @@ std::optional<long long> timestamp_year(std::time_t seconds) noexcept;
 constexpr long long read_year_min = -999;
 constexpr long long read_year_max = 9999;
 
+// A time's timestamp text with digits fraction digits, or why it has none;
+// and a warning where the reader does not take the text back.  The problem
+// and the warning are what a message says after the time as it shows it.
+struct Stamp {
+    qvjson::json_ptr text;  // a JSON string; empty where problem is set
+    std::string problem;
+    std::string warning;
+};
+Stamp timestamp_text(const struct timeval &tv, std::size_t digits);
+
 // Where the calendar fields of a timestamp text lie outside their ranges
 // (2013-02-30, month 13, 23:59:60) and the reader carries them over into
 // the time seconds: what the text says and what it became.  Empty where
