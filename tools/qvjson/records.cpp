@@ -197,7 +197,11 @@ Outcome encode_time(const json_t *value, const std::optional<std::size_t> &preci
         const double seconds = json_real_value(value);
         const double whole = std::floor(seconds);
         const double fraction = seconds - whole;
-        if (!(std::fabs(whole) < 9.2e18))
+        // time_t's least value, -2^N, is a double exactly, and its greatest
+        // rounds to 2^N: the range is from the one to below the other.
+        constexpr double least = static_cast<double>(std::numeric_limits<std::time_t>::min());
+        static_assert(least < 0, "time_t is signed");
+        if (!(whole >= least && whole < -least))
             return problem(shown(value) + " is outside the range of time_t");
         if (fraction != 0 && std::fabs(seconds) >= real_exact_limit) {
             return problem(shown(value) +
