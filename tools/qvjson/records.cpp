@@ -8,8 +8,6 @@
 #include "statuses.h"
 #include "values.h"
 
-#include "qvbase.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -112,13 +110,6 @@ Outcome problem(std::string why)
     return outcome;
 }
 
-qvjson::json_ptr made(json_t *value)
-{
-    if (value == nullptr)
-        throw std::bad_alloc();
-    return qvjson::json_ptr(value);
-}
-
 // The text of a string member; empty, with the problem, where it has none.
 std::optional<std::string_view> text_of(const json_t *value, std::string &why)
 {
@@ -157,17 +148,6 @@ double real_of(const struct timeval &tv)
     const Digits digits = seconds_text(tv);
     const std::string text(digits.view());
     return std::strtod(text.c_str(), nullptr);
-}
-
-// The fewest fraction digits that hold the microseconds.
-std::size_t fraction_digits(long microseconds)
-{
-    std::size_t digits = 6;
-    if (microseconds == 0)
-        return 0;
-    for (; microseconds % 10 == 0; microseconds /= 10)
-        --digits;
-    return digits;
 }
 
 std::string not_a_name(const qvjson::kind &kind, std::string_view text)
@@ -243,16 +223,12 @@ Outcome encode(const FieldKind &kind, const json_t *value,
         return problem(why);
     Outcome outcome;
     if (kind.type == FieldKind::Type::kind) {
-        outcome.value = made(kind.kind->encode(*code).release());
+        outcome.value = checked(kind.kind->encode(*code).release());
         return outcome;
     }
     outcome.value = qvjson::ec_status(*code);
-    // The converter fails on a message that is not UTF-8, and where memory
-    // is exhausted.
-    if (!outcome.value && utf8_valid(getECmsg(*code)))
-        throw std::bad_alloc();
     if (!outcome.value)
-        return problem("the message of status " + std::to_string(*code) + " is not valid UTF-8");
+        return problem(no_status_text(*code));
     return outcome;
 }
 
@@ -270,7 +246,7 @@ Outcome decode_time(const json_t *value)
     Outcome outcome;
     outcome.warning = carry_note(*text, tv->tv_sec);
     if (tv->tv_usec == 0) {
-        outcome.value = made(json_integer(tv->tv_sec));
+        outcome.value = checked(json_integer(tv->tv_sec));
         return outcome;
     }
     const double seconds = real_of(*tv);
@@ -279,7 +255,7 @@ Outcome decode_time(const json_t *value)
                        " has a fraction, and beyond 8589934592 s (2^33) a JSON real cannot "
                        "tell one microsecond from the next");
     }
-    outcome.value = made(json_real(seconds));
+    outcome.value = checked(json_real(seconds));
     return outcome;
 }
 
@@ -298,7 +274,7 @@ Outcome decode(const FieldKind &kind, const json_t *value)
     const UnknownForm form = read_unknown_form(json_string_value(value));
     if (form.whole && form.beyond_int)
         outcome.warning = low_bits_warning(*text, form, *code);
-    outcome.value = made(json_integer(*code));
+    outcome.value = checked(json_integer(*code));
     return outcome;
 }
 
@@ -346,13 +322,8 @@ class Validator {
         const std::optional<struct timeval> tv = qvjson::timestamp_value(value);
         if (!tv)
             return quoted(text) + not_a_timestamp;
-        // The digits between the point and " UTC", as many as the writer
-        // would have been asked for.
-        const std::size_t point = text.rfind('.');
-        const std::size_t digits = point == std::string_view::npos || text.size() < point + 5
-                                       ? 0
-                                       : text.size() - point - 5;
-        const qvjson::json_ptr written = qvjson::timestamp(*tv, digits);
+        // As many fraction digits as the writer would have been asked for.
+        const qvjson::json_ptr written = qvjson::timestamp(*tv, fraction_digits(text));
         if (!written)
             throw std::bad_alloc();
         return as_written(text, "the time", *qvjson::text(written));
@@ -622,19 +593,16 @@ class Records {
     // about a member, message.
     void json_finding(const Member *member, const std::string &why)
     {
-        const qvjson::json_ptr object = made(json_object());
-        const auto put = [&object](const char *key, json_t *value) {
-            if (value == nullptr || json_object_set_new(object.get(), key, value) != 0)
-                throw std::bad_alloc();
-        };
-        put("file", json_stringn(file_.data(), file_.size()));
-        put("line", json_integer(static_cast<json_int_t>(line_number_)));
+        const qvjson::json_ptr object = checked(json_object());
+        put(object, "file", qvjson::json_ptr(json_stringn(file_.data(), file_.size())));
+        put(object, "line", qvjson::json_ptr(json_integer(static_cast<json_int_t>(line_number_))));
         if (member != nullptr) {
-            put("path", json_stringn(member->pointer.data(), member->pointer.size()));
+            put(object, "path",
+                qvjson::json_ptr(json_stringn(member->pointer.data(), member->pointer.size())));
             if (member->value != nullptr)
-                put("value", json_incref(member->value));
+                put(object, "value", qvjson::json_ptr(json_incref(member->value)));
         }
-        put("message", json_stringn(why.data(), why.size()));
+        put(object, "message", qvjson::json_ptr(json_stringn(why.data(), why.size())));
         write_json(out_, object.get(), dumped_);
         out_.end_line();
     }
