@@ -122,16 +122,6 @@ std::vector<std::pair<std::string, std::string>> map_file_pairs(const std::strin
 
 }  // namespace
 
-std::string_view FieldKind::name() const noexcept
-{
-    switch (type) {
-    case Type::time: return "time";
-    case Type::status: return "status";
-    case Type::kind: break;
-    }
-    return kind->name;
-}
-
 std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
                                   const std::vector<std::string> &field_options,
                                   const Command *command)
@@ -176,14 +166,6 @@ std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
         fields.push_back(std::move(field));
     }
     return fields;
-}
-
-std::string pointer_text(const std::vector<std::string> &tokens)
-{
-    std::string pointer;
-    for (const std::string &token : tokens)
-        detail::escape_token(token, pointer);
-    return pointer;
 }
 
 void Member::replace(json_t *replacement) const
