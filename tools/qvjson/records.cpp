@@ -20,7 +20,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <unordered_set>
 
 namespace qvcli {
 
@@ -286,10 +285,6 @@ class Validator {
     {
         if (kind.type == FieldKind::Type::kind)
             texts_ = std::make_unique<CodeTexts>(kind.kind->encode, false);
-        if (kind.type == FieldKind::Type::status) {
-            for (const StatusText &status : status_texts())
-                messages_.insert(status.text);
-        }
     }
 
     // Why the member is not valid; empty where it is.
@@ -304,7 +299,7 @@ class Validator {
         case FieldKind::Type::time: return time_problem(value, *text);
         case FieldKind::Type::status: break;
         }
-        return status_problem(*text);
+        return status_problem(value, *text);
     }
 
   private:
@@ -313,8 +308,11 @@ class Validator {
         const std::optional<int> code = kind_.kind->parse(value);
         if (!code)
             return not_a_name(*kind_.kind, text);
-        return as_written(text, std::string(kind_.kind->name) + " " + std::to_string(*code),
-                          *line(*code));
+        const std::string &written = *line(*code);
+        if (text == written)
+            return {};
+        return not_as_written(text, std::string(kind_.kind->name) + " " + std::to_string(*code),
+                              written);
     }
 
     std::string time_problem(const json_t *value, std::string_view text)
@@ -323,32 +321,37 @@ class Validator {
         if (!tv)
             return quoted(text) + not_a_timestamp;
         // As many fraction digits as the writer would have been asked for.
-        const qvjson::json_ptr written = qvjson::timestamp(*tv, fraction_digits(text));
-        if (!written)
+        const qvjson::json_ptr stamp = qvjson::timestamp(*tv, fraction_digits(text));
+        if (!stamp)
             throw std::bad_alloc();
-        return as_written(text, "the time", *qvjson::text(written));
-    }
-
-    std::string status_problem(std::string_view text)
-    {
-        if (messages_.count(std::string(text)) != 0)
-            return {};
-        const std::string whole(text);
-        const UnknownForm form = read_unknown_form(whole.c_str());
-        if (!form.whole || form.beyond_int)
-            return quoted(text) + " is neither a status message nor an unknown-value form";
-        const qvjson::json_ptr written = qvjson::ec_status(static_cast<int>(form.number));
-        if (!written)
-            throw std::bad_alloc();
-        return as_written(text, "status " + std::to_string(form.number), *qvjson::text(written));
-    }
-
-    // Empty where text is what the writers write, else what they write.
-    static std::string as_written(std::string_view text, const std::string &what,
-                                  std::string_view written)
-    {
+        const std::string_view written = *qvjson::text(stamp);
         if (text == written)
             return {};
+        return not_as_written(text, "the time", written);
+    }
+
+    // text holds no NUL, and so the member's own C string serves
+    // read_unknown_form.
+    std::string status_problem(const json_t *value, std::string_view text)
+    {
+        if (status_messages().count(text) != 0)
+            return {};
+        const UnknownForm form = read_unknown_form(json_string_value(value));
+        if (!form.whole || form.beyond_int)
+            return quoted(text) + " is neither a status message nor an unknown-value form";
+        const qvjson::json_ptr stamp = qvjson::ec_status(static_cast<int>(form.number));
+        if (!stamp)
+            throw std::bad_alloc();
+        const std::string_view written = *qvjson::text(stamp);
+        if (text == written)
+            return {};
+        return not_as_written(text, "status " + std::to_string(form.number), written);
+    }
+
+    // What the writers write for text, which is not it.
+    static std::string not_as_written(std::string_view text, const std::string &what,
+                                      std::string_view written)
+    {
         return quoted(text) + " is not as the writers write it: they write " + what + " as " +
                quoted(written);
     }
@@ -363,7 +366,6 @@ class Validator {
 
     FieldKind kind_;
     std::unique_ptr<CodeTexts> texts_;
-    std::unordered_set<std::string> messages_;
 };
 
 /* ---- Memory exhausted --------------------------------------------------------- */
@@ -433,8 +435,10 @@ class Records {
         : invocation_(invocation), out_(out), validating_(validating),
           settings_(settings_of(invocation, !validating))
     {
-        for (const Field &field : settings_.fields)
-            validators_.emplace_back(field.kind);
+        if (validating_) {
+            for (const Field &field : settings_.fields)
+                validators_.emplace_back(field.kind);
+        }
     }
 
     int run()
