@@ -5,6 +5,7 @@
 #include "fieldmap.h"
 #include "io.h"
 #include "kinds.h"
+#include "options.h"
 #include "statuses.h"
 #include "values.h"
 
@@ -47,16 +48,16 @@ Settings settings_of(const Invocation &invocation, bool converting)
     bool decode = false;
     std::vector<std::string> maps;
     std::vector<std::string> fields;
-    for (const auto &[name, value] : invocation.options) {
-        if (name == "--encode") {
+    for (const auto &[option, value] : invocation.options) {
+        if (option == &encode_option) {
             settings.encode = true;
-        } else if (name == "--decode") {
+        } else if (option == &decode_option) {
             decode = true;
-        } else if (name == "--require") {
+        } else if (option == &require_option) {
             settings.require = true;
-        } else if (name == "--map") {
+        } else if (option == &map_option) {
             maps.push_back(value);
-        } else if (name == "--field") {
+        } else if (option == &field_option) {
             fields.push_back(value);
         }
     }
