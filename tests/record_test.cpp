@@ -244,6 +244,21 @@ TEST(Record, WhatDoesNotConvertIsKeptAndReported)
          {"-:1: /t: 9000000000.5 has a fraction", "-:2: /t: \"soon\" is not a time in seconds",
           "-:3: /t: 1.0000000000000001e+300 is outside the range of time_t"},
          1},
+        // Reals at the ends of time_t, -2^63 and 2^63 (beyond it), as integers
+        // there are: within it, they have no text; beyond, they are not times.
+        {{"record", "--encode", "--field", "t=time"},
+         "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547748e18}\n"
+         "{\"t\":9.2233720368547758e18}\n{\"t\":-9.2233720368547779e18}\n"
+         "{\"t\":-9223372036854775808}\n",
+         "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547748e18}\n"
+         "{\"t\":9.2233720368547758e18}\n{\"t\":-9.2233720368547779e18}\n"
+         "{\"t\":-9223372036854775808}\n",
+         {"-:1: /t: -9.2233720368547758e+18 has no timestamp text",
+          "-:2: /t: 9.2233720368547748e+18 has no timestamp text",
+          "-:3: /t: 9.2233720368547758e+18 is outside the range of time_t",
+          "-:4: /t: -9.2233720368547779e+18 is outside the range of time_t",
+          "-:5: /t: -9223372036854775808 has no timestamp text"},
+         1},
     });
 }
 
@@ -309,6 +324,18 @@ TEST(Record, ReadsFilesInTurnAndGoesOnPastOneThatCannotBeRead)
          "",
          "",
          {"cannot read \"/\": Is a directory"},
+         2},
+        // Files that open but fail when read: the files after them are read.
+        {{"record", "--encode", "--field", "a=job_type", "/", path, "/proc/self/mem", "-"},
+         "{\"a\":2}\n",
+         "{\"a\":\"Archive\"}\n{\"a\":\"x\"}\n{\"a\":\"Restore\"}\n",
+         {"cannot read \"/\": Is a directory", path + ":2: /a: \"x\" is not a code",
+          "cannot read \"/proc/self/mem\": Input/output error"},
+         2},
+        {{"validate", "--field", "a=job_type", "/", "-"},
+         "{\"a\":\"Backup\"}\n{\"a\":\"Bogus\"}\n",
+         "-:2: /a: \"Bogus\" is not a name of job_type\n",
+         {"cannot read \"/\": Is a directory", "validate: 2 records: 1 finding in 1 record"},
          2},
     });
 }

@@ -11,8 +11,6 @@
 #include "statuses.h"
 #include "values.h"
 
-#include "qvbase.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,23 +167,27 @@ int run_kinds(const Invocation &invocation, Output &out)
     return 0;
 }
 
+// A line of names: the code and its text, "CODE\tTEXT", or with --json
+// {"code":CODE,"name":TEXT}.
+void print_name(Output &out, bool json, int code, std::string_view text)
+{
+    if (json) {
+        const qvjson::json_ptr row = checked(json_object());
+        put(row, "code", qvjson::json_ptr(json_integer(code)));
+        put(row, "name", qvjson::json_ptr(json_stringn(text.data(), text.size())));
+        print(out, json_text(row.get()));
+    } else {
+        out.append(decimal(code).view());
+        out.append('\t');
+        print(out, text);
+    }
+}
+
 // The status codes that have a message, as names lists a kind's.
 int run_status_names(const Invocation &invocation, Output &out)
 {
-    for (const StatusText &status : status_texts()) {
-        if (invocation.json) {
-            const qvjson::json_ptr row(json_object());
-            if (!row || json_object_set_new(row.get(), "code", json_integer(status.code)) != 0 ||
-                json_object_set_new(row.get(), "name",
-                                    json_stringn(status.text.data(), status.text.size())) != 0)
-                throw std::bad_alloc();
-            print(out, json_text(row.get()));
-        } else {
-            out.append(decimal(status.code).view());
-            out.append('\t');
-            print(out, status.text);
-        }
-    }
+    for (const StatusText &status : status_texts())
+        print_name(out, invocation.json, status.code, status.text);
     return 0;
 }
 
@@ -197,19 +199,8 @@ int run_names(const Invocation &invocation, Output &out)
     }
     const qvjson::kind &kind = kind_operand(invocation);
     expect_operands(invocation, 1);
-    for (const qvjson_name &name : kind.names()) {
-        if (invocation.json) {
-            const qvjson::json_ptr row(json_object());
-            if (!row || json_object_set_new(row.get(), "code", json_integer(name.code)) != 0 ||
-                json_object_set_new(row.get(), "name", json_stringn(name.text, name.length)) != 0)
-                throw std::bad_alloc();
-            print(out, json_text(row.get()));
-        } else {
-            out.append(decimal(name.code).view());
-            out.append('\t');
-            print(out, qvjson::name_text(name));
-        }
-    }
+    for (const qvjson_name &name : kind.names())
+        print_name(out, invocation.json, name.code, qvjson::name_text(name));
     return 0;
 }
 
@@ -277,25 +268,13 @@ int run_time(const Invocation &invocation, Output &out)
             const Parsed<Seconds> time = parse_seconds(value);
             if (!time.value)
                 return report.problem(time.problem);
-            const std::optional<long long> year = timestamp_year(time.value->tv.tv_sec);
-            if (!year) {
-                return report.problem(quoted(value) +
-                                      " has no timestamp text: its year lies outside the "
-                                      "calendar's range (" +
-                                      std::to_string(year_min) + " to " + std::to_string(year_max) +
-                                      ")");
-            }
-            const qvjson::json_ptr stamp = qvjson::timestamp(
+            const Stamp stamp = timestamp_text(
                 time.value->tv, precision.keep ? time.value->fraction_digits : precision.digits);
-            if (!stamp)
-                throw std::bad_alloc();
-            const std::string_view text = *qvjson::text(stamp);
-            if ((*year < read_year_min || *year > read_year_max) &&
-                !report.warning(quoted(value) + " gives " + std::string(text) +
-                                ", which does not read back: the reader takes the years " +
-                                std::to_string(read_year_min) + " to " +
-                                std::to_string(read_year_max)))
+            if (!stamp.text)
+                return report.problem(quoted(value) + stamp.problem);
+            if (!stamp.warning.empty() && !report.warning(quoted(value) + stamp.warning))
                 return false;
+            const std::string_view text = *qvjson::text(stamp.text);
             // Digits, blanks, '-', ':', '.' and letters: a JSON string as it stands.
             if (json)
                 result.append('"');
@@ -304,17 +283,6 @@ int run_time(const Invocation &invocation, Output &out)
                 result.append('"');
             return true;
         });
-}
-
-// The number of fraction digits of a timestamp text that reads: what lies
-// between its point and " UTC", up to six.
-std::size_t fraction_digits(std::string_view text)
-{
-    const std::string_view::size_type point = text.rfind('.');
-    if (point == std::string_view::npos)
-        return 0;
-    const std::size_t digits = text.size() - std::string_view(" UTC").size() - point - 1;
-    return digits < 6 ? digits : 6;
 }
 
 int run_parse_time(const Invocation &invocation, Output &out)
@@ -361,15 +329,8 @@ int run_status(const Invocation &invocation, Output &out)
                             if (!code.value)
                                 return report.problem(code.problem);
                             const std::string *const line = texts.line(*code.value);
-                            // The converter fails on a message that is not
-                            // UTF-8, and where memory is exhausted.
-                            if (line == nullptr && utf8_valid(getECmsg(*code.value)))
-                                throw std::bad_alloc();
-                            if (line == nullptr) {
-                                return report.problem("the message of status " +
-                                                      std::to_string(*code.value) +
-                                                      " is not valid UTF-8");
-                            }
+                            if (line == nullptr)
+                                return report.problem(no_status_text(*code.value));
                             result.append(*line);
                             return true;
                         });
@@ -404,13 +365,6 @@ int run_help(const Invocation &invocation, Output &out)
 }
 
 /* ---- The round of a job record ------------------------------------------- */
-
-// Stores a new value under key; the record takes over the reference.
-void put(const qvjson::json_ptr &record, const char *key, qvjson::json_ptr value)
-{
-    if (!value || json_object_set_new(record.get(), key, value.release()) != 0)
-        throw std::bad_alloc();
-}
 
 qvjson::json_ptr timeval_json(const struct timeval &tv)
 {

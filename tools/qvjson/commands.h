@@ -15,6 +15,7 @@ namespace qvcli {
 
 class Output;
 struct Command;
+struct Option;
 
 // --precision: a number of fraction digits, or keep, as many as the value
 // has.
@@ -33,9 +34,9 @@ struct Invocation {
     std::optional<Precision> precision;
     std::vector<std::string> operands;
     // The options that a command reads for itself (those whose set is
-    // set_listed), in order: the option and its argument, empty for an
-    // option without one.
-    std::vector<std::pair<std::string, std::string>> options;
+    // set_listed), in order: the option, compared by its address, and its
+    // argument, empty for an option without one.
+    std::vector<std::pair<const Option *, std::string>> options;
 };
 
 // The digits --precision fixes: none where it is not given or is keep.

@@ -13,17 +13,23 @@ namespace qvcli {
 
 namespace {
 
+// Why a PATH is not one: "PATH \"...\" " and what is wrong with it.
+std::string bad_path(std::string_view text, const char *why)
+{
+    return "PATH " + quoted(text) + " " + why;
+}
+
 // A PATH as the field map gives it: a member name, or a JSON Pointer.
 // Empty where it is not one, with why.
 FieldPath parse_path(std::string_view text, std::string &problem)
 {
     FieldPath path;
     if (text.find('\0') != std::string_view::npos) {
-        problem = "holds a NUL byte";
+        problem = bad_path(text, "holds a NUL byte");
         return path;
     }
     if (text.empty()) {
-        problem = "is empty: it would name the whole record";
+        problem = bad_path(text, "is empty: it would name the whole record");
         return path;
     }
     if (text.front() != '/') {
@@ -40,7 +46,7 @@ FieldPath parse_path(std::string_view text, std::string &problem)
         } else if (at + 1 < text.size() && (text[at + 1] == '0' || text[at + 1] == '1')) {
             token += text[++at] == '0' ? '~' : '/';
         } else {
-            problem = "has a ~ that is neither ~0 nor ~1";
+            problem = bad_path(text, "has a ~ that is neither ~0 nor ~1");
             path.tokens.clear();
             return path;
         }
@@ -122,16 +128,6 @@ std::vector<std::pair<std::string, std::string>> map_file_pairs(const std::strin
 
 }  // namespace
 
-std::string_view FieldKind::name() const noexcept
-{
-    switch (type) {
-    case Type::time: return "time";
-    case Type::status: return "status";
-    case Type::kind: break;
-    }
-    return kind->name;
-}
-
 std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
                                   const std::vector<std::string> &field_options,
                                   const Command *command)
@@ -168,22 +164,11 @@ std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
                           sources[j] + " names";
             }
         }
-        if (!problem.empty()) {
-            if (problem.rfind("unknown", 0) != 0 && problem.rfind("PATH", 0) != 0)
-                problem.insert(0, "PATH " + quoted(pairs[i].first) + " ");
+        if (!problem.empty())
             throw UsageError(sources[i] + ": " + problem, command);
-        }
         fields.push_back(std::move(field));
     }
     return fields;
-}
-
-std::string pointer_text(const std::vector<std::string> &tokens)
-{
-    std::string pointer;
-    for (const std::string &token : tokens)
-        detail::escape_token(token, pointer);
-    return pointer;
 }
 
 void Member::replace(json_t *replacement) const

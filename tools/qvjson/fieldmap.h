@@ -19,7 +19,6 @@ struct FieldKind {
     enum class Type { kind, time, status };
     Type type = Type::kind;
     const qvjson::kind *kind = nullptr;  // for Type::kind
-    std::string_view name() const noexcept;
 };
 
 // A member name, or an RFC 6901 JSON Pointer in which "*" at an array
@@ -41,9 +40,6 @@ struct Field {
 std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
                                   const std::vector<std::string> &field_options,
                                   const Command *command);
-
-// The JSON Pointer of a path as messages give it: "/job_state".
-std::string pointer_text(const std::vector<std::string> &tokens);
 
 // A member a path reached: where it is, its pointer, and its value (NULL
 // where it is absent).

@@ -44,10 +44,17 @@ bool wait_again(int fd, short events) noexcept
 
 }  // namespace
 
-StreamError::StreamError(const char *what, int error) noexcept : text_()
+// The reason in the C locale's words: the tool sets no locale.
+StreamError::StreamError(const char *what, int error) noexcept : error_(error), text_()
 {
-    // The reason in the C locale's words: the tool sets no locale.
     static_cast<void>(std::snprintf(text_, sizeof text_, "%s: %s", what, std::strerror(error)));
+}
+
+StreamError::StreamError(std::string_view name, int error) noexcept : error_(error), text_()
+{
+    static_cast<void>(std::snprintf(text_, sizeof text_, "cannot read %.*s: %s",
+                                    static_cast<int>(name.size()), name.data(),
+                                    std::strerror(error)));
 }
 
 /* ---- Output --------------------------------------------------------------- */
@@ -183,7 +190,7 @@ bool Input::fill()
             return count > 0;
         }
         if (!wait_again(fd_, POLLIN))
-            throw StreamError("cannot read standard input", errno);
+            throw ReadError(name_, errno);
     }
 }
 

@@ -9,19 +9,33 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qvcli {
 
-// A read or write of a standard stream failed: what, and errno's reason.
-// Made and copied without allocating, so that memory exhausted cannot
-// take the place of the reason.
+// A read or write of a stream failed: what, and errno's reason.  Made and
+// copied without allocating, so that memory exhausted cannot take the
+// place of the reason.
 class StreamError : public std::exception {
   public:
     StreamError(const char *what, int error) noexcept;
     const char *what() const noexcept override { return text_; }
+    int error() const noexcept { return error_; }
+
+  protected:
+    // "cannot read NAME: " and the reason.
+    StreamError(std::string_view name, int error) noexcept;
 
   private:
+    int error_;
     char text_[160];
+};
+
+// A read of an input failed.  A command that reads several inputs reports
+// it and goes on with the next; a failed write stays the end of the tool.
+class ReadError : public StreamError {
+  public:
+    ReadError(std::string_view name, int error) noexcept : StreamError(name, error) {}
 };
 
 // Standard output in blocks of 64 KiB.  A block is written when it is full,
@@ -89,7 +103,7 @@ struct Line {
     bool too_long() const noexcept { return length > text.size(); }
 };
 
-// Standard input, a line at a time, in one buffer of the longest line (by
+// An input, standard input or a file, a line at a time, in one buffer of the longest line (by
 // default line_max bytes), a carriage return and a line feed: a longer
 // line is passed over without being kept, so that the memory the tool
 // takes stays the same whatever the input.  The output is
@@ -98,9 +112,10 @@ struct Line {
 // descriptor left non-blocking is waited for, as a blocking one would be.
 class Input {
   public:
-    // A reader of lines of up to max bytes; its buffer is taken once, here.
-    Input(int fd, Output &output, std::size_t max = line_max)
-        : fd_(fd), output_(output), max_(max), size_(max + 2),
+    // A reader of lines of up to max bytes of the input that messages call
+    // name; its buffer is taken once, here.
+    Input(int fd, Output &output, std::string name = "standard input", std::size_t max = line_max)
+        : fd_(fd), output_(output), name_(std::move(name)), max_(max), size_(max + 2),
           buffer_(std::make_unique<char[]>(size_))
     {
     }
@@ -111,8 +126,11 @@ class Input {
     // The next line, without its line feed and a carriage return before
     // it; a UTF-8 byte-order mark at the start of the input is skipped.
     // The text is valid up to the next call.  False at the end of the
-    // input.  A failed read throws StreamError.
+    // input.  A failed read throws ReadError.
     bool next(Line &line);
+
+    // The input as messages name it.
+    const std::string &name() const noexcept { return name_; }
 
   private:
     bool fill();
@@ -122,6 +140,7 @@ class Input {
 
     int fd_;
     Output &output_;
+    std::string name_;
     bool at_end_ = false;
     bool mark_checked_ = false;
     std::size_t begin_ = 0;

@@ -45,7 +45,7 @@ void set_precision(Invocation &invocation, const Option & /*option*/, std::strin
 // An option that its command reads from the list, as written.
 void set_listed(Invocation &invocation, const Option &option, std::string_view argument)
 {
-    invocation.options.emplace_back(option.name, argument);
+    invocation.options.emplace_back(&option, argument);
 }
 
 // The name an option is written with, without an argument after "=".

@@ -184,12 +184,8 @@ std::string fixed_length_pattern(std::vector<std::string> texts)
         by_rest[rest].push_back(first);
     }
     std::vector<std::string> alternatives;
-    for (const std::string &rest : order) {
-        const std::vector<char> &firsts = by_rest[rest];
-        const bool all_digits =
-            firsts.size() == 10 && firsts.front() == '0' && firsts.back() == '9';
-        alternatives.push_back((all_digits ? std::string("[0-9]") : char_class(firsts)) + rest);
-    }
+    for (const std::string &rest : order)
+        alternatives.push_back(char_class(by_rest[rest]) + rest);
     return either(alternatives);
 }
 

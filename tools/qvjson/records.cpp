@@ -5,13 +5,11 @@
 #include "fieldmap.h"
 #include "io.h"
 #include "kinds.h"
+#include "options.h"
 #include "statuses.h"
 #include "values.h"
 
-#include "qvbase.h"
-
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +21,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <unordered_set>
 
 namespace qvcli {
 
@@ -51,16 +48,16 @@ Settings settings_of(const Invocation &invocation, bool converting)
     bool decode = false;
     std::vector<std::string> maps;
     std::vector<std::string> fields;
-    for (const auto &[name, value] : invocation.options) {
-        if (name == "--encode") {
+    for (const auto &[option, value] : invocation.options) {
+        if (option == &encode_option) {
             settings.encode = true;
-        } else if (name == "--decode") {
+        } else if (option == &decode_option) {
             decode = true;
-        } else if (name == "--require") {
+        } else if (option == &require_option) {
             settings.require = true;
-        } else if (name == "--map") {
+        } else if (option == &map_option) {
             maps.push_back(value);
-        } else if (name == "--field") {
+        } else if (option == &field_option) {
             fields.push_back(value);
         }
     }
@@ -113,13 +110,6 @@ Outcome problem(std::string why)
     return outcome;
 }
 
-qvjson::json_ptr made(json_t *value)
-{
-    if (value == nullptr)
-        throw std::bad_alloc();
-    return qvjson::json_ptr(value);
-}
-
 // The text of a string member; empty, with the problem, where it has none.
 std::optional<std::string_view> text_of(const json_t *value, std::string &why)
 {
@@ -160,17 +150,6 @@ double real_of(const struct timeval &tv)
     return std::strtod(text.c_str(), nullptr);
 }
 
-// The fewest fraction digits that hold the microseconds.
-std::size_t fraction_digits(long microseconds)
-{
-    std::size_t digits = 6;
-    if (microseconds == 0)
-        return 0;
-    for (; microseconds % 10 == 0; microseconds /= 10)
-        --digits;
-    return digits;
-}
-
 std::string not_a_name(const qvjson::kind &kind, std::string_view text)
 {
     if (read_unknown_form(std::string(text).c_str()).whole)
@@ -198,7 +177,11 @@ Outcome encode_time(const json_t *value, const std::optional<std::size_t> &preci
         const double seconds = json_real_value(value);
         const double whole = std::floor(seconds);
         const double fraction = seconds - whole;
-        if (!(std::fabs(whole) < 9.2e18))
+        // time_t's least value, -2^N, is a double exactly, and its greatest
+        // rounds to 2^N: the range is from the one to below the other.
+        constexpr double least = static_cast<double>(std::numeric_limits<std::time_t>::min());
+        static_assert(least < 0, "time_t is signed");
+        if (!(whole >= least && whole < -least))
             return problem(shown(value) + " is outside the range of time_t");
         if (fraction != 0 && std::fabs(seconds) >= real_exact_limit) {
             return problem(shown(value) +
@@ -219,13 +202,13 @@ Outcome encode_time(const json_t *value, const std::optional<std::size_t> &preci
     } else {
         return problem(shown(value) + " is not a time in seconds (a JSON number)");
     }
-    if (!timestamp_year(tv.tv_sec)) {
-        return problem(shown(value) + " has no timestamp text: its year lies outside the " +
-                       "calendar's range (" + std::to_string(year_min) + " to " +
-                       std::to_string(year_max) + ")");
-    }
-    outcome.value =
-        made(qvjson::timestamp(tv, precision.value_or(fraction_digits(tv.tv_usec))).release());
+    Stamp stamp = timestamp_text(tv, precision.value_or(fraction_digits(tv.tv_usec)));
+    if (!stamp.text)
+        return problem(shown(value) + stamp.problem);
+    // The warning of a year that does not read back is time's alone so far:
+    // the Python module's encode_record gives record's warnings, and would
+    // have to give it too.
+    outcome.value = std::move(stamp.text);
     return outcome;
 }
 
@@ -240,16 +223,12 @@ Outcome encode(const FieldKind &kind, const json_t *value,
         return problem(why);
     Outcome outcome;
     if (kind.type == FieldKind::Type::kind) {
-        outcome.value = made(kind.kind->encode(*code).release());
+        outcome.value = checked(kind.kind->encode(*code).release());
         return outcome;
     }
     outcome.value = qvjson::ec_status(*code);
-    // The converter fails on a message that is not UTF-8, and where memory
-    // is exhausted.
-    if (!outcome.value && utf8_valid(getECmsg(*code)))
-        throw std::bad_alloc();
     if (!outcome.value)
-        return problem("the message of status " + std::to_string(*code) + " is not valid UTF-8");
+        return problem(no_status_text(*code));
     return outcome;
 }
 
@@ -267,7 +246,7 @@ Outcome decode_time(const json_t *value)
     Outcome outcome;
     outcome.warning = carry_note(*text, tv->tv_sec);
     if (tv->tv_usec == 0) {
-        outcome.value = made(json_integer(tv->tv_sec));
+        outcome.value = checked(json_integer(tv->tv_sec));
         return outcome;
     }
     const double seconds = real_of(*tv);
@@ -276,7 +255,7 @@ Outcome decode_time(const json_t *value)
                        " has a fraction, and beyond 8589934592 s (2^33) a JSON real cannot "
                        "tell one microsecond from the next");
     }
-    outcome.value = made(json_real(seconds));
+    outcome.value = checked(json_real(seconds));
     return outcome;
 }
 
@@ -295,7 +274,7 @@ Outcome decode(const FieldKind &kind, const json_t *value)
     const UnknownForm form = read_unknown_form(json_string_value(value));
     if (form.whole && form.beyond_int)
         outcome.warning = low_bits_warning(*text, form, *code);
-    outcome.value = made(json_integer(*code));
+    outcome.value = checked(json_integer(*code));
     return outcome;
 }
 
@@ -307,10 +286,6 @@ class Validator {
     {
         if (kind.type == FieldKind::Type::kind)
             texts_ = std::make_unique<CodeTexts>(kind.kind->encode, false);
-        if (kind.type == FieldKind::Type::status) {
-            for (const StatusText &status : status_texts())
-                messages_.insert(status.text);
-        }
     }
 
     // Why the member is not valid; empty where it is.
@@ -325,7 +300,7 @@ class Validator {
         case FieldKind::Type::time: return time_problem(value, *text);
         case FieldKind::Type::status: break;
         }
-        return status_problem(*text);
+        return status_problem(value, *text);
     }
 
   private:
@@ -334,8 +309,11 @@ class Validator {
         const std::optional<int> code = kind_.kind->parse(value);
         if (!code)
             return not_a_name(*kind_.kind, text);
-        return as_written(text, std::string(kind_.kind->name) + " " + std::to_string(*code),
-                          *line(*code));
+        const std::string &written = *line(*code);
+        if (text == written)
+            return {};
+        return not_as_written(text, std::string(kind_.kind->name) + " " + std::to_string(*code),
+                              written);
     }
 
     std::string time_problem(const json_t *value, std::string_view text)
@@ -343,38 +321,38 @@ class Validator {
         const std::optional<struct timeval> tv = qvjson::timestamp_value(value);
         if (!tv)
             return quoted(text) + not_a_timestamp;
-        // The digits between the point and " UTC", as many as the writer
-        // would have been asked for.
-        const std::size_t point = text.rfind('.');
-        const std::size_t digits = point == std::string_view::npos || text.size() < point + 5
-                                       ? 0
-                                       : text.size() - point - 5;
-        const qvjson::json_ptr written = qvjson::timestamp(*tv, digits);
-        if (!written)
+        // As many fraction digits as the writer would have been asked for.
+        const qvjson::json_ptr stamp = qvjson::timestamp(*tv, fraction_digits(text));
+        if (!stamp)
             throw std::bad_alloc();
-        return as_written(text, "the time", *qvjson::text(written));
-    }
-
-    std::string status_problem(std::string_view text)
-    {
-        if (messages_.count(std::string(text)) != 0)
-            return {};
-        const std::string whole(text);
-        const UnknownForm form = read_unknown_form(whole.c_str());
-        if (!form.whole || form.beyond_int)
-            return quoted(text) + " is neither a status message nor an unknown-value form";
-        const qvjson::json_ptr written = qvjson::ec_status(static_cast<int>(form.number));
-        if (!written)
-            throw std::bad_alloc();
-        return as_written(text, "status " + std::to_string(form.number), *qvjson::text(written));
-    }
-
-    // Empty where text is what the writers write, else what they write.
-    static std::string as_written(std::string_view text, const std::string &what,
-                                  std::string_view written)
-    {
+        const std::string_view written = *qvjson::text(stamp);
         if (text == written)
             return {};
+        return not_as_written(text, "the time", written);
+    }
+
+    // text holds no NUL, and so the member's own C string serves
+    // read_unknown_form.
+    std::string status_problem(const json_t *value, std::string_view text)
+    {
+        if (status_messages().count(text) != 0)
+            return {};
+        const UnknownForm form = read_unknown_form(json_string_value(value));
+        if (!form.whole || form.beyond_int)
+            return quoted(text) + " is neither a status message nor an unknown-value form";
+        const qvjson::json_ptr stamp = qvjson::ec_status(static_cast<int>(form.number));
+        if (!stamp)
+            throw std::bad_alloc();
+        const std::string_view written = *qvjson::text(stamp);
+        if (text == written)
+            return {};
+        return not_as_written(text, "status " + std::to_string(form.number), written);
+    }
+
+    // What the writers write for text, which is not it.
+    static std::string not_as_written(std::string_view text, const std::string &what,
+                                      std::string_view written)
+    {
         return quoted(text) + " is not as the writers write it: they write " + what + " as " +
                quoted(written);
     }
@@ -389,7 +367,6 @@ class Validator {
 
     FieldKind kind_;
     std::unique_ptr<CodeTexts> texts_;
-    std::unordered_set<std::string> messages_;
 };
 
 /* ---- Memory exhausted --------------------------------------------------------- */
@@ -459,8 +436,10 @@ class Records {
         : invocation_(invocation), out_(out), validating_(validating),
           settings_(settings_of(invocation, !validating))
     {
-        for (const Field &field : settings_.fields)
-            validators_.emplace_back(field.kind);
+        if (validating_) {
+            for (const Field &field : settings_.fields)
+                validators_.emplace_back(field.kind);
+        }
     }
 
     int run()
@@ -474,15 +453,8 @@ class Records {
                 continue;
             }
             const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-            struct stat status {};
-            if (fd >= 0 && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-                close(fd);
-                errno = EISDIR;
-                trouble(name);
-                continue;
-            }
             if (fd < 0) {
-                trouble(name);
+                trouble(quoted(name), errno);
                 continue;
             }
             try {
@@ -499,21 +471,27 @@ class Records {
     }
 
   private:
-    void trouble(const std::string &name)
+    // An input that cannot be read, as messages name it, and errno's reason.
+    void trouble(const std::string &input, int error)
     {
-        const int error = errno;
         out_.flush();
-        write_message("cannot read " + quoted(name) + ": " + std::strerror(error));
+        write_message({"cannot read ", input, ": ", std::strerror(error)});
         troubled_ = true;
     }
 
+    // The records of fd, which messages call name; a failed read is
+    // trouble, and the records read before it stay converted.
     void read(const std::string &name, int fd)
     {
-        Input input(fd, out_, record_max);
+        Input input(fd, out_, name == "-" ? "standard input" : quoted(name), record_max);
         Line line;
         file_ = name;
-        for (line_number_ = 1; input.next(line); ++line_number_)
-            one_line(line);
+        try {
+            for (line_number_ = 1; input.next(line); ++line_number_)
+                one_line(line);
+        } catch (const ReadError &error) {
+            trouble(input.name(), error.error());
+        }
     }
 
     void one_line(const Line &line)
@@ -620,19 +598,16 @@ class Records {
     // about a member, message.
     void json_finding(const Member *member, const std::string &why)
     {
-        const qvjson::json_ptr object = made(json_object());
-        const auto put = [&object](const char *key, json_t *value) {
-            if (value == nullptr || json_object_set_new(object.get(), key, value) != 0)
-                throw std::bad_alloc();
-        };
-        put("file", json_stringn(file_.data(), file_.size()));
-        put("line", json_integer(static_cast<json_int_t>(line_number_)));
+        const qvjson::json_ptr object = checked(json_object());
+        put(object, "file", qvjson::json_ptr(json_stringn(file_.data(), file_.size())));
+        put(object, "line", qvjson::json_ptr(json_integer(static_cast<json_int_t>(line_number_))));
         if (member != nullptr) {
-            put("path", json_stringn(member->pointer.data(), member->pointer.size()));
+            put(object, "path",
+                qvjson::json_ptr(json_stringn(member->pointer.data(), member->pointer.size())));
             if (member->value != nullptr)
-                put("value", json_incref(member->value));
+                put(object, "value", qvjson::json_ptr(json_incref(member->value)));
         }
-        put("message", json_stringn(why.data(), why.size()));
+        put(object, "message", qvjson::json_ptr(json_stringn(why.data(), why.size())));
         write_json(out_, object.get(), dumped_);
         out_.end_line();
     }

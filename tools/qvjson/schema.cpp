@@ -4,6 +4,7 @@
 #include "kinds.h"
 #include "patterns.h"
 #include "statuses.h"
+#include "values.h"
 
 #include <cstdio>
 #include <new>
@@ -13,20 +14,6 @@
 namespace qvcli {
 
 namespace {
-
-qvjson::json_ptr checked(json_t *json)
-{
-    if (json == nullptr)
-        throw std::bad_alloc();
-    return qvjson::json_ptr(json);
-}
-
-// Stores a new value under key; the object takes over the reference.
-void put(const qvjson::json_ptr &object, const char *key, qvjson::json_ptr value)
-{
-    if (json_object_set_new(object.get(), key, value.release()) != 0)
-        throw std::bad_alloc();
-}
 
 void put_text(const qvjson::json_ptr &object, const char *key, const std::string &text)
 {
@@ -115,11 +102,6 @@ qvjson::json_ptr status_definition()
 
 /* ---- The timestamp text ---------------------------------------------------- */
 
-bool leap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 // The year as "%04d" writes it: "-001", "0999", "2013".
 std::string year_text(int year)
 {
@@ -139,17 +121,16 @@ std::string two_digits(int number)
 // six fraction digits.
 std::string timestamp_pattern()
 {
-    static constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     std::vector<std::string> years;
     std::vector<std::string> leap_years;
     for (int year = -999; year <= 9999; ++year) {
         years.push_back(year_text(year));
-        if (leap(year))
+        if (leap_year(year))
             leap_years.push_back(year_text(year));
     }
     std::vector<std::string> days;  // "MM-DD" of a year that is not a leap year
     for (int month = 1; month <= 12; ++month) {
-        for (int day = 1; day <= month_days[month - 1]; ++day)
+        for (int day = 1; day <= common_month_days[month - 1]; ++day)
             days.push_back(two_digits(month) + "-" + two_digits(day));
     }
     std::vector<std::string> hours;

@@ -11,6 +11,13 @@
 
 namespace qvcli {
 
+std::string no_status_text(int code)
+{
+    if (utf8_valid(getECmsg(code)))
+        throw std::bad_alloc();
+    return "the message of status " + std::to_string(code) + " is not valid UTF-8";
+}
+
 const std::vector<StatusText> &status_texts()
 {
     static const std::vector<StatusText> texts = [] {
@@ -20,17 +27,26 @@ const std::vector<StatusText> &status_texts()
             if (std::strcmp(message, "invalid error number") == 0)
                 continue;
             const qvjson::json_ptr text = qvjson::ec_status(code);
-            // The converter fails on a message that is not UTF-8, and where
-            // memory is exhausted.
-            if (!text && utf8_valid(message))
-                throw std::bad_alloc();
-            if (!text)
+            if (!text) {
+                static_cast<void>(no_status_text(code));
                 continue;
+            }
             found.push_back({code, std::string(*qvjson::text(text))});
         }
         return found;
     }();
     return texts;
+}
+
+const std::unordered_set<std::string_view> &status_messages()
+{
+    static const std::unordered_set<std::string_view> messages = [] {
+        std::unordered_set<std::string_view> found;
+        for (const StatusText &status : status_texts())
+            found.insert(status.text);
+        return found;
+    }();
+    return messages;
 }
 
 }  // namespace qvcli

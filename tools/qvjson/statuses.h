@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qvcli {
@@ -17,9 +19,17 @@ struct StatusText {
     std::string text;  // what json_ec_status writes for it
 };
 
+// Why the status converter made no text for code: the code's message is
+// not valid UTF-8.  bad_alloc where it is, as memory exhausted is the
+// converter's one other failure.
+std::string no_status_text(int code);
+
 // In order of code, each code of status_code_min to status_code_max whose
 // message is not "invalid error number" and is valid UTF-8.  Made once; it
 // takes about a millisecond.  bad_alloc where memory is exhausted.
 const std::vector<StatusText> &status_texts();
+
+// The texts of status_texts(), to look one up.  Made once.
+const std::unordered_set<std::string_view> &status_messages();
 
 }  // namespace qvcli

@@ -496,6 +496,19 @@ bool utf8_valid(std::string_view text)
     return true;
 }
 
+qvjson::json_ptr checked(json_t *json)
+{
+    if (json == nullptr)
+        throw std::bad_alloc();
+    return qvjson::json_ptr(json);
+}
+
+void put(const qvjson::json_ptr &object, const char *key, qvjson::json_ptr value)
+{
+    if (!value || json_object_set_new(object.get(), key, value.release()) != 0)
+        throw std::bad_alloc();
+}
+
 std::optional<long long> timestamp_year(std::time_t seconds) noexcept
 {
     struct tm fields {};
@@ -503,6 +516,45 @@ std::optional<long long> timestamp_year(std::time_t seconds) noexcept
         fields.tm_year > std::numeric_limits<int>::max() - 1900)
         return std::nullopt;
     return fields.tm_year + 1900LL;
+}
+
+Stamp timestamp_text(const struct timeval &tv, std::size_t digits)
+{
+    Stamp stamp;
+    const std::optional<long long> year = timestamp_year(tv.tv_sec);
+    if (!year) {
+        stamp.problem = " has no timestamp text: its year lies outside the calendar's range (" +
+                        std::to_string(year_min) + " to " + std::to_string(year_max) + ")";
+        return stamp;
+    }
+    stamp.text = qvjson::timestamp(tv, digits);
+    if (!stamp.text)
+        throw std::bad_alloc();
+    if (*year < read_year_min || *year > read_year_max) {
+        stamp.warning = " gives " + std::string(*qvjson::text(stamp.text)) +
+                        ", which does not read back: the reader takes the years " +
+                        std::to_string(read_year_min) + " to " + std::to_string(read_year_max);
+    }
+    return stamp;
+}
+
+std::size_t fraction_digits(std::string_view text) noexcept
+{
+    const std::string_view::size_type point = text.rfind('.');
+    if (point == std::string_view::npos)
+        return 0;
+    const std::size_t digits = text.size() - std::string_view(" UTC").size() - point - 1;
+    return digits < 6 ? digits : 6;
+}
+
+std::size_t fraction_digits(long microseconds) noexcept
+{
+    std::size_t digits = 6;
+    if (microseconds == 0)
+        return 0;
+    for (; microseconds % 10 == 0; microseconds /= 10)
+        --digits;
+    return digits;
 }
 
 std::string carry_note(std::string_view text, std::time_t seconds)
@@ -529,13 +581,10 @@ std::string carry_note(std::string_view text, std::time_t seconds)
     static constexpr const char *month_names[] = {"January",   "February", "March",    "April",
                                                   "May",       "June",     "July",     "August",
                                                   "September", "October",  "November", "December"};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    static constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     std::string field;
     if (month < 1 || month > 12) {
         field = "month " + std::to_string(month) + " lies outside 1 to 12";
-    } else if (const int days = month_days[month - 1] + (month == 2 && leap ? 1 : 0);
-               day < 1 || day > days) {
+    } else if (const int days = month_days(year, month); day < 1 || day > days) {
         field = "day " + std::to_string(day) + " lies outside " + month_names[month - 1] + " " +
                 std::to_string(year) + " (1 to " + std::to_string(days) + ")";
     } else if (hour < 0 || hour > 23) {

@@ -79,8 +79,31 @@ std::string json_text(const json_t *json, std::size_t flags = JSON_COMPACT);
 // The same into text, whose storage is kept from call to call.
 void json_text(const json_t *json, std::size_t flags, std::string &text);
 
+// json, owned; bad_alloc where it is NULL, as jansson's constructors
+// return it where memory is exhausted.
+qvjson::json_ptr checked(json_t *json);
+
+// Stores value under key, the object taking it over; bad_alloc where value
+// is NULL or cannot be stored.
+void put(const qvjson::json_ptr &object, const char *key, qvjson::json_ptr value);
+
 // Whether text is UTF-8 throughout.
 bool utf8_valid(std::string_view text);
+
+// The proleptic Gregorian calendar, as the converters count it.
+constexpr bool leap_year(long long year) noexcept
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// The days of each month of a year that is not a leap year.
+inline constexpr int common_month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// The days of month (1 to 12) in year.
+constexpr int month_days(long long year, int month) noexcept
+{
+    return common_month_days[month - 1] + (month == 2 && leap_year(year) ? 1 : 0);
+}
 
 // The years the timestamp writers can write: the year and the year - 1900
 // of the calendar record are ints.
@@ -105,6 +128,23 @@ std::optional<long long> timestamp_year(std::time_t seconds) noexcept;
 // characters of the year, its sign included.
 constexpr long long read_year_min = -999;
 constexpr long long read_year_max = 9999;
+
+// A time's timestamp text with digits fraction digits, or why it has none;
+// and a warning where the reader does not take the text back.  The problem
+// and the warning are what a message says after the time as it shows it.
+struct Stamp {
+    qvjson::json_ptr text;  // a JSON string; empty where problem is set
+    std::string problem;
+    std::string warning;
+};
+Stamp timestamp_text(const struct timeval &tv, std::size_t digits);
+
+// The number of fraction digits of a timestamp text that reads: what lies
+// between its point and " UTC", up to six.
+std::size_t fraction_digits(std::string_view text) noexcept;
+
+// The fewest fraction digits that hold the microseconds (0 to 999999).
+std::size_t fraction_digits(long microseconds) noexcept;
 
 // Where the calendar fields of a timestamp text lie outside their ranges
 // (2013-02-30, month 13, 23:59:60) and the reader carries them over into
