@@ -184,6 +184,7 @@ std::string fixed_length_pattern(std::vector<std::string> texts)
         by_rest[rest].push_back(first);
     }
     std::vector<std::string> alternatives;
+    alternatives.reserve(order.size());
     for (const std::string &rest : order)
         alternatives.push_back(char_class(by_rest[rest]) + rest);
     return either(alternatives);
