@@ -481,6 +481,10 @@ typedef struct {
     long long last;
 } time_range;
 
+/* The years whose texts the library's reader takes back; a text of a time
+ * beyond them is written with a warning, by the package's own rules. */
+enum { read_year_min = -999, read_year_max = 9999 };
+
 static int has_text(long long seconds)
 {
     const struct timeval tv = {(time_t)seconds, 0};
@@ -507,6 +511,7 @@ static long long time_end(long long inside, long long outside)
 
 typedef struct {
     time_range range;
+    time_range read_back; /* of the years read_year_min to read_year_max */
     PyObject *kind_type;
 } module_state;
 
@@ -799,7 +804,8 @@ static PyObject *encode_time(PyObject *module, PyObject *const *args, Py_ssize_t
         return NULL;
     long long seconds = 0;
     long microseconds = 0;
-    const int has_time = member_time(args[0], &state_of(module)->range, &seconds, &microseconds);
+    const int has_time =
+        member_time(args[0], &state_of(module)->read_back, &seconds, &microseconds);
     if (has_time <= 0)
         return has_time < 0 ? NULL : Py_NewRef(Py_None);
     size_t digits = fraction_digits(microseconds);
@@ -1006,6 +1012,15 @@ static int module_exec(PyObject *module)
     module_state *const state = state_of(module);
     state->range.first = time_end(0, LLONG_MIN);
     state->range.last = time_end(0, LLONG_MAX);
+    struct tm first = {.tm_year = read_year_min - 1900, .tm_mday = 1};
+    struct tm last = {.tm_year = read_year_max - 1900,
+                      .tm_mon = 11,
+                      .tm_mday = 31,
+                      .tm_hour = 23,
+                      .tm_min = 59,
+                      .tm_sec = 59};
+    state->read_back.first = K_timegm(&first);
+    state->read_back.last = K_timegm(&last);
     state->kind_type = PyType_FromModuleAndSpec(module, &kind_type_shape, NULL);
     if (state->kind_type == NULL)
         return -1;
@@ -1018,7 +1033,11 @@ static int module_exec(PyObject *module)
     if (add_bound(module, "_LONG_MIN", LONG_MIN) < 0 ||
         add_bound(module, "_LONG_MAX", LONG_MAX) < 0 ||
         add_bound(module, "_TIME_MIN", -time_max - 1) < 0 ||
-        add_bound(module, "_TIME_MAX", time_max) < 0)
+        add_bound(module, "_TIME_MAX", time_max) < 0 ||
+        add_bound(module, "_READ_YEAR_MIN", read_year_min) < 0 ||
+        add_bound(module, "_READ_YEAR_MAX", read_year_max) < 0 ||
+        add_bound(module, "_READ_FIRST", state->read_back.first) < 0 ||
+        add_bound(module, "_READ_LAST", state->read_back.last) < 0)
         return -1;
     return PyModule_AddStringConstant(module, "__version__", QVJSON_VERSION_STRING);
 }

@@ -146,6 +146,28 @@ TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
          {"-:2: /t: warning: 1370088000.1234567 is not a whole number of microseconds; it is "
           "taken as 1370088000.123457"},
          0},
+        // The years the reader takes back, -999 to 9999, convert without a
+        // word; a text beyond them, which validate refuses, with a warning
+        // as time gives it, and with --strict not at all.
+        {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
+         "{\"t\":253402300799,\"u\":-93692592000}\n",
+         "{\"t\":\"9999-12-31 23:59:59 UTC\",\"u\":\"-999-01-01 00:00:00 UTC\"}\n",
+         {},
+         0},
+        {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
+         "{\"t\":253402300800,\"u\":-93692592001.0}\n",
+         "{\"t\":\"10000-01-01 00:00:00 UTC\",\"u\":\"-1000-12-31 23:59:59 UTC\"}\n",
+         {"qvjson: -:1: /t: warning: 253402300800 gives 10000-01-01 00:00:00 UTC, which does not "
+          "read back: the reader takes the years -999 to 9999\n",
+          "qvjson: -:1: /u: warning: -93692592001.0 gives -1000-12-31 23:59:59 UTC, which does "
+          "not read back"},
+         0},
+        {{"record", "--encode", "--strict", "--field", "t=time"},
+         "{\"t\":1000000000000}\n{\"t\":0}\n",
+         "{\"t\":1000000000000}\n{\"t\":\"1970-01-01 00:00:00 UTC\"}\n",
+         {"qvjson: -:1: /t: 1000000000000 gives 33658-09-27 01:46:40 UTC, which does not read "
+          "back: the reader takes the years -999 to 9999 (refused with --strict)\n"},
+         1},
     });
 }
 

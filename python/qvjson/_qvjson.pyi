@@ -11,6 +11,11 @@ _LONG_MIN: int
 _LONG_MAX: int
 _TIME_MIN: int
 _TIME_MAX: int
+# The years whose texts the reader takes back, and their first and last second.
+_READ_YEAR_MIN: int
+_READ_YEAR_MAX: int
+_READ_FIRST: int
+_READ_LAST: int
 
 class Kind:
     def __new__(cls: type[_K], stem: str) -> _K: ...

@@ -20,6 +20,10 @@ from ._qvjson import _encode_status as _encode_status_member
 from ._qvjson import _encode_time as _encode_time_member
 from ._qvjson import _LONG_MAX as LONG_MAX
 from ._qvjson import _LONG_MIN as LONG_MIN
+from ._qvjson import _READ_FIRST as READ_FIRST
+from ._qvjson import _READ_LAST as READ_LAST
+from ._qvjson import _READ_YEAR_MAX as READ_YEAR_MAX
+from ._qvjson import _READ_YEAR_MIN as READ_YEAR_MIN
 from ._qvjson import _TIME_MAX as TIME_MAX
 from ._qvjson import _TIME_MIN as TIME_MIN
 from ._qvjson import format_time, parse_time, status_message, time_range
@@ -428,7 +432,9 @@ def _encode_time(precision: int | None) -> _Convert:
             if not TIME_MIN <= seconds <= TIME_MAX:
                 return outcomes.problem(pointer, f"{shown(value)} is outside the range of time_t")
         elif isinstance(value, float):
-            if not (math.isfinite(value) and abs(math.floor(value)) < 9.2e18):
+            # time_t's least value, -2**N, and its greatest, which rounds to
+            # 2**N as a real: from the one to below the other, as the tool.
+            if not (math.isfinite(value) and TIME_MIN <= math.floor(value) < -TIME_MIN):
                 return outcomes.problem(pointer, f"{shown(value)} is outside the range of time_t")
             seconds = math.floor(value)
             fraction = value - seconds
@@ -453,6 +459,13 @@ def _encode_time(precision: int | None) -> _Convert:
             return outcomes.problem(pointer, _no_text(value))
         digits = _fraction_digits(micro) if precision is None else precision
         text = format_time(seconds, micro, digits)
+        # A real with a fraction lies within 2**33 s, whose years read back:
+        # one warning at most.
+        if not READ_FIRST <= seconds <= READ_LAST:
+            warning = (
+                f"{shown(value)} gives {text}, which does not read back: the reader takes "
+                f"the years {READ_YEAR_MIN} to {READ_YEAR_MAX}"
+            )
         return outcomes.warning(pointer, warning, text) if warning else text
 
     return convert

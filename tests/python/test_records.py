@@ -124,7 +124,8 @@ def expect_as_the_tool(
 
 names = st.sampled_from(sorted({n.text for k in qvjson.kinds.values() for n in k.names.values()}))
 codes = st.sampled_from([INT_MIN, INT_MIN - 1, -5, -4, -1, 0, 1, 2, 13, 14, 16, 17, 30, 31, 99,
-                         INT_MAX, INT_MAX + 1, 2**40, -(2**63), 2**63 - 1]) | st.integers(-50, 50)
+                         INT_MAX, INT_MAX + 1, 2**40, -(2**63), 2**63 - 1,
+                         253402300799, 253402300800, -93692592000, -93692592001]) | st.integers(-50, 50)
 stamps = st.sampled_from([
     "2013-06-01 12:00:00 UTC", "2013-06-01 12:00:00.250 UTC", "2013-06-01 12:00:00.000001 UTC",
     "2013-6-1 12:0:0 UTC", "2013-02-30 00:00:00 UTC", "2013-13-01 00:00:00 UTC",
@@ -136,7 +137,7 @@ stamps = st.sampled_from([
 reals = st.sampled_from([
     1370088000.25, 1370088000.0, 1370088000.1, 1370088000.1234567, -0.5, -1.25, 0.0, -0.0,
     1e-7, 0.9999995, 8589934591.5, 8589934592.5, -8589934592.5, 1e15, 1.5e16, 9.3e18, -9.3e18,
-    253402300800.0, 6.7e16, -6.8e16,
+    253402300800.0, 6.7e16, -6.8e16, 9.21e18, -9.22e18, -93692592001.0,
 ]) | st.floats(-1e10, 1e10, allow_nan=False)  # fmt: skip
 unknown_forms = st.sampled_from(["UnknownValue 42", "UnknownValue -4", "UnknownValue 4294967297",
                                  "UnknownValue 99999999999999999999", "UnknownValue 7x",

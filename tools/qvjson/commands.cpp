@@ -606,7 +606,8 @@ const std::vector<Command> &commands()
          "FILE:LINE: PATH.  A line that is not a JSON object is written as it was.  A\n"
          "line may hold 1 MiB.  --precision applies to --encode; a warning (a number\n"
          "beyond int, carried calendar fields, a real that is no whole number of\n"
-         "microseconds) refuses the member with --strict.\n",
+         "microseconds, a year that does not read back) refuses the member with\n"
+         "--strict.\n",
          false,
          {&encode_option, &decode_option, &field_option, &map_option, &precision_option,
           &require_option, &strict_option},

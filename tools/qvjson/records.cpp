@@ -205,9 +205,10 @@ Outcome encode_time(const json_t *value, const std::optional<std::size_t> &preci
     Stamp stamp = timestamp_text(tv, precision.value_or(fraction_digits(tv.tv_usec)));
     if (!stamp.text)
         return problem(shown(value) + stamp.problem);
-    // The warning of a year that does not read back is time's alone so far:
-    // the Python module's encode_record gives record's warnings, and would
-    // have to give it too.
+    // A real with a fraction lies within 2^33 s, whose years read back: one
+    // warning at most.
+    if (!stamp.warning.empty())
+        outcome.warning = shown(value) + stamp.warning;
     outcome.value = std::move(stamp.text);
     return outcome;
 }
