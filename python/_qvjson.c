@@ -54,6 +54,18 @@ enum { text_slots_max = 1024 };
 /* The places of a kind's memo of its other codes and texts. */
 enum { memo_slots = 64 };
 
+/* Below 2^33 s in magnitude a double is finer than a microsecond: the real
+ * nearest to a time's seconds and six fraction digits reads back, to the
+ * nearest microsecond, as that time. */
+static const double real_exact_limit = 8589934592.0;
+
+/* The texts of other codes and texts that a kind's memo keeps: no longer
+ * than this, in code points, so that the memo holds no large text alive
+ * (the longest name, and every unknown-value form, is far shorter). */
+enum { memo_text_max = 64 };
+
+static size_t fraction_digits(long microseconds);
+
 /* ---- Arguments ---------------------------------------------------------- */
 
 /* An integer argument: a Python int, or an object with __index__; TypeError
@@ -73,15 +85,32 @@ static int integer_argument(PyObject *arg, long long *value, int *overflow)
     return 0;
 }
 
-/* An int argument as a C int; ValueError outside int. */
-static int int_argument(PyObject *arg, const char *what, int *value)
+/* An integer argument as integer_argument takes it, with a TypeError that
+ * says what the argument is (expected) in place of the interpreter's. */
+static int named_integer(PyObject *arg, const char *expected, long long *value, int *overflow)
+{
+    if (integer_argument(arg, value, overflow) == 0)
+        return 0;
+    if (!PyErr_ExceptionMatches(PyExc_TypeError))
+        return -1;
+    PyErr_Clear();
+    PyObject *const name = PyObject_GetAttrString((PyObject *)Py_TYPE(arg), "__name__");
+    if (name != NULL) {
+        PyErr_Format(PyExc_TypeError, "%s, not %S", expected, name);
+        Py_DECREF(name);
+    }
+    return -1;
+}
+
+/* An int argument as a C int; error, the package's Error, outside int. */
+static int int_argument(PyObject *error, PyObject *arg, const char *what, int *value)
 {
     long long wide = 0;
     int overflow = 0;
     if (integer_argument(arg, &wide, &overflow) < 0)
         return -1;
     if (overflow != 0 || wide < INT_MIN || wide > INT_MAX) {
-        PyErr_Format(PyExc_ValueError, "%s lies outside int (%d to %d)", what, INT_MIN, INT_MAX);
+        PyErr_Format(error, "%s lies outside int (%d to %d)", what, INT_MIN, INT_MAX);
         return -1;
     }
     *value = (int)wide;
@@ -137,6 +166,7 @@ static PyObject *str_of(json_t *json)
 typedef struct {
     PyObject_HEAD
     const struct kind_calls *calls;
+    PyObject *error;    /* the package's Error, for the values it refuses */
     PyObject *stem;     /* str */
     PyObject *fallback; /* int */
     PyObject *names;    /* tuple of (code, text, reserved) in order of code */
@@ -146,7 +176,8 @@ typedef struct {
     PyObject **texts;   /* texts[code - low]: what the library writes, or NULL */
     /* The library's last answers for other codes and texts, in one of
      * memo_slots places picked by the code or the text's hash: the library
-     * keeps no state, so an answer asked again would be the same. */
+     * keeps no state, so an answer asked again would be the same.  Only
+     * texts of memo_text_max code points at most are kept. */
     int memo_codes[memo_slots];
     PyObject *memo_code_texts[memo_slots]; /* NULL: nothing kept there */
     PyObject *memo_texts[memo_slots];      /* exact strs */
@@ -154,13 +185,13 @@ typedef struct {
 } KindObject;
 // clang-format on
 
-static const struct kind_calls *calls_named(PyObject *stem)
+static const struct kind_calls *calls_named(PyObject *error, PyObject *stem)
 {
     for (size_t i = 0; i < kind_count; ++i) {
         if (PyUnicode_CompareWithASCIIString(stem, kind_registry[i].stem) == 0)
             return &kind_registry[i];
     }
-    PyErr_Format(PyExc_ValueError, "no kind %R", stem);
+    PyErr_Format(error, "no kind %R: the kinds are qvjson.kinds", stem);
     return NULL;
 }
 
@@ -251,6 +282,7 @@ static void kind_clear(KindObject *kind)
         PyMem_Free(kind->texts);
         kind->texts = NULL;
     }
+    Py_CLEAR(kind->error);
     Py_CLEAR(kind->stem);
     Py_CLEAR(kind->fallback);
     Py_CLEAR(kind->names);
@@ -263,16 +295,25 @@ static PyObject *kind_new(PyTypeObject *type, PyObject *args, PyObject *kwargs)
     PyObject *stem = NULL;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U:Kind", keywords, &stem))
         return NULL;
-    const struct kind_calls *const calls = calls_named(stem);
-    if (calls == NULL)
+    /* The module's Error, which it sets on the type: a subclass inherits it. */
+    PyObject *const error = PyObject_GetAttrString((PyObject *)type, "_error");
+    if (error == NULL)
         return NULL;
+    const struct kind_calls *const calls = calls_named(error, stem);
+    if (calls == NULL) {
+        Py_DECREF(error);
+        return NULL;
+    }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
     const allocfunc alloc = (allocfunc)PyType_GetSlot(type, Py_tp_alloc);
 #pragma GCC diagnostic pop
     KindObject *const kind = (KindObject *)alloc(type, 0);
-    if (kind == NULL)
+    if (kind == NULL) {
+        Py_DECREF(error);
         return NULL;
+    }
+    kind->error = error;
     kind->calls = calls;
     kind->stem = PyUnicode_FromString(calls->stem);
     kind->fallback = PyLong_FromLong(calls->fallback);
@@ -323,7 +364,7 @@ static PyObject *kind_text_of(KindObject *kind, int code)
 static PyObject *kind_text(PyObject *self, PyObject *arg)
 {
     int code = 0;
-    if (int_argument(arg, "the code", &code) < 0)
+    if (int_argument(((KindObject *)self)->error, arg, "the code", &code) < 0)
         return NULL;
     return kind_text_of((KindObject *)self, code);
 }
@@ -339,6 +380,8 @@ static PyObject *kind_read(KindObject *kind, PyObject *arg)
             return Py_NewRef(code);
         if (PyErr_Occurred())
             return NULL;
+    }
+    if (PyUnicode_CheckExact(arg) && PyUnicode_GetLength(arg) <= memo_text_max) {
         const Py_hash_t hash = PyObject_Hash(arg);
         if (hash == -1)
             return NULL;
@@ -513,6 +556,7 @@ typedef struct {
     time_range range;
     time_range read_back; /* of the years read_year_min to read_year_max */
     PyObject *kind_type;
+    PyObject *error; /* qvjson.Error */
 } module_state;
 
 static module_state *state_of(PyObject *module)
@@ -523,11 +567,53 @@ static module_state *state_of(PyObject *module)
 PyDoc_STRVAR(format_time_doc,
              "format_time(seconds, microseconds=0, precision=6)\n--\n\n"
              "The timestamp text of the time, seconds since 1970-01-01 00:00:00 UTC and\n"
-             "microseconds after them: \"2013-06-01 12:00:00.250000 UTC\".  precision is\n"
-             "the number of fraction digits, 0 for none, above 6 meaning 6; the fraction\n"
-             "is cut, never rounded.  TypeError for arguments that are not ints;\n"
-             "ValueError for microseconds outside 0 to 999999, a negative precision, and\n"
-             "seconds whose year the writer does not take (see time_range()).");
+             "microseconds after them: \"2013-06-01 12:00:00.250000 UTC\".  seconds may be a\n"
+             "float, as the tool takes it: its fraction to the nearest microsecond is the\n"
+             "microseconds, which are then not given; beyond 2^33 s, where a float cannot\n"
+             "tell one microsecond from the next, it must be whole.  precision is the\n"
+             "number of fraction digits, 0 for none, above 6 meaning 6, or None for the\n"
+             "fewest that hold the microseconds (none for a whole second), as the tool\n"
+             "writes by default; the fraction is cut, never rounded.  TypeError for\n"
+             "arguments of another type (a bool precision among them); qvjson.Error for\n"
+             "microseconds outside 0 to 999999, a negative precision, a float that is\n"
+             "not finite or has a fraction beyond 2^33 s, and seconds whose year the\n"
+             "writer does not take (see time_range()).");
+
+/* Seconds given as a float, as the tool takes a real: its fraction, to the
+ * nearest microsecond, into *microseconds.  *overflow is -1 or 1 for a real
+ * beyond long long.  0, or -1 with error, the package's Error. */
+static int real_seconds(PyObject *error, PyObject *arg, long long *seconds,
+                        long long *microseconds, int *overflow)
+{
+    const double real = PyFloat_AsDouble(arg);
+    if (real == -1.0 && PyErr_Occurred())
+        return -1;
+    if (!isfinite(real)) {
+        PyErr_Format(error, "%R seconds have no timestamp text: a time is a finite number", arg);
+        return -1;
+    }
+    const double whole = floor(real);
+    const double fraction = real - whole;
+    if (fraction != 0 && fabs(real) >= real_exact_limit) {
+        PyErr_Format(error,
+                     "%R seconds have a fraction, and beyond 8589934592 s (2^33) a float cannot "
+                     "tell one microsecond from the next: give seconds and microseconds as ints",
+                     arg);
+        return -1;
+    }
+    /* long long's least value, -2^63, is a double exactly. */
+    if (!(whole >= (double)LLONG_MIN && whole < -(double)LLONG_MIN)) {
+        *overflow = whole < 0 ? -1 : 1;
+        return 0;
+    }
+    *seconds = (long long)whole;
+    *microseconds = llround(fraction * 1e6);
+    if (*microseconds == 1000000) {
+        ++*seconds;
+        *microseconds = 0;
+    }
+    return 0;
+}
 
 static PyObject *format_time(PyObject *module, PyObject *args, PyObject *kwargs)
 {
@@ -538,37 +624,57 @@ static PyObject *format_time(PyObject *module, PyObject *args, PyObject *kwargs)
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OO:format_time", keywords, &seconds_arg,
                                      &microseconds_arg, &precision_arg))
         return NULL;
+    PyObject *const error = state_of(module)->error;
     long long seconds = 0;
     long long microseconds = 0;
     long long precision = 6;
     int seconds_overflow = 0;
     int microseconds_overflow = 0;
     int precision_overflow = 0;
-    if (integer_argument(seconds_arg, &seconds, &seconds_overflow) < 0 ||
+    const int shortest = precision_arg == Py_None;
+    if (PyFloat_Check(seconds_arg) && microseconds_arg != NULL) {
+        PyErr_SetString(PyExc_TypeError,
+                        "seconds as a float carry their microseconds in the fraction: give "
+                        "microseconds only with seconds as an int");
+        return NULL;
+    }
+    if (precision_arg != NULL && PyBool_Check(precision_arg)) {
+        PyErr_SetString(PyExc_TypeError,
+                        "precision is an int, the number of fraction digits, or None for the "
+                        "fewest, not bool");
+        return NULL;
+    }
+    if ((PyFloat_Check(seconds_arg)
+             ? real_seconds(error, seconds_arg, &seconds, &microseconds, &seconds_overflow)
+             : named_integer(seconds_arg, "seconds are an int, or a float", &seconds,
+                             &seconds_overflow)) < 0 ||
         (microseconds_arg != NULL &&
-         integer_argument(microseconds_arg, &microseconds, &microseconds_overflow) < 0) ||
-        (precision_arg != NULL &&
-         integer_argument(precision_arg, &precision, &precision_overflow) < 0))
+         named_integer(microseconds_arg, "microseconds are an int", &microseconds,
+                       &microseconds_overflow) < 0) ||
+        (precision_arg != NULL && !shortest &&
+         named_integer(precision_arg,
+                       "precision is an int, the number of fraction digits, or None for the fewest",
+                       &precision, &precision_overflow) < 0))
         return NULL;
 
     const time_range *const range = &state_of(module)->range;
     if (seconds_overflow != 0 || seconds < range->first || seconds > range->last) {
-        PyErr_Format(PyExc_ValueError,
-                     "%S seconds have no timestamp text: the writer takes %lld to %lld",
+        PyErr_Format(error, "%S seconds have no timestamp text: the writer takes %lld to %lld",
                      seconds_arg, range->first, range->last);
         return NULL;
     }
     if (microseconds_overflow != 0 || microseconds < 0 || microseconds > 999999) {
-        PyErr_Format(PyExc_ValueError, "%S microseconds lie outside 0 to 999999", microseconds_arg);
+        PyErr_Format(error, "%S microseconds lie outside 0 to 999999", microseconds_arg);
         return NULL;
     }
     if (precision_overflow < 0 || precision < 0) {
-        PyErr_Format(PyExc_ValueError, "a precision of %S: fraction digits are 0 or more",
-                     precision_arg);
+        PyErr_Format(error, "a precision of %S: fraction digits are 0 or more", precision_arg);
         return NULL;
     }
     /* Above 6 means 6, for the library as here. */
-    const size_t digits = precision_overflow > 0 || precision > 6 ? 6 : (size_t)precision;
+    const size_t digits = shortest ? fraction_digits((long)microseconds)
+                          : precision_overflow > 0 || precision > 6 ? 6
+                                                                    : (size_t)precision;
     const struct timeval tv = {(time_t)seconds, (suseconds_t)microseconds};
     return str_of(json_timeval(&tv, digits));
 }
@@ -629,11 +735,6 @@ static PyObject *time_range_of(PyObject *module, PyObject *unused)
  * that convert without a finding or a warning, the most by far, and give
  * None for every other one, which the package converts or reports itself
  * in the tool's words.  Each follows the tool's rule for such a member. */
-
-/* Below 2^33 s in magnitude a double is finer than a microsecond: the real
- * nearest to a time's seconds and six fraction digits reads back, to the
- * nearest microsecond, as that time. */
-static const double real_exact_limit = 8589934592.0;
 
 PyDoc_STRVAR(member_doc, "(value, argument, /)\n--\n\n"
                          "The member converted, or None where the package converts it itself.");
@@ -924,7 +1025,7 @@ static PyObject *status_message(PyObject *module, PyObject *arg)
 {
     (void)module;
     int code = 0;
-    if (int_argument(arg, "the status code", &code) < 0)
+    if (int_argument(state_of(module)->error, arg, "the status code", &code) < 0)
         return NULL;
     json_t *const json = json_ec_status(code);
     if (json != NULL)
@@ -1021,8 +1122,17 @@ static int module_exec(PyObject *module)
                       .tm_sec = 59};
     state->read_back.first = K_timegm(&first);
     state->read_back.last = K_timegm(&last);
+    /* The package's one exception base, defined in Python. */
+    PyObject *const errors = PyImport_ImportModule("qvjson._errors");
+    if (errors == NULL)
+        return -1;
+    state->error = PyObject_GetAttrString(errors, "Error");
+    Py_DECREF(errors);
+    if (state->error == NULL)
+        return -1;
     state->kind_type = PyType_FromModuleAndSpec(module, &kind_type_shape, NULL);
-    if (state->kind_type == NULL)
+    if (state->kind_type == NULL ||
+        PyObject_SetAttrString(state->kind_type, "_error", state->error) < 0)
         return -1;
     if (PyModule_AddObjectRef(module, "Kind", state->kind_type) < 0)
         return -1;
@@ -1045,12 +1155,14 @@ static int module_exec(PyObject *module)
 static int module_traverse(PyObject *module, visitproc visit, void *arg)
 {
     Py_VISIT(state_of(module)->kind_type);
+    Py_VISIT(state_of(module)->error);
     return 0;
 }
 
 static int module_clear(PyObject *module)
 {
     Py_CLEAR(state_of(module)->kind_type);
+    Py_CLEAR(state_of(module)->error);
     return 0;
 }
 

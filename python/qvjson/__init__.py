@@ -36,16 +36,30 @@ same map and map file::
     >>> qvjson.encode_record({"state": 1, "times": {"start": 1370088000.25}}, fields).record
     {'state': 'Active', 'times': {'start': '2013-06-01 12:00:00.25 UTC'}}
 
-Errors: TypeError for an argument of the wrong type, ValueError for a value
-outside what a function takes, None where a function says it returns None.
+Errors: TypeError for an argument of the wrong type; qvjson.Error, a
+ValueError, for a value outside what a function takes; None where a function
+says it returns None.
 """
 
 from __future__ import annotations
 
-import datetime as _datetime
-import operator as _operator
+import sys as _sys
 
-from . import _kinds, _qvjson
+# The compiled module is built for the stable ABI of this Python on, and an
+# older one would fail to load it with an undefined symbol; checked against
+# cmake/python-minimum by the tests.
+_PYTHON_MINIMUM = (3, 10)
+if _sys.version_info < _PYTHON_MINIMUM:
+    raise ImportError(
+        "qvjson needs Python %d.%d or later; this is Python %d.%d"
+        % (_PYTHON_MINIMUM + tuple(_sys.version_info[:2]))
+    )
+
+import datetime as _datetime  # noqa: E402
+import operator as _operator  # noqa: E402
+
+from . import _kinds, _qvjson  # noqa: E402
+from ._errors import Error  # noqa: E402
 from ._kind import Kind, KindEnum, Name, enum_class_name, member_name
 from ._kinds import *  # noqa: F401,F403  (the kinds and their enums)
 from ._kinds import kinds
@@ -58,6 +72,7 @@ with; library_version() is that of the library loaded."""
 
 __all__ = [
     "Converted",
+    "Error",
     "FieldMap",
     "Finding",
     "Kind",
@@ -92,14 +107,14 @@ _DATETIME_LAST = (_datetime.datetime.max.replace(tzinfo=UTC) - _EPOCH) // _SECON
 def to_datetime(seconds: int, microseconds: int = 0) -> _datetime.datetime:
     """The time, seconds since 1970-01-01 00:00:00 UTC and microseconds after
     them, as a datetime in UTC (tzinfo datetime.timezone.utc).  TypeError for
-    arguments that are not ints; ValueError for microseconds outside 0 to
+    arguments that are not ints; qvjson.Error for microseconds outside 0 to
     999999 and for a time outside datetime's years 1 to 9999."""
     seconds = _operator.index(seconds)
     microseconds = _operator.index(microseconds)
     if not 0 <= microseconds <= 999999:
-        raise ValueError(f"{microseconds} microseconds lie outside 0 to 999999")
+        raise Error(f"{microseconds} microseconds lie outside 0 to 999999")
     if not _DATETIME_FIRST <= seconds <= _DATETIME_LAST:
-        raise ValueError(
+        raise Error(
             f"{seconds} seconds lie outside the years 1 to 9999 that a datetime holds "
             f"({_DATETIME_FIRST} to {_DATETIME_LAST})"
         )
@@ -109,28 +124,29 @@ def to_datetime(seconds: int, microseconds: int = 0) -> _datetime.datetime:
 def from_datetime(when: _datetime.datetime) -> tuple[int, int]:
     """The seconds since 1970-01-01 00:00:00 UTC and the microseconds of a
     timezone-aware datetime, of any zone, taken at its UTC offset.
-    TypeError for what is not a datetime, ValueError for a naive one, whose
+    TypeError for what is not a datetime, qvjson.Error for a naive one, whose
     zone nothing says."""
     if not isinstance(when, _datetime.datetime):
         raise TypeError(f"expected a datetime, not {type(when).__name__}")
     if when.utcoffset() is None:
-        raise ValueError(
+        raise Error(
             f"{when!r} is naive: give it a zone, such as tzinfo=datetime.timezone.utc"
         )
     since = when - _EPOCH
     return since.days * 86400 + since.seconds, since.microseconds
 
 
-def format_datetime(when: _datetime.datetime, precision: int = 6) -> str:
+def format_datetime(when: _datetime.datetime, precision: int | None = 6) -> str:
     """The timestamp text of a timezone-aware datetime, as format_time writes
-    it.  TypeError for what is not a datetime, ValueError for a naive one."""
+    it, precision None included.  TypeError for what is not a datetime,
+    qvjson.Error for a naive one."""
     seconds, microseconds = from_datetime(when)
     return format_time(seconds, microseconds, precision)
 
 
 def parse_datetime(text: str) -> _datetime.datetime | None:
     """The time of a timestamp text as parse_time reads it, as a datetime in
-    UTC; None for a text that does not read.  ValueError for a time that
+    UTC; None for a text that does not read.  qvjson.Error for a time that
     reads but lies outside datetime's years 1 to 9999 (the reader takes the
     years -999 to 9999).  TypeError for what is not a str."""
     time = parse_time(text)

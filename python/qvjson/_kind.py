@@ -11,6 +11,7 @@ from types import MappingProxyType
 from typing import Any, Generic, Mapping, NamedTuple, TypeVar
 
 from . import _qvjson
+from ._errors import Error
 
 __all__ = ["Kind", "KindEnum", "Name", "enum_class_name", "member_name"]
 
@@ -82,9 +83,9 @@ def _make_enum(stem: str, names: Mapping[int, Name]) -> type[KindEnum]:
     for name in names.values():
         member = member_name(name.text)
         if not member:
-            raise ValueError(f"{stem}: the name {name.text!r} gives no member name")
+            raise Error(f"{stem}: the name {name.text!r} gives no member name")
         if member in members:
-            raise ValueError(
+            raise Error(
                 f"{stem}: the names {members[member].text!r} and {name.text!r} both give "
                 f"the member name {member}"
             )

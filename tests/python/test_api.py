@@ -30,7 +30,8 @@ class Index:
 
 state = qvjson.job_state
 TYPE = TypeError
-VALUE = ValueError
+# Every value the package refuses raises its one base, a ValueError.
+VALUE = qvjson.Error
 # (call, what it gives, or the exception it raises)
 CASES: list[tuple[str, Callable[[], object], object]] = [
     ("text(float)", lambda: state.text(1.0), TYPE),
@@ -54,7 +55,32 @@ CASES: list[tuple[str, Callable[[], object], object]] = [
     ("Kind(unknown)", lambda: qvjson.Kind("job_stat"), VALUE),
     ("Kind(int)", lambda: qvjson.Kind(1), TYPE),  # type: ignore[arg-type]
     ("format_time(str)", lambda: qvjson.format_time("0"), TYPE),  # type: ignore[arg-type]
-    ("format_time(float)", lambda: qvjson.format_time(0.0), TYPE),  # type: ignore[arg-type]
+    ("format_time(float)", lambda: qvjson.format_time(0.25), "1970-01-01 00:00:00.250000 UTC"),
+    ("format_time(float, micro)", lambda: qvjson.format_time(0.25, 0), TYPE),
+    ("format_time(float below 0)", lambda: qvjson.format_time(-0.25, precision=None),
+     "1969-12-31 23:59:59.75 UTC"),
+    ("format_time(float, nearest us)", lambda: qvjson.format_time(1370088000.2500004, precision=None),
+     "2013-06-01 12:00:00.25 UTC"),
+    ("format_time(float, up to 1 s)", lambda: qvjson.format_time(-1e-7, precision=None),
+     "1970-01-01 00:00:00 UTC"),
+    ("format_time(whole float beyond 2^33)", lambda: qvjson.format_time(2.0**40, precision=0),
+     "36812-02-20 00:36:16 UTC"),
+    ("format_time(fraction beyond 2^33)", lambda: qvjson.format_time(2.0**33 + 0.5), VALUE),
+    ("format_time(nan)", lambda: qvjson.format_time(float("nan")), VALUE),
+    ("format_time(inf)", lambda: qvjson.format_time(float("-inf")), VALUE),
+    ("format_time(float above)", lambda: qvjson.format_time(1e300), VALUE),
+    ("format_time(precision str)", lambda: qvjson.format_time(0, 0, "3"), TYPE),  # type: ignore[arg-type]
+    ("format_time(precision float)", lambda: qvjson.format_time(0, 0, 1.0), TYPE),  # type: ignore[arg-type]
+    ("format_time(precision bool)", lambda: qvjson.format_time(0, 0, True), TYPE),
+    ("format_time(precision None)", lambda: qvjson.format_time(0, 250000, None),
+     "1970-01-01 00:00:00.25 UTC"),
+    ("format_time(precision None, whole)", lambda: qvjson.format_time(0, precision=None),
+     "1970-01-01 00:00:00 UTC"),
+    ("format_datetime(precision bool)",
+     lambda: qvjson.format_datetime(qvjson.to_datetime(0), True), TYPE),
+    ("format_datetime(precision None)",
+     lambda: qvjson.format_datetime(qvjson.to_datetime(0, 120000), None),
+     "1970-01-01 00:00:00.12 UTC"),
     ("format_time(micro float)", lambda: qvjson.format_time(0, 0.5), TYPE),  # type: ignore[arg-type]
     ("format_time(micro -1)", lambda: qvjson.format_time(0, -1), VALUE),
     ("format_time(micro 10**6)", lambda: qvjson.format_time(0, 10**6), VALUE),
@@ -86,6 +112,35 @@ def test_arguments(call: Callable[[], object], expected: object) -> None:
             call()
     else:
         assert call() == expected
+
+
+# (call, exception, what its message says to do)
+MESSAGES: list[tuple[Callable[[], object], type[Exception], str]] = [
+    (lambda: qvjson.format_time(0, 0, "3"), TYPE, r"precision is an int, .* or None .*, not str"),  # type: ignore[arg-type]
+    (lambda: qvjson.format_time(0, 0, True), TYPE, r"precision is an int, .*, not bool"),
+    (lambda: qvjson.format_time(0, 0.5), TYPE, r"microseconds are an int, not float"),  # type: ignore[arg-type]
+    (lambda: qvjson.format_time(b"0"), TYPE, r"seconds are an int, or a float, not bytes"),  # type: ignore[arg-type]
+    (lambda: qvjson.format_time(0.5, 0), TYPE, r"give microseconds only with seconds as an int"),
+    (lambda: qvjson.format_time(2.0**34 + 1.5), VALUE, r"give seconds and microseconds as ints"),
+    (lambda: state.text(2**40), VALUE, r"the code lies outside int"),
+    (lambda: qvjson.Kind("job_stat"), VALUE, r"no kind 'job_stat': the kinds are qvjson.kinds"),
+]  # fmt: skip
+
+
+@pytest.mark.parametrize("call, error, words", MESSAGES)
+def test_errors_say_what_to_do(call: Callable[[], object], error: type[Exception], words: str) -> None:
+    with pytest.raises(error, match=words):
+        call()
+
+
+def test_the_one_exception_base() -> None:
+    assert issubclass(qvjson.Error, ValueError) and "Error" in qvjson.__all__
+    assert f"{qvjson.Error.__module__}.{qvjson.Error.__qualname__}" == "qvjson.Error"
+    try:
+        qvjson.format_time(0, -1)
+    except qvjson.Error as error:
+        copy = pickle.loads(pickle.dumps(error))
+        assert type(copy) is qvjson.Error and copy.args == error.args
 
 
 @pytest.mark.parametrize("code", [INT_MIN, -5, -1, 0, 1, 13, 14, 15, 99, INT_MAX])
