@@ -6,10 +6,12 @@ versions, the help that help(qvjson) shows, and what pickles."""
 from __future__ import annotations
 
 import doctest
+import pathlib
 import pickle
 import pydoc
 import re
 import subprocess
+import sys
 from typing import Any, Callable
 
 import pytest
@@ -157,6 +159,22 @@ def test_versions() -> None:
         [build_file("QVJSON_TOOL"), "--version"], check=True, capture_output=True, text=True
     ).stdout
     assert qvjson.library_version() in shown
+
+
+def test_an_older_python_is_told_at_import() -> None:
+    # The minimum the package checks is the one the build takes.
+    minimum = pathlib.Path(build_file("QVJSON_TEST_DATA"), "..", "..", "cmake", "python-minimum")
+    first = next(line for line in minimum.read_text().splitlines() if line[:1].isdigit())
+    assert ".".join(map(str, qvjson._PYTHON_MINIMUM)) == first.strip()
+    older = (qvjson._PYTHON_MINIMUM[0], qvjson._PYTHON_MINIMUM[1] - 1, 7, "final", 0)
+    run = subprocess.run(
+        [sys.executable, "-c",
+         f"import sys; sys.version_info = {older!r}\n"
+         "try:\n    import qvjson\nexcept ImportError as error:\n"
+         "    print(error, '_qvjson' in str(sys.modules))"],
+        capture_output=True, text=True, check=True,
+    )  # fmt: skip
+    assert run.stdout == f"qvjson needs Python {first.strip()} or later; this is Python {older[0]}.{older[1]} False\n"
 
 
 def test_the_help_shows_the_docstrings() -> None:

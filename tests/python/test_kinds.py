@@ -13,6 +13,7 @@ import keyword
 import os
 import string
 import subprocess
+import sys
 from typing import Any, Callable, Iterator
 
 import pytest
@@ -138,6 +139,20 @@ def test_answers_kept_are_the_answers_asked_again(tool: Callable[..., CoProcess]
         assert [kind.text(code) for code in order] == [expected_texts[code] for code in order]
     for order in (texts, texts[::-1], texts[::5] + texts[::2] + texts):
         assert [kind.parse(text) for text in order] == [expected_codes[text] for text in order]
+
+
+@pytest.mark.parametrize("stem", ["job_state", "retry_reason"])
+@pytest.mark.parametrize("read", ["parse", "code"])
+@pytest.mark.parametrize("length, kept", [(10, True), (64, True), (65, False), (5_000_000, False)])
+def test_the_memo_keeps_only_short_texts(stem: str, read: str, length: int, kept: bool) -> None:
+    # A text the kind does not know is kept for the next call only where it
+    # is short: a large one is not held alive once its caller drops it.  In
+    # code points: "é" takes two bytes of UTF-8.
+    tag = f"{read}{len(stem)}!"  # a text no other case has asked
+    text = ("é" * length)[: -len(tag)] + tag
+    before = sys.getrefcount(text)
+    assert getattr(qvjson.kinds[stem], read)(text) == (None if read == "parse" else qvjson.kinds[stem].fallback)
+    assert sys.getrefcount(text) == before + kept
 
 
 # ---- Where the tool is no oracle

@@ -8,14 +8,16 @@ from __future__ import annotations
 
 import calendar
 import datetime
-from typing import Callable
+import json
+import subprocess
+from typing import Callable, Iterator
 
 import pytest
 from hypothesis import assume, given
 from hypothesis import strategies as st
 
 import qvjson
-from support import CoProcess, literal
+from support import CoProcess, build_file, literal
 
 UTC = datetime.timezone.utc
 EPOCH = datetime.datetime(1970, 1, 1, tzinfo=UTC)
@@ -101,6 +103,59 @@ def test_writer_at_the_ends_of_its_range(tool: Callable[..., CoProcess], seconds
 @pytest.mark.parametrize("precision", [7, 100, 2**64, 2**200])
 def test_a_precision_above_six_means_six(precision: int) -> None:
     assert qvjson.format_time(1, 123456, precision) == qvjson.format_time(1, 123456, 6)
+
+
+class RecordEncoder:
+    """`qvjson --line-buffered record --encode --field t=time`, one record a
+    line: the tool's rule for a time given in seconds as a real."""
+
+    def __init__(self) -> None:
+        self.process = subprocess.Popen(
+            [build_file("QVJSON_TOOL"), "--line-buffered", "record", "--encode", "--field", "t=time"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+        )  # fmt: skip
+
+    def encode(self, seconds: float) -> object:
+        assert self.process.stdin is not None and self.process.stdout is not None
+        self.process.stdin.write(json.dumps({"t": seconds}).encode("ascii") + b"\n")
+        self.process.stdin.flush()
+        answer: object = json.loads(self.process.stdout.readline())["t"]
+        return answer
+
+
+@pytest.fixture(scope="module")
+def record_encoder() -> Iterator[RecordEncoder]:
+    encoder = RecordEncoder()
+    yield encoder
+    assert encoder.process.stdin is not None
+    encoder.process.stdin.close()
+    encoder.process.wait()
+
+
+REAL_LIMIT = 2.0**33  # beyond, a real cannot tell one microsecond from the next
+
+
+@given(
+    st.floats(-REAL_LIMIT, REAL_LIMIT)
+    | st.integers(WRITER_FIRST - 2**20, WRITER_LAST + 2**20).map(float)
+    | st.floats(REAL_LIMIT, 2.0**60).map(lambda real: real * 1.5)
+    | st.sampled_from([-0.0, 0.25, -0.25, 1e-7, -1e-7, 0.9999995, 1370088000.25])
+)
+def test_writer_of_a_real_as_the_tool_takes_it(record_encoder: RecordEncoder, seconds: float) -> None:
+    # To the nearest microsecond, with the fewest fraction digits; a real the
+    # tool leaves as it was (no text, or a fraction beyond 2^33 s) is refused.
+    written = record_encoder.encode(seconds)
+    if isinstance(written, str):
+        assert qvjson.format_time(seconds, precision=None) == written
+    else:
+        with pytest.raises(qvjson.Error):
+            qvjson.format_time(seconds, precision=None)
+
+
+@given(st.integers(WRITER_FIRST, WRITER_LAST), microseconds)
+def test_precision_none_writes_the_fewest_digits(seconds: int, micro: int) -> None:
+    written = qvjson.format_time(seconds, micro, precision=None)
+    assert written == qvjson.format_time(seconds, micro, len(f"{micro:06d}".rstrip("0")))
 
 
 # ---- The reader
