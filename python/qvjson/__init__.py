@@ -57,6 +57,7 @@ if _sys.version_info < _PYTHON_MINIMUM:
 
 import datetime as _datetime  # noqa: E402
 import operator as _operator  # noqa: E402
+import typing as _typing  # noqa: E402
 
 from . import _kinds, _qvjson  # noqa: E402
 from ._errors import Error  # noqa: E402
@@ -92,7 +93,19 @@ __all__ = [
     "time_range",
     "to_datetime",
 ]
-__all__ += _kinds.__all__  # kinds, each kind and its enum
+if _typing.TYPE_CHECKING:
+    # The kinds and their enums, for type checkers, which do not follow the
+    # line below; mypy's stubtest holds this list to the registry's.
+    __all__ += [
+        "kinds",
+        "policy_type", "schedule_type", "job_type", "job_subtype", "job_datamovement",
+        "job_transport", "host_type", "machine_type", "job_state", "job_operation",
+        "retry_reason",
+        "PolicyType", "ScheduleType", "JobType", "JobSubtype", "JobDatamovement",
+        "JobTransport", "HostType", "MachineType", "JobState", "JobOperation", "RetryReason",
+    ]  # fmt: skip
+else:
+    __all__ += _kinds.__all__  # kinds, each kind and its enum
 
 # ---- Datetimes: aware ones only, converted by integer arithmetic.
 
