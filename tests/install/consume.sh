@@ -5,7 +5,9 @@
 # find_package(qvjson), a C99 one through pkg-config.  Each makes a round
 # trip; so does the installed tool, a C99 program of the base library
 # built with qvbase.pc, and, where the build makes it, the installed Python
-# package with the interpreter it was built for.  With STATIC_BUILD_DIR, a build of static libraries,
+# package with the interpreter it was built for, and its wheel built with pip
+# against the prefix and tested in a virtual environment
+# (tests/install/python_wheel.sh).  With STATIC_BUILD_DIR, a build of static libraries,
 # that one is installed into the same prefix as well (as the Debian
 # development package holds both): its archives export what the shared
 # libraries export, the CMake package gives either on request and each
@@ -75,7 +77,8 @@ python_dir=$(cached QVJSON_PYTHON_INSTALL_DIR)
 if [ -f "$build/python/qvjson/_qvjson.abi3.so" ]; then
   cmake --install "$build" --prefix "$work/python" --component Python >/dev/null
   python_files=$(cd "$work/python" && find . -type f | sort | tr '\n' ' ')
-  expected=$(cd "$build/python" && find qvjson -maxdepth 1 -type f ! -name '*.pyc' | sort |
+  # The package and its distribution's metadata.
+  expected=$(cd "$build/python" && find qvjson qvjson-*.dist-info -maxdepth 1 -type f ! -name '*.pyc' | sort |
     sed "s|^|./$python_dir/|" | tr '\n' ' ')
   [ "$python_files" = "$expected" ] ||
     { echo "install: the Python component holds $python_files, not $expected" >&2; exit 1; }
@@ -140,7 +143,13 @@ if [ -n "$python_files" ]; then
   PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 "$python" "$here/../python/typed_user.py" >"$work/typed_user.out" ||
     { cat "$work/typed_user.out" >&2; echo "install: the typed user program fails" >&2; exit 1; }
   echo "installed Python package: $(PYTHONPATH=$site PYTHONDONTWRITEBYTECODE=1 "$python" -c \
-    'import qvjson; print(qvjson.__file__, qvjson.job_state.text(1))')"
+    'import qvjson; print(qvjson.__file__, qvjson.job_state.text(1), qvjson.__version__)')"
+  # Its metadata beside it.
+  PYTHONPATH=$site "$python" -c 'import importlib.metadata as m, qvjson, sys; sys.exit(m.version("qvjson") != qvjson.__version__)' ||
+    { echo "install: importlib.metadata gives no version or another for the installed package" >&2; exit 1; }
+  # The wheel of the same source, built against this prefix with pip and
+  # tested in a virtual environment.
+  "$here/python_wheel.sh" "$prefix" "$python"
 fi
 
 # needed PROGRAM: the libraries it needs from the loader, one line.

@@ -6,6 +6,7 @@ versions, the help that help(qvjson) shows, and what pickles."""
 from __future__ import annotations
 
 import doctest
+import importlib.metadata
 import pathlib
 import pickle
 import pydoc
@@ -155,6 +156,11 @@ def test_versions() -> None:
     # reports as the loaded library's.
     assert re.fullmatch(r"\d+\.\d+\.\d+", qvjson.__version__)
     assert qvjson.library_version() == qvjson.__version__
+    # The distribution's metadata beside the package is of that version.
+    assert importlib.metadata.version("qvjson") == qvjson.__version__
+    assert importlib.metadata.distribution("qvjson").locate_file("qvjson/__init__.py").samefile(
+        qvjson.__file__
+    )
     shown = subprocess.run(
         [build_file("QVJSON_TOOL"), "--version"], check=True, capture_output=True, text=True
     ).stdout
