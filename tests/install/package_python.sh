@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The Python package of python3-qvjson, imported and used with the system's
 # python3: its module has no run path and takes the libqvjson of the root,
-# the package imports from the root, and a session and the tests' typed user
-# program run.  With ROOT, against the packages as dpkg-deb -x unpacked them
+# the package imports from the root with its distribution metadata
+# (importlib.metadata), and a session and the tests' typed user program
+# run.  With ROOT, against the packages as dpkg-deb -x unpacked them
 # there (the package round, tests/install/packages.sh), through PYTHONPATH
 # and LD_LIBRARY_PATH; with ROOT /, against the packages installed on the
 # system (the autopkgtest of debian/tests).
@@ -33,9 +34,12 @@ found=$(ldd "$module" | sed -n 's/.*libqvjson[.]so[.]1 => \([^ ]*\).*/\1/p')
   fail "$module does not find libqvjson.so.1 in the root: ${found:-not found}"
 
 session=$(/usr/bin/python3 -c '
-import os, sys, qvjson
+import importlib.metadata, os, sys, qvjson
 assert os.path.realpath(qvjson.__file__).startswith(os.path.realpath(sys.argv[1])), qvjson.__file__
-print(qvjson.job_state.text(1), qvjson.format_time(1370088000, 250000, 3), qvjson.library_version())
+# The distribution metadata of the package, of its version.
+assert importlib.metadata.version("qvjson") == qvjson.__version__, importlib.metadata.version("qvjson")
+print(qvjson.job_state.text(1), qvjson.format_time(1370088000, 250000, 3), qvjson.library_version(),
+      "metadata", importlib.metadata.version("qvjson"))
 ' "$site")
 echo "python3-qvjson: $session"
 /usr/bin/python3 "$root/tests/python/typed_user.py" >/dev/null || fail "the typed user program fails"
