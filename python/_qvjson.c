@@ -582,8 +582,8 @@ PyDoc_STRVAR(format_time_doc,
 /* Seconds given as a float, as the tool takes a real: its fraction, to the
  * nearest microsecond, into *microseconds.  *overflow is -1 or 1 for a real
  * beyond long long.  0, or -1 with error, the package's Error. */
-static int real_seconds(PyObject *error, PyObject *arg, long long *seconds,
-                        long long *microseconds, int *overflow)
+static int real_seconds(PyObject *error, PyObject *arg, long long *seconds, long long *microseconds,
+                        int *overflow)
 {
     const double real = PyFloat_AsDouble(arg);
     if (real == -1.0 && PyErr_Occurred())
@@ -648,9 +648,8 @@ static PyObject *format_time(PyObject *module, PyObject *args, PyObject *kwargs)
              ? real_seconds(error, seconds_arg, &seconds, &microseconds, &seconds_overflow)
              : named_integer(seconds_arg, "seconds are an int, or a float", &seconds,
                              &seconds_overflow)) < 0 ||
-        (microseconds_arg != NULL &&
-         named_integer(microseconds_arg, "microseconds are an int", &microseconds,
-                       &microseconds_overflow) < 0) ||
+        (microseconds_arg != NULL && named_integer(microseconds_arg, "microseconds are an int",
+                                                   &microseconds, &microseconds_overflow) < 0) ||
         (precision_arg != NULL && !shortest &&
          named_integer(precision_arg,
                        "precision is an int, the number of fraction digits, or None for the fewest",
