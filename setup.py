@@ -8,7 +8,10 @@ follow.  Where the library is not in a directory the loader searches, the
 module finds it by a run path.  The stub of the kinds is written from the
 built package, as the CMake build writes it.
 
-The package's other metadata is pyproject.toml's."""
+It is hardened as the CMake build hardens its objects, with the flags of
+cmake/Hardening.cmake that the compiler takes; the wheel's test holds the
+module to tests/install/check_hardening.sh.  The package's other metadata is
+pyproject.toml's."""
 
 from __future__ import annotations
 
@@ -17,6 +20,7 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 
@@ -40,6 +44,7 @@ if sys.version_info[:2] < MINIMUM:
 
 from setuptools import Extension, setup  # noqa: E402
 from setuptools.command.build_ext import build_ext  # noqa: E402
+from setuptools.errors import CompileError  # noqa: E402
 
 # The version: project() of CMakeLists.txt, the project's one place of it.
 VERSION = re.search(r"project\(qvjson\s+VERSION\s+([0-9]+\.[0-9]+\.[0-9]+)", read("CMakeLists.txt"))
@@ -87,6 +92,24 @@ def library() -> dict[str, list[str]]:
     }
 
 
+# cmake/Hardening.cmake's flags, each where the compiler takes it.
+HARDENING_COMPILE = ["-fstack-protector-strong", "-fstack-clash-protection", "-fcf-protection",
+                     "-U_FORTIFY_SOURCE", "-D_FORTIFY_SOURCE=2"]  # fmt: skip
+HARDENING_LINK = ["-Wl,-z,relro", "-Wl,-z,now"]
+
+
+def taken(compiler: object, flag: str) -> bool:
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "flag.c")
+        with open(source, "w", encoding="ascii") as f:
+            f.write("int main(void) { return 0; }\n")
+        try:
+            compiler.compile([source], output_dir=work, extra_postargs=[flag, "-Werror"])  # type: ignore[attr-defined]
+        except CompileError:
+            return False
+    return True
+
+
 class BuildExt(build_ext):
     """Builds the module against the library pkg-config finds, asked only
     now (a source distribution needs no library), then writes the stub of
@@ -94,6 +117,8 @@ class BuildExt(build_ext):
 
     def build_extensions(self) -> None:
         flags = library()
+        flags["extra_compile_args"] = [flag for flag in HARDENING_COMPILE if taken(self.compiler, flag)]
+        flags["extra_link_args"] = HARDENING_LINK
         for extension in self.extensions:
             for name, values in flags.items():
                 getattr(extension, name).extend(values)
@@ -124,6 +149,10 @@ setup(
             py_limited_api=True,
         )
     ],
+    packages=["qvjson"],
+    package_dir={"": "python"},
+    package_data={"qvjson": ["py.typed", "*.pyi"]},
+    license_files=["LICENSE"],
     cmdclass={"build_ext": BuildExt},
     options={
         "bdist_wheel": {"py_limited_api": abi_tag},

@@ -8,7 +8,8 @@
 # oldest Python the package serves, of the project's version, with the
 # metadata the CMake installation writes; installed into a virtual
 # environment (with the system's site packages, for pytest, hypothesis and
-# mypy), it finds PREFIX's library by its run path and passes the package's
+# mypy), its module is hardened as the CMake build's, finds PREFIX's
+# library by its run path and passes the package's
 # tests and mypy's stubtest there, with PREFIX's tool as the oracle.  An
 # older Python is told so by setup.py.
 #   tests/install/python_wheel.sh PREFIX PYTHON
@@ -93,6 +94,12 @@ module=$site/qvjson/_qvjson.abi3.so
 found=$(ldd "$module" | sed -n 's/.*libqvjson\.so\.1 => \([^ ]*\) .*/\1/p')
 [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$libdir/libqvjson.so.1")" ] ||
   fail "the installed module does not find the prefix's libqvjson.so.1: ${found:-not found}"
+
+if command -v hardening-check >/dev/null; then
+  "$here/check_hardening.sh" "$module"
+elif [ -n "${CI:-}" ]; then
+  fail "hardening-check is not installed (devscripts; scripts/setup --package installs it)"
+fi
 
 # From elsewhere than the tree: the package is the environment's.
 cd "$work"
