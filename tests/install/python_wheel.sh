@@ -78,7 +78,8 @@ if "$venv_python" -I -c 'import build' 2>/dev/null; then
     { cat "$work/build.log" >&2; fail "python3 -m build failed"; }
   [ "$(cd "$work/built" && ls | tr '\n' ' ')" = "$wheel qvjson-$version.tar.gz " ] ||
     fail "python3 -m build made $(ls "$work/built")"
-  [ "$(unzip -Z1 "$work/built/$wheel" | sort)" = "$(unzip -Z1 "$work/dist/$wheel" | sort)" ] ||
+  members_of() { "$venv_python" -c 'import sys, zipfile; print(sorted(zipfile.ZipFile(sys.argv[1]).namelist()))' "$1"; }
+  [ "$(members_of "$work/built/$wheel")" = "$(members_of "$work/dist/$wheel")" ] ||
     fail "the wheels of build (from the source distribution) and of pip hold other files"
   echo "python3 -m build --no-isolation: qvjson-$version.tar.gz and the same $wheel"
 elif [ -n "${CI:-}" ]; then
