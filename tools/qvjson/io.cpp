@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "io.h"
 
+#include "values.h"
+
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -260,12 +264,16 @@ bool starts_as(std::string_view bytes, std::string_view magic, bool &whole) noex
 
 }  // namespace
 
+// The most bytes of compressed input read at once, and the most that
+// find_coding reads before it knows the format, which then move into it.
+constexpr std::size_t compressed_block = std::size_t{1} << 16U;
+
 // A gzip stream's state and the compressed bytes read ahead of it.
 struct Input::Inflater {
     z_stream stream{};
     bool ended = false;     // a member's end was reached
     bool input_end = false;  // the compressed input has no more bytes
-    char in[std::size_t{1} << 16U];
+    char in[compressed_block];
 
     Inflater()
     {
@@ -317,6 +325,7 @@ void Input::find_coding()
         bool undecided = false;
         if (starts_as(start, gzip_magic, whole)) {
             if (whole) {
+                static_assert(sizeof inflater_->in == compressed_block, "the start fits");
                 inflater_ = std::make_unique<Inflater>();
                 std::memcpy(inflater_->in, buffer_.get(), end_);
                 inflater_->stream.next_in = reinterpret_cast<Bytef *>(inflater_->in);
@@ -336,7 +345,9 @@ void Input::find_coding()
         }
         if (!undecided || ended_)
             return;
-        const std::size_t count = read_some(buffer_.get() + end_, size_ - end_);
+        // No more than the inflater holds, should they be compressed.
+        const std::size_t room = std::min(size_, compressed_block) - end_;
+        const std::size_t count = read_some(buffer_.get() + end_, room);
         end_ += count;
         ended_ = count == 0;
     }
@@ -483,6 +494,40 @@ bool Input::fill()
     end_ += count;
     ended_ = count == 0;
     return count > 0;
+}
+
+/* ---- Small files ------------------------------------------------------------ */
+
+std::string read_file_text(const std::string &name, std::size_t max)
+{
+    const std::string shown = quoted(name);
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ReadError(shown, errno);
+    // Nothing is written while a file is read whole: no output to flush.
+    static Output nothing(-1);
+    std::string text;
+    try {
+        Input input(fd, nothing, shown, max);
+        Line line;
+        bool first = true;
+        while (input.next(line)) {
+            if (line.too_long() || text.size() + line.length + 1 > max + 1) {
+                char why[64];
+                static_cast<void>(std::snprintf(why, sizeof why, "it is larger than %zu bytes", max));
+                throw ReadError(shown, EFBIG, why);
+            }
+            if (!first)
+                text += '\n';
+            text.append(line.text);
+            first = false;
+        }
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+    return text;
 }
 
 /* ---- Messages --------------------------------------------------------------- */

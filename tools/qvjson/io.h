@@ -175,6 +175,14 @@ class Input {
     std::unique_ptr<Inflater> inflater_;  // for gzip input
 };
 
+// The text of a small file, such as a field map, read whole as an Input
+// reads it: gzip decompressed, a UTF-8 byte-order mark at its start
+// skipped (as Python's utf-8-sig takes it), each carriage return before a
+// line feed dropped.  ReadError where it cannot be read (a directory says
+// "Is a directory", where open() alone would take it) or holds more than
+// max bytes.  Messages name it "NAME", quoted.
+std::string read_file_text(const std::string &name, std::size_t max);
+
 // --progress: how many lines and bytes the inputs have given, and the rate,
 // on standard error, redrawn in place on a terminal and a line at a time
 // elsewhere, at most every half second, and once more at the end.

@@ -170,8 +170,10 @@ int run(const std::vector<std::string_view> &args, qvcli::Output &out, qvcli::Ou
         out.append(version_text());
         return 0;
     }
-    if (invocation.output_file)
-        out.redirect(file.open(*invocation.output_file), file.name());
+    if (invocation.output_file) {
+        const int fd = file.open(*invocation.output_file);
+        out.redirect(fd, file.name());
+    }
     qvcli::start_progress(invocation.progress);
     const int status = invocation.command->run(invocation, out);
     out.flush();
