@@ -229,7 +229,7 @@ TEST(Progress, IsWrittenWhereAskedWithTheTotalsAtTheEnd)
 {
     const std::string input = "{\"s\":1}\n{\"s\":2}\n{\"s\":3}\n";
     const std::vector<std::string> map = {"--field", "s=job_state"};
-    const std::regex line("qvjson: progress: [0-9]+ lines, [0-9.]+ (B|KiB|MiB), [0-9.]+ (B|KiB|MiB|GiB)/s");
+    const std::regex line("qvjson: progress: [0-9]+ lines?, [0-9.]+ (B|KiB|MiB), [0-9.]+ (B|KiB|MiB|GiB)/s");
     for (const std::string command : {"record", "validate"}) {
         std::vector<std::string> args = {command};
         if (command == "record")

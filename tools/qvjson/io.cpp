@@ -107,8 +107,10 @@ void show_progress(const struct timespec &now, bool last) noexcept
     size_text(bytes, read, sizeof read);
     size_text(elapsed > 0 ? bytes / elapsed : 0.0, rate, sizeof rate);
     char line[160];
-    const int size = std::snprintf(line, sizeof line, "%sqvjson: progress: %llu lines, %s, %s/s",
-                                   progress_on_terminal ? "\r" : "", progress_lines, read, rate);
+    const int size =
+        std::snprintf(line, sizeof line, "%sqvjson: progress: %llu line%s, %s, %s/s",
+                      progress_on_terminal ? "\r" : "", progress_lines,
+                      progress_lines == 1 ? "" : "s", read, rate);
     if (size < 0)
         return;
     std::size_t length = static_cast<std::size_t>(size) < sizeof line - 1
