@@ -191,6 +191,17 @@ TEST(OutputFile, IsWrittenWholeOrNotAtAll)
     }
 }
 
+// FILE may be the input itself: it is read whole before it is replaced.
+TEST(OutputFile, MayBeTheInput)
+{
+    const ScratchDir dir;
+    const std::string file = dir.file("records.jsonl", gzipped("{\"s\":1}\n{\"s\":3}\n"));
+    const qvtest::Run run = qvjson({"record", "--encode", "--field", "s=job_state", file, "-o", file});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(qvtest::read_file(file), "{\"s\":\"Active\"}\n{\"s\":\"Done\"}\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"records.jsonl"}));
+}
+
 TEST(OutputFile, KeepsTheModeWritesDevicesDirectlyAndSaysWhyItCannotBeMade)
 {
     const ScratchDir dir;

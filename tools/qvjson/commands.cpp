@@ -486,9 +486,11 @@ constexpr std::string_view tool_input =
     "standard input) is decompressed as it is read; xz, zstd and bzip2 are refused.\n";
 
 constexpr std::string_view tool_options_after =
-    "  -h, --help       print help: the tool's, or after a command that command's\n"
-    "  --version        print the tool's version, the loaded library's and the licence\n"
-    "  --               end the options: what follows is taken as it stands\n"
+    "  -h, --help          print help: the tool's, or after a command that\n"
+    "                      command's\n"
+    "  --version           print the tool's version, the loaded library's and the\n"
+    "                      licence\n"
+    "  --                  end the options: what follows is taken as it stands\n"
     "A command's own options, shown in its line above, may also come before it;\n"
     "'qvjson COMMAND --help' lists every option that COMMAND takes.\n";
 

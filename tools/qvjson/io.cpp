@@ -388,7 +388,7 @@ bool Input::inflate_some()
         } else if (status == Z_MEM_ERROR) {
             throw std::bad_alloc();
         } else if (status != Z_OK && status != Z_BUF_ERROR) {
-            throw ReadError(name_, EILSEQ, "not gzip data, or corrupt gzip data");
+            throw ReadError(name_, EBADMSG, "not gzip data, or corrupt gzip data");
         }
     }
     end_ += room - stream.avail_out;
