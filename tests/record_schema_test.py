@@ -54,6 +54,7 @@ valid["time"] = run(["time", "0", "1370088000.25", "-62167219200", "253402300799
 invalid_texts = ["", "Actve", "UnknownValue 1", "UnknownValue 007", "2013-6-1 12:0:0 UTC",
                  "2013-02-29 00:00:00 UTC", "Active\n", " Backup", "a\u0000b", "\u202eActive"]
 scalars = [None, 0, 1, -4, 1.5, True, False, "Active"]
+not_records = ["not JSON", "[1, 2]", "\"Active\"", "{\"a\": 1", "", "  \t"]
 
 # PATHs, as a map writes them: names, pointers, "*" over arrays, escapes.
 path_pool = ["job_state", "job_type", "/start", "/jobs/*/state", "/jobs/*/attempts/*/reason",
@@ -134,11 +135,17 @@ with tempfile.TemporaryDirectory() as scratch:
         map_path = os.path.join(scratch, "map%d.json" % round_number)
         with open(map_path, "w", encoding="utf-8") as f:
             json.dump(dict(fields), f)
-        records = [record_for(fields) for _ in range(60)]
+        # Lines as a file has them: records, and now and then a line that is
+        # not one (not JSON, not an object: invalid to all) or a blank one
+        # (no record: valid to all).
+        lines = [json.dumps(record_for(fields), ensure_ascii=chooser.random() < 0.5)
+                 for _ in range(60)]
+        for _ in range(3):
+            lines.insert(chooser.randrange(len(lines)), chooser.choice(not_records))
+        records = [None if line in not_records else json.loads(line) for line in lines]
         records_path = os.path.join(scratch, "records%d.jsonl" % round_number)
         with open(records_path, "w", encoding="utf-8") as f:
-            for record in records:
-                f.write(json.dumps(record, ensure_ascii=chooser.random() < 0.5) + "\n")
+            f.write("".join(line + "\n" for line in lines))
         for require in ([], ["--require"]):
             made = run(["schema", "--map", map_path] + require)
             if made.returncode == 2 and "may reach the member" in made.stderr:
@@ -159,8 +166,8 @@ with tempfile.TemporaryDirectory() as scratch:
 
             resolver = jsonschema.RefResolver("", schema, store={"qvjson.schema.json": texts_schema})
             checker = jsonschema.Draft202012Validator(schema, resolver=resolver)
-            by_jsonschema = {number for number, record in enumerate(records, 1)
-                             if not checker.is_valid(record)}
+            by_jsonschema = {number for number, (line, record) in enumerate(zip(lines, records), 1)
+                             if line.strip(" \t") and (record is None or not checker.is_valid(record))}
 
             verdicts = {"validate": by_validate, "jsonschema": by_jsonschema}
             if with_ajv:
