@@ -25,11 +25,8 @@ TEST(ReadFileText, TakesAMarkGzipAndCarriageReturnsAndBoundsTheSize)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {map, text},
-        {"\xEF\xBB\xBF" + map, text},
-        {gzipped("\xEF\xBB\xBF" + map), text},
-        {"", ""},
-        {"\xEF\xBB", "\xEF\xBB"},  // half a mark is text
+        {map, text},    {"\xEF\xBB\xBF" + map, text}, {gzipped("\xEF\xBB\xBF" + map), text},
+        {"", ""},       {"\xEF\xBB", "\xEF\xBB"},  // half a mark is text
         {"{}\n", "{}"},
     };
     for (const Case &c : cases) {
@@ -38,7 +35,8 @@ TEST(ReadFileText, TakesAMarkGzipAndCarriageReturnsAndBoundsTheSize)
     }
     const std::string big = dir.file("big.json", std::string(1025, ' '));
     EXPECT_EQ(qvcli::read_file_text(big, 1025), std::string(1025, ' '));
-    const std::string lines = dir.file("lines.json", std::string(600, ' ') + "\n" + std::string(600, ' '));
+    const std::string lines =
+        dir.file("lines.json", std::string(600, ' ') + "\n" + std::string(600, ' '));
     for (const std::string &name : {big, lines}) {
         try {
             qvcli::read_file_text(name, 1024);
@@ -63,7 +61,10 @@ TEST(ReadFileText, SaysWhyAFileCannotBeRead)
         {dir.file("cut.gz", gzipped("{\"a\": 1}").substr(0, 12)), "the gzip data is cut short"},
         // Method 7: no deflate stream.
         {dir.file("bad.gz", "\x1f\x8b\x07\x01garbage and more"), "corrupt gzip data"},
-        {dir.file("map.xz", std::string("\xfd" "7zXZ\0rest", 10)), "compressed with xz"},
+        {dir.file("map.xz", std::string("\xfd"
+                                        "7zXZ\0rest",
+                                        10)),
+         "compressed with xz"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +83,9 @@ TEST(EscapedText, ShowsWhatATerminalWouldActOnAsTheQuotingRuleDoes)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"'[' or '{' expected near 'not'", "'[' or '{' expected near 'not'"},
         {"invalid token near '\x1b[2J'", "invalid token near '\\x1b[2J'"},
-        {"near '\xE2\x80\xAE" "abc'", "near '\\u{202e}abc'"},
+        {"near '\xE2\x80\xAE"
+         "abc'",
+         "near '\\u{202e}abc'"},
         {"near '\xEF\xBB\xBF'", "near '\\u{feff}'"},
         {"near '\xff\xfe'", "near '\\xff\\xfe'"},
         {"near '\"a\\\\q'", "near '\"a\\\\\\\\q'"},

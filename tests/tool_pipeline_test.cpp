@@ -117,11 +117,15 @@ TEST(CompressedInput, OneThatDoesNotDecompressIsTroubleAndTheNextFileIsRead)
     const std::vector<Case> cases = {
         // Its trailer cut short: the records before the end are read.
         {whole.substr(0, whole.size() - 6), "{\"s\":\"Active\"}\n{\"s\":\"Requeued\"}\n"},
-        {whole.substr(0, 10), ""},                          // its header only
-        {whole + "trailing", "{\"s\":\"Active\"}\n{\"s\":\"Requeued\"}\n"},  // not a member after it
+        {whole.substr(0, 10), ""},  // its header only
+        {whole + "trailing",
+         "{\"s\":\"Active\"}\n{\"s\":\"Requeued\"}\n"},  // not a member after it
         {"\x1f\x8b\x07\x01 method 7", ""},
-        {std::string("\xfd" "7zXZ\0\0\0", 8), ""},
-        {"\x28\xb5\x2f\xfd\x20\x00", ""},
+        {std::string("\xfd"
+                     "7zXZ\0\0\0",
+                     8),
+         ""},
+        {"\x28\xb5\x2f\xfd\x20", ""},
         {"BZh91AY&SY\x01\x02", ""},
     };
     for (const Case &c : cases) {
@@ -139,7 +143,9 @@ TEST(CompressedInput, OneThatDoesNotDecompressIsTroubleAndTheNextFileIsRead)
          "",
          {"cannot read standard input: compressed with xz, which qvjson does not read"},
          2,
-         std::string("\xfd" "7zXZ\0\0\0", 8)},
+         std::string("\xfd"
+                     "7zXZ\0\0\0",
+                     8)},
         {{"encode", "job_state"},
          "Active\n",
          {"cannot read standard input: the gzip data is cut short"},
@@ -196,7 +202,8 @@ TEST(OutputFile, MayBeTheInput)
 {
     const ScratchDir dir;
     const std::string file = dir.file("records.jsonl", gzipped("{\"s\":1}\n{\"s\":3}\n"));
-    const qvtest::Run run = qvjson({"record", "--encode", "--field", "s=job_state", file, "-o", file});
+    const qvtest::Run run =
+        qvjson({"record", "--encode", "--field", "s=job_state", file, "-o", file});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(qvtest::read_file(file), "{\"s\":\"Active\"}\n{\"s\":\"Done\"}\n");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"records.jsonl"}));
@@ -240,7 +247,8 @@ TEST(Progress, IsWrittenWhereAskedWithTheTotalsAtTheEnd)
 {
     const std::string input = "{\"s\":1}\n{\"s\":2}\n{\"s\":3}\n";
     const std::vector<std::string> map = {"--field", "s=job_state"};
-    const std::regex line("qvjson: progress: [0-9]+ lines?, [0-9.]+ (B|KiB|MiB), [0-9.]+ (B|KiB|MiB|GiB)/s");
+    const std::regex line(
+        "qvjson: progress: [0-9]+ lines?, [0-9.]+ (B|KiB|MiB), [0-9.]+ (B|KiB|MiB|GiB)/s");
     for (const std::string command : {"record", "validate"}) {
         std::vector<std::string> args = {command};
         if (command == "record")
@@ -270,7 +278,8 @@ TEST(Progress, IsWrittenWhereAskedWithTheTotalsAtTheEnd)
     const ScratchDir dir;
     const std::string one = dir.file("one", input);
     const std::string two = dir.file("two", input);
-    const qvtest::Run both = qvjson({"validate", "--field", "s=job_state", "--progress=always", one, two});
+    const qvtest::Run both =
+        qvjson({"validate", "--field", "s=job_state", "--progress=always", one, two});
     EXPECT_NE(both.err.find("qvjson: progress: 6 lines, 48 B, "), std::string::npos) << both.err;
     expect_runs({
         {{"validate", "--field", "s=job_state", "--progress=sometimes"},
@@ -355,7 +364,8 @@ TEST(Options, AnUnwritableStandardErrorIsTrouble)
 // held to validate's verdict by record_schema_test.py.
 TEST(RecordSchema, IsADocumentOfItsOwnAndRefusesWhatItCannotSay)
 {
-    const qvtest::Run run = qvjson({"--json", "schema", "--field", "/jobs/*/state=job_state", "--require"});
+    const qvtest::Run run =
+        qvjson({"--json", "schema", "--field", "/jobs/*/state=job_state", "--require"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(lines_of(run.out).size(), 1U);
     EXPECT_NE(run.out.find("\"$id\":\"qvjson-record.schema.json\""), std::string::npos);

@@ -354,9 +354,10 @@ qvjson::json_ptr schema_asked(const Invocation &invocation)
         }
     }
     if (maps.empty() && fields.empty()) {
-        if (require)
+        if (require) {
             throw UsageError("--require needs a field map: --field PATH=KIND or --map MAPFILE",
                              invocation.command);
+        }
         return schema_document();
     }
     const std::vector<Field> map = read_field_map(maps, fields, invocation.command);
@@ -364,8 +365,10 @@ qvjson::json_ptr schema_asked(const Invocation &invocation)
         for (const std::string &token : field.path.tokens) {
             std::size_t index = 0;
             if (!utf8_valid(token)) {
-                throw UsageError("PATH " + quoted(token) + " is not valid UTF-8, as a member "
-                                 "name of a schema must be", invocation.command);
+                throw UsageError("PATH " + quoted(token) +
+                                     " is not valid UTF-8, as a member "
+                                     "name of a schema must be",
+                                 invocation.command);
             }
             if (detail::array_index(token, index) && index > record_schema_index_max) {
                 throw UsageError("PATH " + quoted(token) + ": an index above " +

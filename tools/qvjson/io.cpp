@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -107,10 +107,9 @@ void show_progress(const struct timespec &now, bool last) noexcept
     size_text(bytes, read, sizeof read);
     size_text(elapsed > 0 ? bytes / elapsed : 0.0, rate, sizeof rate);
     char line[160];
-    const int size =
-        std::snprintf(line, sizeof line, "%sqvjson: progress: %llu line%s, %s, %s/s",
-                      progress_on_terminal ? "\r" : "", progress_lines,
-                      progress_lines == 1 ? "" : "s", read, rate);
+    const int size = std::snprintf(line, sizeof line, "%sqvjson: progress: %llu line%s, %s, %s/s",
+                                   progress_on_terminal ? "\r" : "", progress_lines,
+                                   progress_lines == 1 ? "" : "s", read, rate);
     if (size < 0)
         return;
     std::size_t length = static_cast<std::size_t>(size) < sizeof line - 1
@@ -238,8 +237,12 @@ struct Format {
     const char *refusal;
 };
 constexpr Format unread_formats[] = {
-    {std::string_view("\xfd" "7zXZ\0", 6), "compressed with xz, which qvjson does not read: decompress it first (xz -dc)"},
-    {"\x28\xb5\x2f\xfd", "compressed with zstd, which qvjson does not read: decompress it first (zstd -dc)"},
+    {std::string_view("\xfd"
+                      "7zXZ\0",
+                      6),
+     "compressed with xz, which qvjson does not read: decompress it first (xz -dc)"},
+    {"\x28\xb5\x2f\xfd",
+     "compressed with zstd, which qvjson does not read: decompress it first (zstd -dc)"},
     {"BZh", "compressed with bzip2, which qvjson does not read: decompress it first (bzip2 -dc)"},
 };
 
@@ -273,7 +276,7 @@ constexpr std::size_t compressed_block = std::size_t{1} << 16U;
 // A gzip stream's state and the compressed bytes read ahead of it.
 struct Input::Inflater {
     z_stream stream{};
-    bool ended = false;     // a member's end was reached
+    bool ended = false;      // a member's end was reached
     bool input_end = false;  // the compressed input has no more bytes
     char in[compressed_block];
 
@@ -516,7 +519,8 @@ std::string read_file_text(const std::string &name, std::size_t max)
         while (input.next(line)) {
             if (line.too_long() || text.size() + line.length + 1 > max + 1) {
                 char why[64];
-                static_cast<void>(std::snprintf(why, sizeof why, "it is larger than %zu bytes", max));
+                static_cast<void>(
+                    std::snprintf(why, sizeof why, "it is larger than %zu bytes", max));
                 throw ReadError(shown, EFBIG, why);
             }
             if (!first)
@@ -546,7 +550,8 @@ void write_message(std::initializer_list<std::string_view> parts) noexcept
     // A progress line drawn on the terminal is covered first.
     if (progress_shown != 0) {
         char blank[160];
-        const std::size_t width = progress_shown < sizeof blank - 2 ? progress_shown : sizeof blank - 2;
+        const std::size_t width =
+            progress_shown < sizeof blank - 2 ? progress_shown : sizeof blank - 2;
         blank[0] = '\r';
         std::memset(blank + 1, ' ', width);
         blank[width + 1] = '\r';

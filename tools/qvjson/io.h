@@ -171,7 +171,7 @@ class Input {
     std::size_t size_;  // it, a carriage return and a line feed
     std::unique_ptr<char[]> buffer_;
     bool coding_found_ = false;
-    bool ended_ = false;  // a read found the end of the input
+    bool ended_ = false;                  // a read found the end of the input
     std::unique_ptr<Inflater> inflater_;  // for gzip input
 };
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -71,8 +71,8 @@ int OutputFile::open(const std::string &path)
     // The mode a new file would have, or the one FILE has.
     const mode_t mask = umask(0);
     static_cast<void>(umask(mask));
-    const mode_t mode = stat(target_.c_str(), &status) == 0 ? status.st_mode & 07777U
-                                                           : (0666U & ~mask);
+    const mode_t mode =
+        stat(target_.c_str(), &status) == 0 ? status.st_mode & 07777U : (0666U & ~mask);
     if (fchmod(fd_, mode) != 0) {
         const int error = errno;
         discard();

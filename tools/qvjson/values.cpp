@@ -407,8 +407,7 @@ namespace {
 // Appends text to out as messages show it, up to shown_max characters of
 // out's own; how much of text that took.  A double quote is escaped where
 // quote says so.
-std::size_t append_shown(std::string_view text, std::string &out, std::size_t shown_max,
-                         bool quote)
+std::size_t append_shown(std::string_view text, std::string &out, std::size_t shown_max, bool quote)
 {
     static constexpr char hex[] = "0123456789abcdef";
     std::size_t shown = 0;
