@@ -123,8 +123,8 @@ const Option strict_option = {"--strict", "", "",
                               "a value that converts with a warning does not convert", set_strict};
 const Option precision_option = {"--precision", "", "N",
                                  "N fraction digits instead: 0 for none, above 6 means 6;\n"
-                                 "the fraction is cut, never rounded.  keep: as many as\n"
-                                 "the value has, up to six",
+                                 "the fraction is cut, never rounded.  keep (time and\n"
+                                 "parse-time): as many as the value has, up to six",
                                  set_precision};
 
 const Option encode_option = {"--encode", "", "",
