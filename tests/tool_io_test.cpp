@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ TEST(ReadFileText, TakesAMarkGzipAndCarriageReturnsAndBoundsTheSize)
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(qvcli::read_file_text(dir.file("map.json", c.bytes), 1024), c.text);
     }
+    // The reader keeps the start of a long line from its buffer.
+    EXPECT_THROW(qvcli::read_file_text(dir.file("map.json", "{}"), qvcli::Line::prefix_max - 1),
+                 std::invalid_argument);
     const std::string big = dir.file("big.json", std::string(1025, ' '));
     EXPECT_EQ(qvcli::read_file_text(big, 1025), std::string(1025, ' '));
     const std::string lines =

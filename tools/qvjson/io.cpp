@@ -294,10 +294,13 @@ struct Input::Inflater {
     ~Inflater() { static_cast<void>(inflateEnd(&stream)); }
 };
 
-Input::Input(int fd, Output &output, std::string name, std::size_t max)
+Input::Input(int fd, Output &output, std::string name, std::size_t max, bool counted)
     : fd_(fd), output_(output), name_(std::move(name)), max_(max), size_(max + 2),
-      buffer_(std::make_unique<char[]>(size_))
+      buffer_(std::make_unique<char[]>(size_)), counted_(counted)
 {
+    // The start of a long line is kept from the buffer.
+    if (max < Line::prefix_max)
+        throw std::invalid_argument("Input: a line of at least 320 bytes");
 }
 
 Input::~Input() = default;
@@ -310,7 +313,8 @@ std::size_t Input::read_some(char *into, std::size_t size)
     for (;;) {
         const ssize_t count = read(fd_, into, size);
         if (count >= 0) {
-            count_progress(0, static_cast<std::size_t>(count));
+            if (counted_)
+                count_progress(0, static_cast<std::size_t>(count));
             return static_cast<std::size_t>(count);
         }
         if (!wait_again(fd_, POLLIN))
@@ -423,7 +427,8 @@ bool Input::next(Line &line)
                                 : size;
             begin_ += feed != nullptr ? length + 1 : length;
             end_line(line, start, length);
-            count_progress(1, 0);
+            if (counted_)
+                count_progress(1, 0);
             return true;
         }
         if (at_end_)
@@ -513,7 +518,7 @@ std::string read_file_text(const std::string &name, std::size_t max)
     static Output nothing(-1);
     std::string text;
     try {
-        Input input(fd, nothing, shown, max);
+        Input input(fd, nothing, shown, max, false);
         Line line;
         bool first = true;
         while (input.next(line)) {

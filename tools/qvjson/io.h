@@ -127,9 +127,11 @@ struct Line {
 // descriptor left non-blocking is waited for, as a blocking one would be.
 class Input {
   public:
-    // A reader of lines of up to max bytes of the input that messages call
-    // name; its buffer is taken once, here.
-    Input(int fd, Output &output, std::string name = "standard input", std::size_t max = line_max);
+    // A reader of lines of up to max bytes (at least Line::prefix_max) of
+    // the input that messages call name; its buffer is taken once, here.
+    // Its lines and bytes count towards --progress unless counted is false.
+    Input(int fd, Output &output, std::string name = "standard input", std::size_t max = line_max,
+          bool counted = true);
     Input(const Input &) = delete;
     Input &operator=(const Input &) = delete;
     ~Input();
@@ -172,6 +174,7 @@ class Input {
     std::unique_ptr<char[]> buffer_;
     bool coding_found_ = false;
     bool ended_ = false;                  // a read found the end of the input
+    bool counted_;                        // towards --progress
     std::unique_ptr<Inflater> inflater_;  // for gzip input
 };
 
