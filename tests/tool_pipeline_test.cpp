@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -207,6 +209,37 @@ TEST(OutputFile, MayBeTheInput)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(qvtest::read_file(file), "{\"s\":\"Active\"}\n{\"s\":\"Done\"}\n");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"records.jsonl"}));
+}
+
+// Memory exhausted at any allocation of a run with -o: FILE keeps what it
+// held, and no temporary file stays, though the tool ends by exit().
+TEST(OutputFile, StaysAsItWasWhereMemoryIsExhausted)
+{
+    const ScratchDir dir;
+    const std::string out = dir.file("out", "old\n");
+    const std::vector<std::string> argv = {QVJSON_TOOL_FAULTS, "record", "--encode", "--field",
+                                           "s=job_state",      "-o",     out};
+    const std::string input = gzipped("{\"s\":1}\n{\"s\":3}\n");
+    // 0: none fails, and the tool says how many it asked for.
+    setenv("QVJSON_FAIL_ALLOCATION", "0", 1);
+    const qvtest::Run whole = qvtest::run_program(argv, input);
+    unsetenv("QVJSON_FAIL_ALLOCATION");
+    const std::size_t tag = whole.err.rfind("qvjson-faults: ");
+    ASSERT_NE(tag, std::string::npos) << whole.err;
+    const long total = std::stol(whole.err.substr(tag + 15));
+    ASSERT_GT(total, 0);
+    ASSERT_EQ(qvtest::read_file(out), "{\"s\":\"Active\"}\n{\"s\":\"Done\"}\n");
+    for (long n = 1; n <= total; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+        dir.file("out", "old\n");
+        setenv("QVJSON_FAIL_ALLOCATION", std::to_string(n).c_str(), 1);
+        const qvtest::Run run = qvtest::run_program(argv, input);
+        unsetenv("QVJSON_FAIL_ALLOCATION");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("qvjson: out of memory\n"), std::string::npos) << run.err;
+        EXPECT_EQ(qvtest::read_file(out), "old\n");
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"out"}));
+    }
 }
 
 TEST(OutputFile, KeepsTheModeWritesDevicesDirectlyAndSaysWhyItCannotBeMade)

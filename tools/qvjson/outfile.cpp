@@ -61,13 +61,19 @@ int OutputFile::open(const std::string &path)
     const std::size_t slash = target_.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string temporary = directory + "." + base + ".XXXXXX";
-    if (temporary.size() > PATH_MAX)
+    // Made where the file is to be, so that nothing can fail between the
+    // file and the name that removes it.
+    temporary_ = directory + "." + base + ".XXXXXX";
+    if (temporary_.size() > PATH_MAX) {
+        temporary_.clear();
         cannot_write(name_, ENAMETOOLONG);
-    fd_ = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        cannot_write(name_, errno);
-    temporary_ = temporary;
+    }
+    fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        cannot_write(name_, error);
+    }
     // The mode a new file would have, or the one FILE has.
     const mode_t mask = umask(0);
     static_cast<void>(umask(mask));
