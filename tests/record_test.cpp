@@ -290,7 +290,11 @@ TEST(Record, UsageErrorsConvertNothing)
     expect_runs({
         {{"record", "--encode"}, "{}\n", "", {"no field map"}, 2},
         {with({"record"}, field), "{}\n", "", {"one of --encode and --decode is needed"}, 2},
-        {with({"record", "--encode", "--decode"}, field), "{}\n", "", {"one of --encode"}, 2},
+        {with({"record", "--encode", "--decode"}, field),
+         "{}\n",
+         "",
+         {"--encode and --decode exclude each other"},
+         2},
         {with({"record", "--decode", "--precision", "3"}, field),
          "{}\n",
          "",

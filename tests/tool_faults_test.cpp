@@ -7,6 +7,7 @@
 // messages, of a run without failure: never a wrong or a broken result,
 // never another message.
 #include "run_program.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Usage errors: their messages, too, are made in memory.
         FaultCase{{"encode", "job_stat", "1"}}, FaultCase{{"bogus"}},
         FaultCase{{"time", "--precision", "x", "1"}}, FaultCase{{"help", "bogus"}},
-        FaultCase{{"record", "--encode", "--field"}}),
+        FaultCase{{"record", "--encode", "--field"}},
+        // Compressed input, and the schema of a record.
+        FaultCase{{"record", "--encode", "--field", "s=job_state"},
+                  qvtest::gzipped("{\"s\":1}\n{\"s\":\"x\"}\n")},
+        FaultCase{{"schema", "--field", "/j/*/s=job_state", "--field", "/t/0=time", "--require"}}),
     case_name);
 
 }  // namespace

@@ -69,7 +69,7 @@ std::vector<std::string> written(const std::string &option, const std::string &a
     // A valid argument for each name of one that the help shows; a new one
     // must be given here.
     static const std::map<std::string, std::string> samples = {
-        {"N", "3"}, {"PATH=KIND", "state=job_state"}, {"MAPFILE", "map.json"}};
+        {"N", "3"}, {"PATH=KIND", "state=job_state"}, {"MAPFILE", "map.json"}, {"FILE", "out.txt"}};
     if (argument.empty())
         return {option};
     const auto sample = samples.find(argument);
@@ -149,10 +149,12 @@ TEST(ToolOptions, ACommandsOptionsMayComeBeforeIt)
          {},
          0,
          "{\"t\":1370088000.25}\n"},
+        // keep is for time and parse-time: record writes the digits a time
+        // needs without --precision.
         {{"record", "--encode", "--field=t=time", "--precision", "keep"},
-         "{\"t\":\"2013-06-01 12:00:00.25 UTC\"}\n",
-         {},
-         0,
+         "",
+         {"--precision keep is for time and parse-time"},
+         2,
          "{\"t\":1370088000.25}\n"},
         {{"--", "--strict", "decode"}, "", {"unknown command \"--strict\""}, 2},
         {{"--strict", "encode", "job_type", "1"},

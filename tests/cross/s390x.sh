@@ -22,7 +22,7 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 # writer could die of SIGPIPE when grep stops at its match.
 have_package() { [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == *"install ok installed"* ]]; }
 need=()
-for package in g++-s390x-linux-gnu libjansson-dev:s390x libgtest-dev:s390x qemu-user; do
+for package in g++-s390x-linux-gnu libjansson-dev:s390x zlib1g-dev:s390x libgtest-dev:s390x qemu-user; do
   have_package "$package" || need+=("$package")
 done
 # The run-time libraries that both architectures share must be of one

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 #include "commands.h"
 
+#include "fieldmap.h"
 #include "io.h"
 #include "kinds.h"
 #include "memo.h"
@@ -336,11 +337,55 @@ int run_status(const Invocation &invocation, Output &out)
                         });
 }
 
+// The schema of a record under the field map of --map and --field, or with
+// neither the document of the texts.
+qvjson::json_ptr schema_asked(const Invocation &invocation)
+{
+    std::vector<std::string> maps;
+    std::vector<std::string> fields;
+    bool require = false;
+    for (const auto &[option, value] : invocation.options) {
+        if (option == &map_option) {
+            maps.push_back(value);
+        } else if (option == &field_option) {
+            fields.push_back(value);
+        } else if (option == &require_option) {
+            require = true;
+        }
+    }
+    if (maps.empty() && fields.empty()) {
+        if (require) {
+            throw UsageError("--require needs a field map: --field PATH=KIND or --map MAPFILE",
+                             invocation.command);
+        }
+        return schema_document();
+    }
+    const std::vector<Field> map = read_field_map(maps, fields, invocation.command);
+    for (const Field &field : map) {
+        for (const std::string &token : field.path.tokens) {
+            std::size_t index = 0;
+            if (!utf8_valid(token)) {
+                throw UsageError("PATH " + quoted(token) +
+                                     " is not valid UTF-8, as a member "
+                                     "name of a schema must be",
+                                 invocation.command);
+            }
+            if (detail::array_index(token, index) && index > record_schema_index_max) {
+                throw UsageError("PATH " + quoted(token) + ": an index above " +
+                                     std::to_string(record_schema_index_max) +
+                                     " has no schema (each index below it is written out)",
+                                 invocation.command);
+            }
+        }
+    }
+    return record_schema(map, require);
+}
+
 int run_schema(const Invocation &invocation, Output &out)
 {
     expect_operands(invocation, 0);
     // With --json, as every JSON result, on one line.
-    print(out, json_text(schema_document().get(),
+    print(out, json_text(schema_asked(invocation).get(),
                          (invocation.json ? JSON_COMPACT : JSON_INDENT(2)) | JSON_PRESERVE_ORDER));
     return 0;
 }
@@ -440,20 +485,24 @@ constexpr std::string_view tool_input =
     "Where a command takes values and none is given, it reads them from standard\n"
     "input, one a line.  Results are written in large blocks, and whenever the\n"
     "tool is about to wait for more input, so that a program that writes a line\n"
-    "and waits has its answer at once.\n";
+    "and waits has its answer at once.  Input compressed with gzip (a file or\n"
+    "standard input) is decompressed as it is read; xz, zstd and bzip2 are refused.\n";
 
 constexpr std::string_view tool_options_after =
-    "  -h, --help       print help: the tool's, or after a command that command's\n"
-    "  --version        print the tool's version, the loaded library's and the licence\n"
-    "  --               end the options: what follows is taken as it stands\n"
+    "  -h, --help          print help: the tool's, or after a command that\n"
+    "                      command's\n"
+    "  --version           print the tool's version, the loaded library's and the\n"
+    "                      licence\n"
+    "  --                  end the options: what follows is taken as it stands\n"
     "A command's own options, shown in its line above, may also come before it;\n"
     "'qvjson COMMAND --help' lists every option that COMMAND takes.\n";
 
 constexpr std::string_view tool_exit_status =
     "Exit status: 0 when every value converted; 1 when a value did not convert\n"
     "(the others are still converted, and its line is left empty, or null with\n"
-    "--json); 2 for trouble: a usage error, a read or write error, or memory\n"
-    "exhausted.  After a write error the tool stops at once.\n";
+    "--json); 2 for trouble: a usage error, a read or write error (of a message on\n"
+    "standard error too), or memory exhausted.  After a write error the tool stops\n"
+    "at once.\n";
 
 // A usage line broken before a word that would pass column 79, between
 // the bracketed groups only, the lines after the first indented by indent.
@@ -610,7 +659,7 @@ const std::vector<Command> &commands()
          "--strict.\n",
          false,
          {&encode_option, &decode_option, &field_option, &map_option, &precision_option,
-          &require_option, &strict_option},
+          &progress_option, &require_option, &strict_option},
          run_record},
         {"validate",
          "",
@@ -625,21 +674,26 @@ const std::vector<Command> &commands()
          "on a line of its own.  Exit status 0 when every member is valid, 1 when one\n"
          "is not.\n",
          true,
-         {&field_option, &map_option, &require_option},
+         {&field_option, &map_option, &progress_option, &require_option},
          run_validate},
         {"schema",
          "",
          "",
-         "print the JSON Schema of the texts",
+         "print the JSON Schema of the texts, or of a record",
          "Prints one JSON Schema document (draft 2020-12) of the texts the converters\n"
          "write, on one line with --json.  Its $defs hold a definition for each kind\n"
-         "under the kind's name (its names, the unknown-value form, and in x-codes the\n"
-         "code of each name) and one for the timestamp text under \"timestamp\".  A\n"
-         "record's schema refers to them as\n"
-         "{\"$ref\": \"qvjson.schema.json#/$defs/job_state\"}; the document is installed\n"
-         "as qvjson.schema.json.\n",
+         "under the kind's name (its names, the unknown-value form, and in\n"
+         "$defs/codes the code of each name), one for status messages under \"status\"\n"
+         "and one for the timestamp text under \"timestamp\".  The document is\n"
+         "installed as qvjson.schema.json, its $id.\n"
+         "\n"
+         "With a field map (--field, --map), prints instead the schema of a record under\n"
+         "it, $id qvjson-record.schema.json, which refers to those definitions as\n"
+         "{\"$ref\": \"qvjson.schema.json#/$defs/job_state\"} and gives validate's verdict:\n"
+         "a mapped member that is null or absent is valid unless --require is given,\n"
+         "and * over an array is every element (\"items\").\n",
          true,
-         {},
+         {&field_option, &map_option, &require_option},
          run_schema},
         {"demo",
          "",
@@ -693,9 +747,7 @@ std::string synopsis(const Command &command)
     for (const Option *option : command.options) {
         if (in_head(option->name))
             continue;
-        text += " [" + std::string(option->name);
-        if (!option->argument.empty())
-            text += " " + std::string(option->argument);
+        text += " [" + option_usage(*option);
         text += option->repeated ? "]..." : "]";
     }
     if (!command.values.empty())
@@ -729,7 +781,7 @@ std::string help_text(const Command *command)
         text += line + std::string(entry.summary) + "\n";
     }
     return text + "\n" + std::string(tool_input) + "\nOptions, before or after the command:\n" +
-           option_lines({&json_option, &line_buffered_option}, 19) +
+           option_lines({&json_option, &output_option, &line_buffered_option}, 22) +
            std::string(tool_options_after) + "\n" + std::string(tool_exit_status);
 }
 

@@ -3,6 +3,8 @@
 // the parser of the command line, the usage lines and the help all read.
 #pragma once
 
+#include "io.h"
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +34,8 @@ struct Invocation {
     bool line_buffered = false;
     bool strict = false;  // a warning fails the value
     std::optional<Precision> precision;
+    std::optional<std::string> output_file;  // -o FILE
+    Progress progress = Progress::off;
     std::vector<std::string> operands;
     // The options that a command reads for itself (those whose set is
     // set_listed), in order: the option, compared by its address, and its
@@ -59,6 +63,9 @@ struct Option {
     // UsageError for an argument it cannot take.
     void (*set)(Invocation &invocation, const Option &option, std::string_view argument);
     bool repeated = false;  // it may be given more than once, each counting
+    // Its argument only after "=" (--progress, --progress=always), never
+    // from the next word.
+    bool optional_argument = false;
 };
 
 struct Command {

@@ -23,8 +23,8 @@ class StreamError : public std::exception {
     int error() const noexcept { return error_; }
 
   protected:
-    // "cannot read NAME: " and the reason.
-    StreamError(std::string_view name, int error) noexcept;
+    // "cannot read NAME: " and the reason: errno's, or why where it is set.
+    StreamError(std::string_view name, int error, const char *why = nullptr) noexcept;
 
   private:
     int error_;
@@ -36,6 +36,13 @@ class StreamError : public std::exception {
 class ReadError : public StreamError {
   public:
     ReadError(std::string_view name, int error) noexcept : StreamError(name, error) {}
+    // An input whose bytes are not what they say they are (a gzip stream
+    // that is cut short or corrupt, a format the tool does not read): what()
+    // says why, and error() is the nearest errno.
+    ReadError(std::string_view name, int error, const char *why) noexcept
+        : StreamError(name, error, why)
+    {
+    }
 };
 
 // Standard output in blocks of 64 KiB.  A block is written when it is full,
@@ -52,6 +59,10 @@ class Output {
     ~Output() = default;
 
     void set_line_buffered(bool on) noexcept { line_buffered_ = on; }
+    // Writes to fd instead, which messages call name ("-o FILE"): nothing
+    // has been written yet.  "cannot write NAME" is made here, so that a
+    // failed write does not allocate.
+    void redirect(int fd, std::string_view name);
 
     void append(std::string_view text)
     {
@@ -85,6 +96,7 @@ class Output {
     bool line_buffered_ = false;
     bool failed_ = false;
     std::size_t used_ = 0;
+    char cannot_write_[std::size_t{1} << 10U] = "cannot write standard output";
     char buffer_[std::size_t{1} << 16U];
 };
 
@@ -104,7 +116,10 @@ struct Line {
 };
 
 // An input, standard input or a file, a line at a time, in one buffer of the longest line (by
-// default line_max bytes), a carriage return and a line feed: a longer
+// default line_max bytes), a carriage return and a line feed.  An input
+// that starts with gzip's magic bytes is decompressed as it is read (its
+// members one after the other, as zcat reads them); one that starts with
+// those of xz, zstd or bzip2 is refused with ReadError.  A longer
 // line is passed over without being kept, so that the memory the tool
 // takes stays the same whatever the input.  The output is
 // flushed before a read that would block, so that a co-process that writes
@@ -112,16 +127,14 @@ struct Line {
 // descriptor left non-blocking is waited for, as a blocking one would be.
 class Input {
   public:
-    // A reader of lines of up to max bytes of the input that messages call
-    // name; its buffer is taken once, here.
-    Input(int fd, Output &output, std::string name = "standard input", std::size_t max = line_max)
-        : fd_(fd), output_(output), name_(std::move(name)), max_(max), size_(max + 2),
-          buffer_(std::make_unique<char[]>(size_))
-    {
-    }
+    // A reader of lines of up to max bytes (at least Line::prefix_max) of
+    // the input that messages call name; its buffer is taken once, here.
+    // Its lines and bytes count towards --progress unless counted is false.
+    Input(int fd, Output &output, std::string name = "standard input", std::size_t max = line_max,
+          bool counted = true);
     Input(const Input &) = delete;
     Input &operator=(const Input &) = delete;
-    ~Input() = default;
+    ~Input();
 
     // The next line, without its line feed and a carriage return before
     // it; a UTF-8 byte-order mark at the start of the input is skipped.
@@ -133,7 +146,11 @@ class Input {
     const std::string &name() const noexcept { return name_; }
 
   private:
+    struct Inflater;
     bool fill();
+    std::size_t read_some(char *into, std::size_t size);
+    void find_coding();
+    bool inflate_some();
     bool skip_mark();
     void end_line(Line &line, const char *start, std::size_t length) noexcept;
     void make_room() noexcept;
@@ -155,7 +172,30 @@ class Input {
     std::size_t max_;   // the longest line
     std::size_t size_;  // it, a carriage return and a line feed
     std::unique_ptr<char[]> buffer_;
+    bool coding_found_ = false;
+    bool ended_ = false;                  // a read found the end of the input
+    bool counted_;                        // towards --progress
+    std::unique_ptr<Inflater> inflater_;  // for gzip input
 };
+
+// The text of a small file, such as a field map, read whole as an Input
+// reads it: gzip decompressed, a UTF-8 byte-order mark at its start
+// skipped (as Python's utf-8-sig takes it), each carriage return before a
+// line feed dropped.  ReadError where it cannot be read (a directory says
+// "Is a directory", where open() alone would take it) or holds more than
+// max bytes.  Messages name it "NAME", quoted.
+std::string read_file_text(const std::string &name, std::size_t max);
+
+// --progress: how many lines and bytes the inputs have given, and the rate,
+// on standard error, redrawn in place on a terminal and a line at a time
+// elsewhere, at most every half second, and once more at the end.
+enum class Progress { off, terminal, always };
+void start_progress(Progress when) noexcept;
+void end_progress() noexcept;
+
+// Whether a message or a progress line could not be written to standard
+// error: the tool then exits with status 2, for trouble.
+bool messages_failed() noexcept;
 
 // "qvjson: " and the parts of a message on standard error, with a line
 // feed, in one write, so that the messages of tools that share the stream

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "io.h"
 #include "options.h"
+#include "outfile.h"
 #include "values.h"
 
 #include "qvjson.hpp"
@@ -75,7 +76,7 @@ Written take_option(const std::vector<std::string_view> &args, std::size_t &next
     std::string_view argument;
     if (qvcli::has_inline_argument(*option, arg)) {
         argument = arg.substr(option->name.size() + 1);
-    } else if (!option->argument.empty()) {
+    } else if (!option->argument.empty() && !option->optional_argument) {
         if (next + 1 == args.size()) {
             throw UsageError(std::string(option->name) + " needs a value, " +
                                  std::string(option->argument),
@@ -153,19 +154,33 @@ Request parse(const std::vector<std::string_view> &args)
     return request;
 }
 
-int run(const std::vector<std::string_view> &args, qvcli::Output &out)
+// The command's exit status.  With -o FILE the results go into FILE, which
+// is kept where every result was written (status 0 or 1), and the help and
+// the version to standard output as ever.
+int run(const std::vector<std::string_view> &args, qvcli::Output &out, qvcli::OutputFile &file)
 {
     const Request request = parse(args);
-    out.set_line_buffered(request.invocation.line_buffered);
-    if (request.invocation.help) {
-        out.append(qvcli::help_text(request.invocation.command));
+    const Invocation &invocation = request.invocation;
+    out.set_line_buffered(invocation.line_buffered);
+    if (invocation.help) {
+        out.append(qvcli::help_text(invocation.command));
         return 0;
     }
     if (request.version) {
         out.append(version_text());
         return 0;
     }
-    return request.invocation.command->run(request.invocation, out);
+    if (invocation.output_file) {
+        const int fd = file.open(*invocation.output_file);
+        out.redirect(fd, file.name());
+    }
+    qvcli::start_progress(invocation.progress);
+    const int status = invocation.command->run(invocation, out);
+    out.flush();
+    qvcli::end_progress();
+    if (status != 2 && !qvcli::messages_failed())
+        file.commit();
+    return status;
 }
 
 // The results so far, before a message about trouble; the output may be
@@ -183,13 +198,17 @@ void flush_before_message(qvcli::Output &out) noexcept
 
 int main(int argc, char **argv)
 {
-    // Static: the output's buffer is larger than is wise on the stack.
+    // Static: the output's buffer is larger than is wise on the stack; and
+    // the output file is removed by its destructor where the tool ends by
+    // exit() before it is complete.
     static qvcli::Output out(STDOUT_FILENO);
+    static qvcli::OutputFile file;
     try {
         const std::vector<std::string_view> args(argv + 1, argv + argc);
-        const int status = run(args, out);
+        const int status = run(args, out, file);
         out.flush();
-        return status;
+        // A message that could not be written is trouble.
+        return qvcli::messages_failed() ? 2 : status;
     } catch (const UsageError &error) {
         // Nothing here allocates: a message that could not be made would
         // end the tool by std::terminate.
@@ -204,5 +223,6 @@ int main(int argc, char **argv)
         flush_before_message(out);
         qvcli::write_message(error.what());
     }
+    file.discard();
     return 2;
 }

@@ -3,6 +3,10 @@
 
 #include "values.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace qvcli {
@@ -32,6 +36,13 @@ void set_strict(Invocation &invocation, const Option & /*option*/, std::string_v
 
 void set_precision(Invocation &invocation, const Option & /*option*/, std::string_view argument)
 {
+    // record writes a real's fraction with the digits its microseconds
+    // need unless told a number.
+    if (argument == "keep" && invocation.command->name == "record") {
+        throw UsageError("--precision keep is for time and parse-time; record --encode writes "
+                         "as many fraction digits as a time has without --precision",
+                         invocation.command);
+    }
     if (argument == "keep") {
         invocation.precision = Precision{true, 0};
         return;
@@ -46,6 +57,52 @@ void set_precision(Invocation &invocation, const Option & /*option*/, std::strin
 void set_listed(Invocation &invocation, const Option &option, std::string_view argument)
 {
     invocation.options.emplace_back(&option, argument);
+}
+
+// --encode and --decode, listed; one excludes the other.
+void set_direction(Invocation &invocation, const Option &option, std::string_view argument)
+{
+    for (const auto &[given, value] : invocation.options) {
+        if ((given == &encode_option || given == &decode_option) && given != &option) {
+            throw UsageError("--encode and --decode exclude each other: give one",
+                             invocation.command);
+        }
+    }
+    set_listed(invocation, option, argument);
+}
+
+// --map MAPFILE, listed: a directory says so here, as reading it would
+// only find it empty.
+void set_map(Invocation &invocation, const Option &option, std::string_view argument)
+{
+    const std::string name(argument);
+    struct stat status {};
+    if (stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        throw UsageError("--map: cannot read " + quoted(name) + ": " + std::strerror(EISDIR),
+                         invocation.command);
+    }
+    set_listed(invocation, option, argument);
+}
+
+void set_output(Invocation &invocation, const Option & /*option*/, std::string_view argument)
+{
+    if (argument.empty())
+        throw UsageError("-o: the FILE is empty", invocation.command);
+    invocation.output_file = std::string(argument);
+}
+
+void set_progress(Invocation &invocation, const Option & /*option*/, std::string_view argument)
+{
+    if (argument.empty() || argument == "auto") {
+        invocation.progress = Progress::terminal;
+    } else if (argument == "always") {
+        invocation.progress = Progress::always;
+    } else if (argument == "never") {
+        invocation.progress = Progress::off;
+    } else {
+        throw UsageError("--progress: " + quoted(argument) + " is none of auto, always, never",
+                         invocation.command);
+    }
 }
 
 // The name an option is written with, without an argument after "=".
@@ -63,24 +120,22 @@ const Option line_buffered_option = {"--line-buffered", "", "",
                                      set_line_buffered};
 const Option help_option = {"--help", "-h", "", "print this help", set_help};
 const Option strict_option = {"--strict", "", "",
-                              "a value that converts with a warning does not convert:\n"
-                              "for validating records",
-                              set_strict};
+                              "a value that converts with a warning does not convert", set_strict};
 const Option precision_option = {"--precision", "", "N",
                                  "N fraction digits instead: 0 for none, above 6 means 6;\n"
-                                 "the fraction is cut, never rounded.  keep: as many as\n"
-                                 "the value has, up to six",
+                                 "the fraction is cut, never rounded.  keep (time and\n"
+                                 "parse-time): as many as the value has, up to six",
                                  set_precision};
 
 const Option encode_option = {"--encode", "", "",
                               "codes and seconds become texts, as encode and time\n"
                               "write them",
-                              set_listed};
+                              set_direction};
 const Option decode_option = {"--decode", "", "",
                               "texts become codes and seconds, as decode and\n"
                               "parse-time read them: whole seconds as integers,\n"
                               "others as reals",
-                              set_listed};
+                              set_direction};
 const Option field_option = {"--field",
                              "",
                              "PATH=KIND",
@@ -96,18 +151,33 @@ const Option map_option = {"--map",
                            "MAPFILE",
                            "the fields of a JSON object of PATH: KIND; repeated\n"
                            "for more maps",
-                           set_listed,
+                           set_map,
                            true};
 const Option require_option = {"--require", "", "",
                                "a member that the field map names and the record\n"
                                "lacks, or holds as null, counts as a bad one",
                                set_listed};
 
+const Option output_option = {"--output", "-o", "FILE",
+                              "write the results into FILE, whole or not at all: into\n"
+                              "a new file beside it, renamed to FILE at the end",
+                              set_output};
+const Option progress_option = {"--progress",
+                                "",
+                                "WHEN",
+                                "lines and bytes read and the rate, on standard error:\n"
+                                "WHEN auto (the default) where it is a terminal,\n"
+                                "always, or never",
+                                set_progress,
+                                false,
+                                true};
+
 std::vector<const Option *> options_of(const Command &command)
 {
     std::vector<const Option *> options = command.options;
     if (command.json)
         options.push_back(&json_option);
+    options.push_back(&output_option);
     options.push_back(&line_buffered_option);
     options.push_back(&help_option);
     return options;
@@ -132,15 +202,23 @@ bool has_inline_argument(const Option &option, std::string_view arg)
            arg[option.name.size()] == '=';
 }
 
+std::string option_usage(const Option &option)
+{
+    std::string usage(option.name);
+    if (option.optional_argument) {
+        usage += "[=" + std::string(option.argument) + "]";
+    } else if (!option.argument.empty()) {
+        usage += " " + std::string(option.argument);
+    }
+    return usage;
+}
+
 std::string option_label(const Option &option)
 {
     std::string label;
     if (!option.short_name.empty())
         label = std::string(option.short_name) + ", ";
-    label += option.name;
-    if (!option.argument.empty())
-        label += " " + std::string(option.argument);
-    return label;
+    return label + option_usage(option);
 }
 
 }  // namespace qvcli

@@ -15,6 +15,8 @@ extern const Option line_buffered_option;
 extern const Option help_option;
 extern const Option strict_option;
 extern const Option precision_option;
+extern const Option output_option;
+extern const Option progress_option;
 // record's and validate's, which they read from Invocation::options.
 extern const Option encode_option;
 extern const Option decode_option;
@@ -23,7 +25,7 @@ extern const Option map_option;
 extern const Option require_option;
 
 // Every option a command takes: its own, then --json where it takes it,
-// --line-buffered and --help.
+// -o, --line-buffered and --help.
 std::vector<const Option *> options_of(const Command &command);
 
 // The option of some command that arg is or starts ("--precision",
@@ -32,6 +34,10 @@ const Option *find_option(std::string_view arg);
 
 // Whether arg, an option, carries its argument after "=".
 bool has_inline_argument(const Option &option, std::string_view arg);
+
+// The option and its argument as the usage shows them: "--precision N",
+// "--progress[=WHEN]".
+std::string option_usage(const Option &option);
 
 // The option as the help shows it: "-h, --help", "--precision N".
 std::string option_label(const Option &option);

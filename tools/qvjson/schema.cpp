@@ -6,6 +6,7 @@
 #include "statuses.h"
 #include "values.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -146,7 +147,114 @@ std::string timestamp_pattern()
            minutes + ":" + minutes + "(?:\\.[0-9]{1,6})? UTC" + text_end;
 }
 
+/* ---- A record under a field map ------------------------------------------- */
+
+// The definition a member of the kind refers to in the shipped document.
+std::string definition_of(const FieldKind &kind)
+{
+    switch (kind.type) {
+    case FieldKind::Type::time: return "timestamp";
+    case FieldKind::Type::status: return "status";
+    case FieldKind::Type::kind: break;
+    }
+    return std::string(kind.kind->name);
+}
+
+qvjson::json_ptr typed(const char *type)
+{
+    qvjson::json_ptr schema = checked(json_object());
+    put_text(schema, "type", type);
+    return schema;
+}
+
+// What the value that a field's path has reached, with tokens[at] the next
+// step, must be: each step a branch for each type of value, as validators
+// in strict mode want every keyword beside the type it applies to.  A step
+// that finds no member there (a name on an array, any step on a scalar or
+// null) leaves the member absent, which only require refuses.
+qvjson::json_ptr step_schema(const Field &field, std::size_t at, bool require)
+{
+    const std::vector<std::string> &tokens = field.path.tokens;
+    qvjson::json_ptr member;
+    if (at == tokens.size()) {
+        qvjson::json_ptr reference = checked(json_object());
+        put_text(reference, "$ref", "qvjson.schema.json#/$defs/" + definition_of(field.kind));
+        if (require)
+            return reference;
+        // A null member is no finding unless required.
+        qvjson::json_ptr either = checked(json_array());
+        append(either, typed("null"));
+        append(either, std::move(reference));
+        member = checked(json_object());
+        put(member, "anyOf", std::move(either));
+        return member;
+    }
+    const std::string &token = tokens[at];
+    qvjson::json_ptr branches = checked(json_array());
+
+    qvjson::json_ptr object = typed("object");
+    qvjson::json_ptr properties = checked(json_object());
+    put(properties, token.c_str(), step_schema(field, at + 1, require));
+    put(object, "properties", std::move(properties));
+    if (require) {
+        qvjson::json_ptr required = checked(json_array());
+        append(required, checked(json_stringn(token.data(), token.size())));
+        put(object, "required", std::move(required));
+    }
+    append(branches, std::move(object));
+
+    std::size_t index = 0;
+    if (token == "*") {
+        qvjson::json_ptr array = typed("array");
+        put(array, "items", step_schema(field, at + 1, require));
+        append(branches, std::move(array));
+    } else if (detail::array_index(token, index)) {
+        qvjson::json_ptr array = typed("array");
+        qvjson::json_ptr prefix = checked(json_array());
+        for (std::size_t i = 0; i < index; ++i)
+            append(prefix, qvjson::json_ptr(json_true()));
+        append(prefix, step_schema(field, at + 1, require));
+        put(array, "prefixItems", std::move(prefix));
+        if (require)
+            put(array, "minItems", checked(json_integer(static_cast<json_int_t>(index) + 1)));
+        append(branches, std::move(array));
+    } else if (!require) {
+        append(branches, typed("array"));
+    }
+    if (!require) {
+        for (const char *type : {"string", "number", "boolean", "null"})
+            append(branches, typed(type));
+    }
+    qvjson::json_ptr step = checked(json_object());
+    put(step, "anyOf", std::move(branches));
+    return step;
+}
+
 }  // namespace
+
+qvjson::json_ptr record_schema(const std::vector<Field> &fields, bool require)
+{
+    qvjson::json_ptr document = checked(json_object());
+    put_text(document, "$schema", "https://json-schema.org/draft/2020-12/schema");
+    put_text(document, "$id", "qvjson-record.schema.json");
+    put_text(document, "title", "A record under a field map of qvjson");
+    put_text(document, "description",
+             std::string("A JSON Lines record whose mapped members hold texts as the writers of "
+                         "libqvjson write them, as qvjson validate checks it") +
+                 (require ? "; every mapped member present and not null."
+                          : "; a mapped member that is absent or null is valid.") +
+                 " It refers to the kinds of qvjson.schema.json.");
+    put_text(document, "type", "object");
+    // The record is an object: each field's first step is a member of it.
+    qvjson::json_ptr all = checked(json_array());
+    for (const Field &field : fields) {
+        qvjson::json_ptr step = step_schema(field, 0, require);
+        json_t *const object = json_array_get(json_object_get(step.get(), "anyOf"), 0);
+        append(all, qvjson::json_ptr(json_incref(object)));
+    }
+    put(document, "allOf", std::move(all));
+    return document;
+}
 
 qvjson::json_ptr schema_document()
 {

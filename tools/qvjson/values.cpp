@@ -402,12 +402,15 @@ Digits seconds_text(const struct timeval &tv, std::size_t places) noexcept
     return digits;
 }
 
-std::string quoted(std::string_view text, std::size_t length)
+namespace {
+
+// Appends text to out as messages show it, up to shown_max characters of
+// out's own; how much of text that took.  A double quote is escaped where
+// quote says so.
+std::size_t append_shown(std::string_view text, std::string &out, std::size_t shown_max, bool quote)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    static constexpr std::size_t shown_max = 80;
-    std::string out = "\"";
-    std::size_t shown = 0;  // characters between the quotes
+    std::size_t shown = 0;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t sequence = 0;
@@ -423,7 +426,7 @@ std::string quoted(std::string_view text, std::size_t length)
                                            static_cast<std::uint32_t>(code_point), 16)
                                  .ptr;
             escape = "\\u{" + std::string(digits, end) + "}";
-        } else if (form == Shown::backslash) {
+        } else if (form == Shown::backslash && (quote || text[at] == '\\')) {
             escape = {'\\', text[at]};
         }
         const std::size_t width = escape.empty() ? 1 : escape.size();
@@ -437,9 +440,26 @@ std::string quoted(std::string_view text, std::size_t length)
         }
         at += sequence;
     }
+    return at;
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text, std::size_t length)
+{
+    static constexpr std::size_t shown_max = 80;
+    std::string out = "\"";
+    const std::size_t at = append_shown(text, out, shown_max, true);
     out += '"';
     if (at < length)
         out += "\xE2\x80\xA6 (" + std::to_string(length) + " bytes)";
+    return out;
+}
+
+std::string escaped_text(std::string_view text)
+{
+    std::string out;
+    static_cast<void>(append_shown(text, out, std::string::npos, false));
     return out;
 }
 

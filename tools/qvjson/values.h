@@ -70,6 +70,13 @@ Digits seconds_text(const struct timeval &tv, std::size_t places = 6) noexcept;
 std::string quoted(std::string_view text);
 std::string quoted(std::string_view text, std::size_t length);
 
+// Text that another library made, such as jansson's "'[' or '{' expected
+// near '...'", which quotes the input's bytes as they stand, shown in a
+// message as quoted() shows a value, whole and without quotes: control
+// characters and bytes that are not UTF-8 as \xHH, invisible and
+// reordering characters as \u{hex}, a backslash as \\.
+std::string escaped_text(std::string_view text);
+
 // The JSON text of a value, on one line unless flags say otherwise; "null"
 // for NULL.  Every JSON value that the tool makes with jansson is printed
 // through it (numbers and timestamp texts, which need no escape, are
