@@ -6,7 +6,8 @@
 Every link and every file that a page of HTMLDIR refers to inside the tree
 (a, link, script, img) is there, and so is each anchor that it names; a link
 out of the tree, or to a file that is not in it, is an error, as is a page
-that does not parse.  Links to other sites are left alone.  With HEADER and
+that does not parse.  Links to other sites are left alone; a symbolic link in the tree is taken
+for its file, whose target another package may hold.  With HEADER and
 MAP, the page of the C interface has an entry for each function and array
 that the header declares and the version script exports, and no other, each
 with the release of its node.  Prints each fault and exits 1 if there is
@@ -87,7 +88,9 @@ def read_pages(root: pathlib.Path) -> dict[str, Page]:
 
 def check_links(root: pathlib.Path, pages: dict[str, Page]) -> list[str]:
     faults = []
-    files = {path.relative_to(root).as_posix() for path in root.rglob("*") if path.is_file()}
+    # A link in the tree counts as its file: the Debian package links the
+    # scripts to those of the package it depends on.
+    files = {path.relative_to(root).as_posix() for path in root.rglob("*") if path.is_file() or path.is_symlink()}
     for name, page in pages.items():
         for line, reference in page.references:
             parts = urllib.parse.urlsplit(reference)
