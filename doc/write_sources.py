@@ -473,18 +473,17 @@ def markdown(lines: list[str], level: int, anchors: set[str]) -> list[str]:
 def readme_page(readme: str, titles: list[tuple[str, bool]], anchors: set[str]) -> str:
     """The README's sections TITLES, each with its subsections or not."""
     out = [".. Written by doc/write_sources.py from the README.", ""]
-    top = None
-    for title, subsections in titles:
+    for number, (title, subsections) in enumerate(titles):
         level, lines = markdown_section(readme, title, subsections)
-        top = level if top is None else top
-        out += markdown(lines, top, anchors)
+        # The first section is the page's title, the others its sections.
+        out += markdown(lines, level if number == 0 else level - 1, anchors)
     return "\n".join(out).rstrip() + "\n"
 
 
 # The pages made of the README, and their sections: (title, with its
 # subsections).
 README_PAGES = {
-    "tool.rst": [("The command-line tool", False)],
+    "tool.rst": [("The command-line tool", False), ("The JSON Schema", True)],
     "records.rst": [("Records", True), ("Valid texts", True)],
     "python-intro.inc": [("Using it from Python", True)],
 }
