@@ -245,9 +245,36 @@ def escape(text: str) -> str:
     return re.sub(r"([\\*`|_])", r"\\\1", text)
 
 
-def prose(lines: list[str], indent: str = "") -> list[str]:
-    """Comment text as paragraphs; an indented block (an example, a list of
-    cases) as a literal block, as the header shows it."""
+def linked(text: str, roles: dict[str, str]) -> str:
+    """Plain text, escaped, in which each name that the page describes is a
+    reference to its entry (ROLES: name -> role, ``func`` say)."""
+    if not roles:
+        return escape(text)
+    names = "|".join(re.escape(name) for name in sorted(roles, key=len, reverse=True))
+    pieces = []
+    last = 0
+    for match in re.finditer(rf"(?<![\w<])({names})(?![\w>])", text):
+        before = escape(text[last:match.start()])
+        name = match.group(1)
+        # The reference stands apart from what is around it, as
+        # reStructuredText wants, and reads as the header writes it: with
+        # its title given, Sphinx adds no parentheses of its own.
+        if before and not re.search(r"[\s\-:/'\"(\[{]$", before):
+            before += "\\ "
+        pieces.append(before)
+        pieces.append(f":c:{roles[name]}:`{name} <{name}>`")
+        after = text[match.end():match.end() + 1]
+        if after and not re.match(r"[\s\-.,:;!?/'\")\]}]", after):
+            pieces.append("\\ ")
+        last = match.end()
+    pieces.append(escape(text[last:]))
+    return "".join(pieces)
+
+
+def prose(lines: list[str], indent: str = "", roles: dict[str, str] | None = None) -> list[str]:
+    """Comment text as paragraphs, the names of ROLES linked; an indented
+    block (an example, a list of cases) as a literal block, as the header
+    shows it."""
     out: list[str] = []
     paragraphs: list[list[str]] = [[]]
     for line in lines:
@@ -268,7 +295,7 @@ def prose(lines: list[str], indent: str = "") -> list[str]:
             else:
                 plain.append(line)
         if plain:
-            out.append(indent + escape(" ".join(item.strip() for item in plain)))
+            out.append(indent + linked(" ".join(item.strip() for item in plain), roles or {}))
             out.append("")
         if literal:
             out.append(indent + "::")
@@ -292,7 +319,13 @@ def c_api(header: str, version_script: str) -> str:
     out += ["The header ``qvjson.h``, section by section, as it declares the interface."]
     out += ["Each exported function and array names the release whose version node brought it."]
     out += [""]
-    out += prose(intro)
+    roles = {
+        entry.name: {"c:function": "func", "c:var": "var", "c:macro": "macro", "c:struct": "struct",
+                     "c:enum": "enum", "c:union": "union", "c:type": "type"}[entry.directive]
+        for section in sections
+        for entry in section.entries
+    }
+    out += prose(intro, "", roles)
     declared: dict[str, str] = {}
     for section in sections:
         # "(since 1.1, QVJSON_1.1)" in a title is the family's release.
@@ -300,7 +333,7 @@ def c_api(header: str, version_script: str) -> str:
         out += heading(escape(re.sub(r"\s*\(since [^)]*\)", "", section.title)), "-")
         if since:
             out += [f".. versionadded:: {since.group(1)}", ""]
-        out += prose(section.prose)
+        out += prose(section.prose, "", roles)
         for entry in section.entries:
             if entry.directive in ("c:function", "c:var"):
                 if entry.name in declared:
@@ -312,10 +345,10 @@ def c_api(header: str, version_script: str) -> str:
                     )
             out.append(f".. {entry.directive}:: {entry.signature}")
             out.append("")
-            out += prose(entry.comment, "   ")
+            out += prose(entry.comment, "   ", roles)
             for member in entry.members:
                 out += [f"   .. {member.directive}:: {member.signature}", ""]
-                out += prose(member.comment, "      ")
+                out += prose(member.comment, "      ", roles)
             if entry.name in release_of:
                 out.append(f"   .. versionadded:: {release_of[entry.name]}")
                 out.append("")
@@ -390,14 +423,20 @@ def inline(text: str, anchors: set[str]) -> str:
                 pieces.append(label)
         last = match.end()
     pieces.append(escape(text[last:]))
-    # Inline markup must stand apart from the words around it.
+    # Inline markup must stand apart from what is around it: after
+    # white space or an opening character, before white space or a closing
+    # one, as reStructuredText wants.
     joined = ""
-    for piece in pieces:
-        if joined and piece and (piece.startswith(("``", "**", ":ref:", "`"))) and re.match(r"[\w)]", joined[-1]):
-            joined += "\\ "
-        elif joined and piece and re.search(r"(``|\*\*|`__|>`)$", joined) and re.match(r"[\w(]", piece[0]):
-            piece = "\\ " + piece
+    markup = False  # whether the last piece was markup
+    for number, piece in enumerate(pieces):
+        is_markup = number % 2 == 1
+        if piece and joined:
+            if is_markup and not re.search(r"[\s\-:/'\"<(\[{]$", joined):
+                joined += "\\ "
+            elif markup and not is_markup and not re.match(r"[\s\-.,:;!?\\/'\")\]}>]", piece):
+                joined += "\\ "
         joined += piece
+        markup = is_markup
     return joined
 
 

@@ -38,6 +38,8 @@ nitpick_ignore_regex = [(r"py:.*", r"(?!qvjson\.).*"), (r"py:.*", r"qvjson\._[a-
 autodoc_default_options = {"members": True, "undoc-members": True, "show-inheritance": True}
 autodoc_member_order = "bysource"
 autodoc_typehints = "signature"
+# The sidebar lists the sections, not every member of every kind's enum.
+toc_object_entries = False
 
 # Nothing that names the build's directories or changes from one build to
 # the next goes into the pages: no copies of the sources, no date.
