@@ -247,22 +247,22 @@ def escape(text: str) -> str:
 
 def linked(text: str, roles: dict[str, str]) -> str:
     """Plain text, escaped, in which each name that the page describes is a
-    reference to its entry (ROLES: name -> role, ``func`` say)."""
-    if not roles:
-        return escape(text)
-    names = "|".join(re.escape(name) for name in sorted(roles, key=len, reverse=True))
+    reference to its entry (ROLES: name -> role, ``func`` say) and a word in
+    back quotes is code."""
+    names = "|".join(re.escape(name) for name in sorted(roles, key=len, reverse=True)) or "(?!)"
     pieces = []
     last = 0
-    for match in re.finditer(rf"(?<![\w<])({names})(?![\w>])", text):
+    for match in re.finditer(rf"`(?P<code>[^`]+)`|(?<![\w<])(?P<name>{names})(?![\w>])", text):
         before = escape(text[last:match.start()])
-        name = match.group(1)
+        name = match.group("name")
         # The reference stands apart from what is around it, as
         # reStructuredText wants, and reads as the header writes it: with
         # its title given, Sphinx adds no parentheses of its own.
         if before and not re.search(r"[\s\-:/'\"(\[{]$", before):
             before += "\\ "
         pieces.append(before)
-        pieces.append(f":c:{roles[name]}:`{name} <{name}>`")
+        # A word in back quotes is code, as in Markdown.
+        pieces.append(f"``{match.group('code')}``" if name is None else f":c:{roles[name]}:`{name} <{name}>`")
         after = text[match.end():match.end() + 1]
         if after and not re.match(r"[\s\-.,:;!?/'\")\]}]", after):
             pieces.append("\\ ")

@@ -21,19 +21,16 @@ primary_domain = "c"
 default_role = "literal"
 highlight_language = "none"
 
-# Every reference must resolve, but those to types that are jansson's, the C
-# library's or Python's, which this reference does not describe.
+# Every reference must resolve, but those to types that are jansson's
+# (json_t, json_error_t), the C library's (size_t, time_t, struct timeval,
+# FILE) or Python's, which this reference does not describe: in C, every
+# name outside the library's own qvjson_ and QVJSON_.
 nitpicky = True
-nitpick_ignore = [
-    ("c:identifier", "json_t"),
-    ("c:identifier", "size_t"),
-    ("c:identifier", "time_t"),
-    ("c:identifier", "timeval"),
-]
+nitpick_ignore_regex = [(r"c:identifier", r"(?!qvjson_|QVJSON_).*")]
 # Python: types outside the package, and the names of its private modules
 # (a type variable, the compiled base of the kinds), which it does not
 # document apart from the names it exports.
-nitpick_ignore_regex = [(r"py:.*", r"(?!qvjson\.).*"), (r"py:.*", r"qvjson\._[a-z]+\..*")]
+nitpick_ignore_regex += [(r"py:.*", r"(?!qvjson\.).*"), (r"py:.*", r"qvjson\._[a-z]+\..*")]
 
 autodoc_default_options = {"members": True, "undoc-members": True, "show-inheritance": True}
 autodoc_member_order = "bysource"

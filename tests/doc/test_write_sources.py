@@ -94,8 +94,9 @@ typedef void (*qvjson_finding_fn)(void *context, const char *path, const char *m
 
 QVJSON_API qvjson_fields *qvjson_fields_new(const char *const *paths,
                                             const qvjson_field_kind *kinds,
-                                            size_t count, char *error) QVJSON_WARN_UNUSED;
+                                            size_t count, json_error_t *error) QVJSON_WARN_UNUSED;
 QVJSON_API void qvjson_fields_free(qvjson_fields *map);
+QVJSON_API int qvjson_fields_write(const qvjson_fields *map, FILE *stream, uint32_t flags);
 QVJSON_API int qvjson_record_encode(json_t *record, const qvjson_fields *map, unsigned flags,
                                     qvjson_finding_fn report, void *context) QVJSON_WARN_UNUSED;
 """
@@ -104,10 +105,11 @@ QVJSON_1.3 {
   global:
     qvjson_fields_new;
     qvjson_fields_free;
+    qvjson_fields_write;
     qvjson_record_encode;
 } QVJSON_1.2;
 """
-RECORDS_NAMES = ["qvjson_fields_new", "qvjson_fields_free", "qvjson_record_encode"]
+RECORDS_NAMES = ["qvjson_fields_new", "qvjson_fields_free", "qvjson_fields_write", "qvjson_record_encode"]
 
 
 def with_records() -> tuple[str, str]:
@@ -123,28 +125,45 @@ def test_a_new_section_appears_with_its_node():
     shown = entries(page[page.index("\nRecords\n"):])
     assert [name for _, name, _ in shown] == [
         "qvjson_fields", "qvjson_field_kind", "qvjson_finding_fn", "QVJSON_RECORD_STRICT", *RECORDS_NAMES]
-    assert [(d, v) for d, name, v in shown if name in RECORDS_NAMES] == [("c:function", "1.3")] * 3
+    assert [(d, v) for d, name, v in shown if name in RECORDS_NAMES] == [("c:function", "1.3")] * 4
     assert "   .. c:enumerator:: QVJSON_FIELD_TIME" in page
     assert "\n   qvjson_fields *map = qvjson_fields_new(paths, kinds, 2, NULL);\n" in page
     # The entries before it are as they were.
     assert page.startswith(ws.c_api(HEADER, MAP).rstrip("\n").rsplit("\n", 1)[0])
 
 
-@pytest.mark.skipif(importlib.util.find_spec("sphinx") is None, reason="no Sphinx (python3-sphinx)")
+needs_sphinx = pytest.mark.skipif(importlib.util.find_spec("sphinx") is None, reason="no Sphinx (python3-sphinx)")
+
+
+def build(tmp_path: pathlib.Path, header: str, version_script: str) -> subprocess.CompletedProcess[str]:
+    """The page of the C interface of HEADER built alone, with the
+    reference's configuration and warnings as errors, into tmp_path/html."""
+    source = tmp_path / "source"
+    source.mkdir()
+    (source / "conf.py").write_text((ROOT / "doc/source/conf.py").read_text())
+    (source / "index.rst").write_text("Test\n====\n\n.. toctree::\n\n   c-api\n")
+    (source / "c-api.rst").write_text(ws.c_api(header, version_script))
+    return subprocess.run([sys.executable, "-m", "sphinx", "-W", "--keep-going", "-q", "-b", "html",
+                           "-d", str(tmp_path / "doctrees"), str(source), str(tmp_path / "html")],
+                          capture_output=True, text=True)
+
+
+@needs_sphinx
+def test_a_type_of_the_library_that_no_entry_describes_fails_the_build(tmp_path):
+    header = HEADER.replace("#ifdef __cplusplus\n}", "QVJSON_API int json_extra(const qvjson_nothing *x);\n#ifdef __cplusplus\n}")
+    version_script = MAP.replace("    json_time_t_value;", "    json_time_t_value;\n    json_extra;")
+    run = build(tmp_path, header, version_script)
+    assert run.returncode != 0
+    assert "reference target not found: qvjson_nothing" in run.stderr
+
+
+@needs_sphinx
 def test_a_new_section_builds_and_checks(tmp_path):
     """Sphinx takes the page of a header with a new section without a
     warning, and the checker of the built pages finds every entry."""
     header, version_script = with_records()
-    source = tmp_path / "source"
-    source.mkdir()
-    conf = (ROOT / "doc/source/conf.py").read_text()
-    (source / "conf.py").write_text(conf)
-    (source / "index.rst").write_text("Test\n====\n\n.. toctree::\n\n   c-api\n")
-    (source / "c-api.rst").write_text(ws.c_api(header, version_script))
+    run = build(tmp_path, header, version_script)
     html = tmp_path / "html"
-    run = subprocess.run([sys.executable, "-m", "sphinx", "-W", "--keep-going", "-q", "-b", "html",
-                          "-d", str(tmp_path / "doctrees"), str(source), str(html)],
-                         capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
     pages = check_html.read_pages(html)
     assert check_html.check_links(html, pages) == []
@@ -214,3 +233,19 @@ def test_a_section_ends_at_the_next_heading_of_its_level():
     assert "### B" not in ws.markdown_section(readme, "A", False)[1]
     with pytest.raises(ws.SourceError, match='no section "D"'):
         ws.markdown_section(readme, "D", True)
+
+
+LINKED = [
+    ("a name, as written", "see qvjson_version_str() here", r"see :c:func:`qvjson_version_str <qvjson_version_str>`\ () here"),
+    ("a call with its arguments", "json_time_t(t) is", r":c:func:`json_time_t <json_time_t>`\ (t) is"),
+    ("the longest name that matches", "json_time_t_value(json)", r":c:func:`json_time_t_value <json_time_t_value>`\ (json)"),
+    ("a name inside another word is none", "json_<kind>_value and xjson_time_t", r"json\_<kind>\_value and xjson\_time\_t"),
+    ("a member after a type", "qvjson_name.flags", r":c:struct:`qvjson_name <qvjson_name>`.flags"),
+    ("back quotes are code", "with `precision` digits, *tv", r"with ``precision`` digits, \*tv"),
+]
+
+
+@pytest.mark.parametrize("text,rst", [(t, r) for _, t, r in LINKED], ids=[name for name, _, _ in LINKED])
+def test_names_of_the_page_link_to_their_entries(text, rst):
+    roles = {"qvjson_version_str": "func", "json_time_t": "func", "json_time_t_value": "func", "qvjson_name": "struct"}
+    assert ws.linked(text, roles) == rst
