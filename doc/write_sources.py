@@ -231,8 +231,14 @@ def read_header(text: str) -> tuple[list[str], list[Section]]:
             pending = []
             i = j + 1
             continue
-        elif not stripped:
-            pending = [] if not pending else pending
+        elif stripped.startswith("#include") and pending:
+            # A comment on an included header (the version macros) is part
+            # of the section's text.
+            sections[-1].prose += ([""] if sections[-1].prose else []) + pending
+            pending = []
+        elif stripped:
+            # A comment belongs to the declaration right after it only.
+            pending = []
         i += 1
     return intro, [section for section in sections if section.entries or section.prose]
 
