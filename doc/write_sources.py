@@ -291,23 +291,23 @@ def prose(lines: list[str], indent: str = "", roles: dict[str, str] | None = Non
     for paragraph in paragraphs:
         if not paragraph:
             continue
-        # Lines that are indented from the first are a literal block from
-        # there on.
-        plain: list[str] = []
-        literal: list[str] = []
+        # Runs of indented lines (an example, a list of cases) are literal
+        # blocks; the lines at the comment's margin between them are text.
+        runs: list[tuple[bool, list[str]]] = []
         for line in paragraph:
-            if literal or (line.startswith("  ") and not plain) or (plain and line.startswith(" ")):
-                literal.append(line)
+            is_literal = line.startswith(" ")
+            if runs and runs[-1][0] == is_literal:
+                runs[-1][1].append(line)
             else:
-                plain.append(line)
-        if plain:
-            out.append(indent + linked(" ".join(item.strip() for item in plain), roles or {}))
-            out.append("")
-        if literal:
-            out.append(indent + "::")
-            out.append("")
-            margin = min(len(item) - len(item.lstrip()) for item in literal)
-            out.extend(indent + "   " + item[margin:] for item in literal)
+                runs.append((is_literal, [line]))
+        for is_literal, run in runs:
+            if is_literal:
+                out.append(indent + "::")
+                out.append("")
+                inner = min(len(item) - len(item.lstrip()) for item in run)
+                out.extend(indent + "   " + item[inner:] for item in run)
+            else:
+                out.append(indent + linked(" ".join(item.strip() for item in run), roles or {}))
             out.append("")
     return out
 
