@@ -249,3 +249,11 @@ LINKED = [
 def test_names_of_the_page_link_to_their_entries(text, rst):
     roles = {"qvjson_version_str": "func", "json_time_t": "func", "json_time_t_value": "func", "qvjson_name": "struct"}
     assert ws.linked(text, roles) == rst
+
+
+def test_indented_lines_of_a_comment_are_literal_and_the_text_after_them_is_not():
+    lines = ["Reading a text tries:", "  1. the names;", "     then more", "A text ends at NUL.", "",
+             "    int state;", "        return 1;"]
+    assert ws.prose(lines) == [
+        "Reading a text tries:", "", "::", "", "   1. the names;", "      then more", "",
+        "A text ends at NUL.", "", "::", "", "   int state;", "       return 1;", ""]
