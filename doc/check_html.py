@@ -39,6 +39,7 @@ class Page(html.parser.HTMLParser):
         self.entry: str | None = None
         self.in_version = False
         self.depth = 0  # of <dl> since the entry's own
+        self.pending_kind: str | None = None  # of a <dl> of an entry, until its <dt>
 
     def handle_starttag(self, tag: str, attrs: list[tuple[str, str | None]]) -> None:
         values = dict(attrs)
@@ -55,7 +56,7 @@ class Page(html.parser.HTMLParser):
                 self.pending_kind = "function" if "function" in classes else "var"
             elif self.entry is not None:
                 self.depth += 1
-        if tag == "dt" and str(values.get("id", "")).startswith("c.") and getattr(self, "pending_kind", None):
+        if tag == "dt" and str(values.get("id", "")).startswith("c.") and self.pending_kind is not None:
             self.entry = str(values["id"])[2:]
             self.entries[self.entry] = [self.pending_kind, ""]
             self.pending_kind = None

@@ -383,7 +383,8 @@ def markdown_section(readme: str, title: str, subsections: bool) -> tuple[int, l
     heading of its level or above (of any level, without subsections)."""
     lines = readme.split("\n")
     fence = False
-    start = level = None
+    start: int | None = None
+    level = 0
     for number, line in enumerate(lines):
         if line.startswith("```"):
             fence = not fence
@@ -448,14 +449,14 @@ def inline(text: str, anchors: set[str]) -> str:
 
 def table(rows: list[str], anchors: set[str]) -> list[str]:
     """A Markdown table as a list-table."""
-    cells = []
+    cells: list[list[str]] = []
     for row in rows:
         parts = re.split(r"(?<!\\)\|", row.strip())[1:-1]
         cells.append([inline(part.strip().replace("\\|", "|"), anchors) for part in parts])
     out = [".. list-table::", "   :header-rows: 1", ""]
-    for row in [cells[0]] + cells[2:]:
+    for cell_row in [cells[0]] + cells[2:]:
         first = True
-        for cell in row:
+        for cell in cell_row:
             out.append(("   * - " if first else "     - ") + cell)
             first = False
     out.append("")
