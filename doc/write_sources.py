@@ -152,8 +152,8 @@ def declaration(text: str, comment: list[str]) -> Entry | None:
 
 def read_header(text: str) -> tuple[list[str], list[Section]]:
     """The header's opening comment, and its sections: the declarations
-    before the first section comment make the section "Types", each
-    section comment (a comment between two rules of dashes) one of its
+    before the first section comment make the section "Types and macros",
+    each section comment (a comment between two rules of dashes) one of its
     own."""
     opening = re.match(r"\s*/\*[^\n]*SPDX[^\n]*\*/\s*(/\*.*?\*/)", text, re.S)
     if opening is None:
@@ -163,6 +163,8 @@ def read_header(text: str) -> tuple[list[str], list[Section]]:
     if intro and re.match(r"\S+\.h - ", intro[0]):
         intro = intro[1:]
     body = text[opening.end():]
+    # The messages give the header's own line numbers.
+    offset = text[:opening.end()].count("\n") + 1
     sections = [Section("Types and macros", [])]
     lines = body.split("\n")
     i = 0
@@ -176,12 +178,12 @@ def read_header(text: str) -> tuple[list[str], list[Section]]:
             while j < len(lines) and not RULE_END.match(lines[j]):
                 j += 1
             if j == len(lines):
-                raise SourceError(f"qvjson.h:{i + 1}: a section comment without its closing rule")
+                raise SourceError(f"qvjson.h:{i + offset}: a section comment without its closing rule")
             block = [re.sub(r"^ \* ?", "", item).rstrip() for item in lines[i + 1:j]]
             while block and not block[0]:
                 block.pop(0)
             if not block:
-                raise SourceError(f"qvjson.h:{i + 1}: a section comment without a title")
+                raise SourceError(f"qvjson.h:{i + offset}: a section comment without a title")
             title_lines = []
             while block and block[0]:
                 title_lines.append(block.pop(0))
@@ -202,6 +204,8 @@ def read_header(text: str) -> tuple[list[str], list[Section]]:
             j = i
             while "*/" not in lines[j]:
                 j += 1
+                if j == len(lines):
+                    raise SourceError(f"qvjson.h:{i + offset}: a comment without its end")
             pending = comment_lines("\n".join(lines[i:j + 1]))
             i = j + 1
             continue
@@ -209,8 +213,11 @@ def read_header(text: str) -> tuple[list[str], list[Section]]:
             depth += 1
         elif stripped.startswith("#endif") and depth > 0:
             depth -= 1
-        elif stripped.startswith(("#define", "typedef", "QVJSON_API", "struct ", "union ", "enum ", "extern ")) and not stripped.startswith('extern "C"') and not (
-            depth > 0 and stripped.startswith("#define")
+        elif (
+            stripped.startswith(("#define", "typedef", "QVJSON_API", "struct ", "union ", "enum ", "extern "))
+            and not stripped.startswith('extern "C"')
+            # The macros of #if branches are the export and warning macros.
+            and not (depth > 0 and stripped.startswith("#define"))
         ):
             j = i
             if stripped.startswith("#define"):
@@ -223,7 +230,7 @@ def read_header(text: str) -> tuple[list[str], list[Section]]:
                 ):
                     j += 1
                     if j == len(lines):
-                        raise SourceError(f"qvjson.h:{i + 1}: a declaration without its ';'")
+                        raise SourceError(f"qvjson.h:{i + offset}: a declaration without its ';'")
                     joined += "\n" + lines[j]
             entry = declaration("\n".join(lines[i:j + 1]), pending)
             if entry is not None:

@@ -186,6 +186,8 @@ DRIFT = [
      "the version script lists json_time_t twice"),
     ("an open section comment", lambda h, m: (h.replace("#ifdef __cplusplus\n}", "/* " + "-" * 72 + "\n * Lost.\n#ifdef __cplusplus\n}"), m),
      "a section comment without its closing rule"),
+    ("a comment without its end", lambda h, m: (h + "/* lost\n", m),
+     "a comment without its end"),
     ("a declaration it cannot show", lambda h, m: (h.replace("#ifdef __cplusplus\n}", "struct qvjson_thing;\n#ifdef __cplusplus\n}"), m),
      "a declaration that the reference cannot show: struct qvjson_thing;"),
 ]
@@ -198,6 +200,10 @@ def test_header_and_version_script_that_disagree_stop_it(change, message):
     with pytest.raises(ws.SourceError) as raised:
         ws.c_api(header, version_script)
     assert message in str(raised.value)
+    # A fault in the header names its line there.
+    where = re.match(r"qvjson\.h:([0-9]+): ", str(raised.value))
+    if where:
+        assert header.split("\n")[int(where.group(1)) - 1] in ("/* lost", "/* " + "-" * 72)
 
 
 INLINE = [
