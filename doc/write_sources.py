@@ -385,9 +385,33 @@ def slug(title: str) -> str:
     return text.replace(" ", "-")
 
 
+def headings(readme: str) -> dict[int, str]:
+    """The anchor of each heading of the README, by its line's index, as
+    GitHub gives them: a title that comes again gets -1, -2, ..."""
+    anchors: dict[int, str] = {}
+    seen: dict[str, int] = {}
+    fence = False
+    for number, line in enumerate(readme.split("\n")):
+        if line.startswith("```"):
+            fence = not fence
+        match = None if fence else re.match(r"#+ (.*)$", line)
+        if match is not None:
+            base = slug(match.group(1))
+            anchors[number] = base if base not in seen else f"{base}-{seen[base]}"
+            seen[base] = seen.get(base, 0) + 1
+    return anchors
+
+
 def markdown_section(readme: str, title: str, subsections: bool) -> tuple[int, list[str]]:
     """The level and the lines of the README's section TITLE, up to the next
     heading of its level or above (of any level, without subsections)."""
+    level, _, lines = locate_section(readme, title, subsections)
+    return level, lines
+
+
+def locate_section(readme: str, title: str, subsections: bool) -> tuple[int, int, list[str]]:
+    """The level, the index of the first line and the lines of the README's
+    section TITLE."""
     lines = readme.split("\n")
     fence = False
     start: int | None = None
@@ -405,10 +429,10 @@ def markdown_section(readme: str, title: str, subsections: bool) -> tuple[int, l
                 start, level = number, len(match.group(1))
             continue
         if len(match.group(1)) <= level or not subsections:
-            return level, lines[start:number]
+            return level, start, lines[start:number]
     if start is None:
         raise SourceError(f'README.md: no section "{title}"')
-    return level, lines[start:]
+    return level, start, lines[start:]
 
 
 INLINE = re.compile(r"\*\*(?P<bold>.+?)\*\*|`(?P<code>[^`]+)`|\[(?P<text>[^\]]+)\]\((?P<target>[^)]+)\)")
@@ -473,8 +497,9 @@ def table(rows: list[str], anchors: set[str]) -> list[str]:
 LANGUAGES = {"console": "console", "sh": "sh", "json": "json", "c": "c", "cpp": "cpp", "pycon": "pycon"}
 
 
-def markdown(lines: list[str], level: int, anchors: set[str]) -> list[str]:
-    """The README's Markdown, as far as it uses it, as reStructuredText."""
+def markdown(lines: list[str], level: int, anchors: set[str], labels: dict[int, str] | None = None) -> list[str]:
+    """The README's Markdown, as far as it uses it, as reStructuredText;
+    LABELS: the anchor of the heading of each line index."""
     marks = "=-~^"
     out: list[str] = []
     i = 0
@@ -493,7 +518,7 @@ def markdown(lines: list[str], level: int, anchors: set[str]) -> list[str]:
         match = re.match(r"(#+) (.*)$", line)
         if match is not None:
             title = match.group(2)
-            out += [f".. _{slug(title)}:", ""]
+            out += [f".. _{(labels or {}).get(i, slug(title))}:", ""]
             out += heading(escape(title), marks[min(len(match.group(1)) - level, len(marks) - 1)])
             i += 1
             continue
@@ -526,16 +551,21 @@ def markdown(lines: list[str], level: int, anchors: set[str]) -> list[str]:
 def readme_page(readme: str, titles: list[tuple[str, bool]], anchors: set[str]) -> str:
     """The README's sections TITLES, each with its subsections or not."""
     out = [".. Written by doc/write_sources.py from the README.", ""]
+    anchor_of = headings(readme)
     for number, (title, subsections) in enumerate(titles):
-        level, lines = markdown_section(readme, title, subsections)
+        level, start, lines = locate_section(readme, title, subsections)
+        labels = {index - start: anchor for index, anchor in anchor_of.items() if start <= index < start + len(lines)}
         # The first section is the page's title, the others its sections.
-        out += markdown(lines, level if number == 0 else level - 1, anchors)
+        out += markdown(lines, level if number == 0 else level - 1, anchors, labels)
     return "\n".join(out).rstrip() + "\n"
 
 
 # The pages made of the README, and their sections: (title, with its
 # subsections).
 README_PAGES = {
+    "c-guide.rst": [("Using it from C", True), ("The kinds", True), ("Timestamps", True),
+                    ("Ownership and threads", True), ("Errors", True)],
+    "cpp.rst": [("Using it from C++", True)],
     "tool.rst": [("The command-line tool", False), ("The JSON Schema", True)],
     "records.rst": [("Records", True), ("Valid texts", True)],
     "python-intro.inc": [("Using it from Python", True)],
@@ -551,11 +581,14 @@ def main(argv: list[str]) -> int:
     try:
         pages = {"c-api.rst": c_api(pathlib.Path(header).read_text(), pathlib.Path(version_script).read_text())}
         text = pathlib.Path(readme).read_text()
+        # The anchors of every heading that a page holds, which links from
+        # any page may name.
+        anchor_of = headings(text)
         anchors = set()
         for titles in README_PAGES.values():
             for title, subsections in titles:
-                _, lines = markdown_section(text, title, subsections)
-                anchors |= {slug(line.lstrip("#").strip()) for line in lines if re.match(r"#+ ", line)}
+                _, start, lines = locate_section(text, title, subsections)
+                anchors |= {anchor for index, anchor in anchor_of.items() if start <= index < start + len(lines)}
         for page, titles in README_PAGES.items():
             pages[page] = readme_page(text, titles, anchors)
     except SourceError as error:

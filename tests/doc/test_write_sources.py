@@ -263,3 +263,10 @@ def test_indented_lines_of_a_comment_are_literal_and_the_text_after_them_is_not(
     assert ws.prose(lines) == [
         "Reading a text tries:", "", "::", "", "   1. the names;", "      then more", "",
         "A text ends at NUL.", "", "::", "", "   int state;", "       return 1;", ""]
+
+
+def test_anchors_of_headings_are_githubs_a_title_again_numbered():
+    readme = "# T\n\n## Using it from C\n\n```sh\n# a comment\n```\n\n## Using it from C++\n\n### Valid texts\n"
+    assert ws.headings(readme) == {0: "t", 2: "using-it-from-c", 8: "using-it-from-c-1", 10: "valid-texts"}
+    page = ws.readme_page(readme, [("Using it from C++", True)], {"valid-texts"})
+    assert ".. _using-it-from-c-1:" in page and ".. _valid-texts:" in page
