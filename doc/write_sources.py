@@ -323,6 +323,16 @@ def heading(text: str, mark: str) -> list[str]:
     return [text, mark * len(text), ""]
 
 
+def c_roles(sections: list[Section]) -> dict[str, str]:
+    """The role of a reference to each entry of the C page, by its name."""
+    return {
+        entry.name: {"c:function": "func", "c:var": "var", "c:macro": "macro", "c:struct": "struct",
+                     "c:enum": "enum", "c:union": "union", "c:type": "type"}[entry.directive]
+        for section in sections
+        for entry in section.entries
+    }
+
+
 def c_api(header: str, version_script: str) -> str:
     """The page of the C interface."""
     release_of = read_version_script(version_script)
@@ -332,12 +342,7 @@ def c_api(header: str, version_script: str) -> str:
     out += ["The header ``qvjson.h``, section by section, as it declares the interface."]
     out += ["Each exported function and array names the release whose version node brought it."]
     out += [""]
-    roles = {
-        entry.name: {"c:function": "func", "c:var": "var", "c:macro": "macro", "c:struct": "struct",
-                     "c:enum": "enum", "c:union": "union", "c:type": "type"}[entry.directive]
-        for section in sections
-        for entry in section.entries
-    }
+    roles = c_roles(sections)
     out += prose(intro, "", roles)
     declared: dict[str, str] = {}
     for section in sections:
@@ -438,21 +443,26 @@ def locate_section(readme: str, title: str, subsections: bool) -> tuple[int, int
 INLINE = re.compile(r"\*\*(?P<bold>.+?)\*\*|`(?P<code>[^`]+)`|\[(?P<text>[^\]]+)\]\((?P<target>[^)]+)\)")
 
 
-def inline(text: str, anchors: set[str]) -> str:
-    """Markdown's inline code, bold and links as reStructuredText."""
+def inline(text: str, anchors: set[str], roles: dict[str, str] | None = None) -> str:
+    """Markdown's inline code, bold and links as reStructuredText; code that
+    is a name of ROLES, or its call, links to its entry of the C page."""
     pieces: list[str] = []
     last = 0
     for match in INLINE.finditer(text):
         pieces.append(escape(text[last:match.start()]))
-        if match.group("code") is not None:
-            pieces.append("``" + match.group("code") + "``")
+        code = match.group("code")
+        called = re.match(r"(\w+)(\(.*\))?$", code or "")
+        if called is not None and called.group(1) in (roles or {}) and "`" not in code and "<" not in code:
+            pieces.append(f":c:{(roles or {})[called.group(1)]}:`{code} <{called.group(1)}>`")
+        elif code is not None:
+            pieces.append("``" + code + "``")
         elif match.group("bold") is not None:
             inner = match.group("bold")
             # reStructuredText nests no markup: bold with code in it stays plain.
-            pieces.append(inline(inner, anchors) if "`" in inner or "[" in inner else "**" + escape(inner) + "**")
+            pieces.append(inline(inner, anchors, roles) if "`" in inner or "[" in inner else "**" + escape(inner) + "**")
         else:
             target = match.group("target")
-            label = inline(match.group("text"), anchors)
+            label = inline(match.group("text"), anchors, roles)
             if target.startswith("#") and target[1:] in anchors:
                 pieces.append(f":ref:`{re.sub(r'[`<>]', '', match.group('text'))} <{target[1:]}>`")
             elif re.match(r"https?://", target):
@@ -478,12 +488,12 @@ def inline(text: str, anchors: set[str]) -> str:
     return joined
 
 
-def table(rows: list[str], anchors: set[str]) -> list[str]:
+def table(rows: list[str], anchors: set[str], roles: dict[str, str] | None = None) -> list[str]:
     """A Markdown table as a list-table."""
     cells: list[list[str]] = []
     for row in rows:
         parts = re.split(r"(?<!\\)\|", row.strip())[1:-1]
-        cells.append([inline(part.strip().replace("\\|", "|"), anchors) for part in parts])
+        cells.append([inline(part.strip().replace("\\|", "|"), anchors, roles) for part in parts])
     out = [".. list-table::", "   :header-rows: 1", ""]
     for cell_row in [cells[0]] + cells[2:]:
         first = True
@@ -497,7 +507,10 @@ def table(rows: list[str], anchors: set[str]) -> list[str]:
 LANGUAGES = {"console": "console", "sh": "sh", "json": "json", "c": "c", "cpp": "cpp", "pycon": "pycon"}
 
 
-def markdown(lines: list[str], level: int, anchors: set[str], labels: dict[int, str] | None = None) -> list[str]:
+def markdown(
+    lines: list[str], level: int, anchors: set[str], labels: dict[int, str] | None = None,
+    roles: dict[str, str] | None = None,
+) -> list[str]:
     """The README's Markdown, as far as it uses it, as reStructuredText;
     LABELS: the anchor of the heading of each line index."""
     marks = "=-~^"
@@ -529,7 +542,7 @@ def markdown(lines: list[str], level: int, anchors: set[str], labels: dict[int, 
             j = i
             while j < len(lines) and lines[j].startswith("|"):
                 j += 1
-            out += table(lines[i:j], anchors)
+            out += table(lines[i:j], anchors, roles)
             i = j
             continue
         if line.startswith("- "):
@@ -537,18 +550,20 @@ def markdown(lines: list[str], level: int, anchors: set[str], labels: dict[int, 
             while j < len(lines) and lines[j].startswith("  ") and lines[j].strip():
                 j += 1
             text = " ".join(item.strip() for item in lines[i:j])[2:]
-            out += ["- " + inline(text, anchors), ""]
+            out += ["- " + inline(text, anchors, roles), ""]
             i = j
             continue
         j = i + 1
         while j < len(lines) and lines[j].strip() and not lines[j].startswith(("```", "|", "- ", "#", "<!--")):
             j += 1
-        out += [inline(" ".join(item.strip() for item in lines[i:j]), anchors), ""]
+        out += [inline(" ".join(item.strip() for item in lines[i:j]), anchors, roles), ""]
         i = j
     return out
 
 
-def readme_page(readme: str, titles: list[tuple[str, bool]], anchors: set[str]) -> str:
+def readme_page(
+    readme: str, titles: list[tuple[str, bool]], anchors: set[str], roles: dict[str, str] | None = None
+) -> str:
     """The README's sections TITLES, each with its subsections or not."""
     out = [".. Written by doc/write_sources.py from the README.", ""]
     anchor_of = headings(readme)
@@ -556,7 +571,7 @@ def readme_page(readme: str, titles: list[tuple[str, bool]], anchors: set[str]) 
         level, start, lines = locate_section(readme, title, subsections)
         labels = {index - start: anchor for index, anchor in anchor_of.items() if start <= index < start + len(lines)}
         # The first section is the page's title, the others its sections.
-        out += markdown(lines, level if number == 0 else level - 1, anchors, labels)
+        out += markdown(lines, level if number == 0 else level - 1, anchors, labels, roles)
     return "\n".join(out).rstrip() + "\n"
 
 
@@ -579,7 +594,10 @@ def main(argv: list[str]) -> int:
     header, version_script, readme, outdir = argv[1:]
     out = pathlib.Path(outdir)
     try:
-        pages = {"c-api.rst": c_api(pathlib.Path(header).read_text(), pathlib.Path(version_script).read_text())}
+        header_text = pathlib.Path(header).read_text()
+        pages = {"c-api.rst": c_api(header_text, pathlib.Path(version_script).read_text())}
+        # The names of the C page, to which the README's code links.
+        roles = c_roles(read_header(header_text)[1])
         text = pathlib.Path(readme).read_text()
         # The anchors of every heading that a page holds, which links from
         # any page may name.
@@ -590,7 +608,7 @@ def main(argv: list[str]) -> int:
                 _, start, lines = locate_section(text, title, subsections)
                 anchors |= {anchor for index, anchor in anchor_of.items() if start <= index < start + len(lines)}
         for page, titles in README_PAGES.items():
-            pages[page] = readme_page(text, titles, anchors)
+            pages[page] = readme_page(text, titles, anchors, roles)
     except SourceError as error:
         print(f"write_sources.py: {error}", file=sys.stderr)
         return 1

@@ -270,3 +270,10 @@ def test_anchors_of_headings_are_githubs_a_title_again_numbered():
     assert ws.headings(readme) == {0: "t", 2: "using-it-from-c", 8: "using-it-from-c-1", 10: "valid-texts"}
     page = ws.readme_page(readme, [("Using it from C++", True)], {"valid-texts"})
     assert ".. _using-it-from-c-1:" in page and ".. _valid-texts:" in page
+
+
+def test_code_that_names_a_c_entry_links_to_it():
+    roles = {"json_time_t": "func", "QVJSON_NAME_RESERVED": "macro"}
+    assert ws.inline("`json_time_t(t)`, `json_time_t`, `QVJSON_NAME_RESERVED` and `json_<kind>(code)`", set(), roles) == (
+        ":c:func:`json_time_t(t) <json_time_t>`, :c:func:`json_time_t <json_time_t>`, "
+        ":c:macro:`QVJSON_NAME_RESERVED <QVJSON_NAME_RESERVED>` and ``json_<kind>(code)``")
