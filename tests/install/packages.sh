@@ -11,13 +11,14 @@
 # static with --static), a program of the base library with qvbase.pc, and
 # the C++ example with find_package (shared and static), runs the unpacked
 # tool and a session of the Python package, checks the hardening of what was
-# unpacked and renders its manual pages.  Needs no root once scripts/setup
+# unpacked, renders its manual pages and checks its HTML reference: its
+# links inside the tree, and its C entries against qvjson.h and qvjson.map.  Needs no root once scripts/setup
 # --package has run.
 #   tests/install/packages.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tests/install
-packages=(libqvjson1 libqvbase1 libqvjson-dev qvjson python3-qvjson)
+packages=(libqvjson1 libqvbase1 libqvjson-dev qvjson python3-qvjson libqvjson-doc)
 fail() {
   echo "packages: $*" >&2
   exit 1
@@ -110,6 +111,16 @@ done
 ls "$unpacked/usr/share/doc/libqvjson-dev/README.md"* "$unpacked/usr/share/doc/libqvjson-dev/examples/round_trip.c" \
   >/dev/null || fail "the documentation directory the pages name has no README or examples"
 echo "manual pages: all render; man -l follows json_job_state_parse(3) to qvjson_codes(3); the paths they name are installed"
+
+# The HTML reference as libqvjson-doc installs it: every link and anchor
+# inside it is there (the scripts that dh_sphinxdoc made links to
+# libjs-sphinxdoc, which the package depends on, among them), and the C
+# entries are those of the header with their nodes.
+html=$usr/share/doc/libqvjson-doc/html
+[ -f "$html/index.html" ] || fail "libqvjson-doc holds no $html/index.html"
+[[ " $(depends libqvjson-doc)" == *" libjs-sphinxdoc "* ]] || fail "libqvjson-doc does not depend on libjs-sphinxdoc"
+/usr/bin/python3 "$root/doc/check_html.py" "$html" "$root/src/common/libqvjson/qvjson.h" "$root/src/common/libqvjson/qvjson.map" ||
+  fail "the HTML reference of libqvjson-doc does not hold together or does not match qvjson.h"
 
 # The consumers a user builds, and a session of the tool, against the root.
 "$here/package_consumers.sh" "$unpacked" "$(dpkg-deb -f "$work"/debs/libqvjson1_*.deb Version)"
