@@ -24,6 +24,8 @@ from ._qvjson import _READ_FIRST as READ_FIRST
 from ._qvjson import _READ_LAST as READ_LAST
 from ._qvjson import _READ_YEAR_MAX as READ_YEAR_MAX
 from ._qvjson import _READ_YEAR_MIN as READ_YEAR_MIN
+from ._qvjson import _REAL_EXACT_LIMIT
+from ._qvjson import _UNKNOWN_PREFIX as PREFIX
 from ._qvjson import _TIME_MAX as TIME_MAX
 from ._qvjson import _TIME_MIN as TIME_MIN
 from ._qvjson import format_time, parse_time, status_message, time_range
@@ -36,7 +38,7 @@ INT_MAX = 2**31 - 1
 # a microsecond, so the real nearest to a time's seconds and six fraction
 # digits reads back, to the nearest microsecond, as that time; beyond, two
 # microseconds may share one real.
-REAL_EXACT_LIMIT = 8589934592.0
+REAL_EXACT_LIMIT = float(_REAL_EXACT_LIMIT)
 TIME_FIRST, TIME_LAST = time_range()
 # The writer's years, from its range of seconds.
 YEAR_MIN, YEAR_MAX = (int(format_time(end, 0, 0).rsplit("-", 2)[0]) for end in time_range())
@@ -44,7 +46,6 @@ NOT_A_TIMESTAMP = (
     ' is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, such as '
     '"2013-06-01 12:00:00.250 UTC")'
 )
-PREFIX = "UnknownValue "
 
 
 class Finding(NamedTuple):
