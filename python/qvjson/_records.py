@@ -316,17 +316,19 @@ def _text(value: object, pointer: str, outcomes: _Outcomes) -> str | None:
 _unknown_number = re.compile(r"[ \t\n\v\f\r]*([+-]?[0-9]+)?\Z", re.ASCII)
 
 
-def _unknown_form(text: str) -> tuple[bool, int]:
-    """Whether text is a whole unknown-value form, and its number as strtol
-    reads it (clamped to long)."""
+def _unknown_form(text: str) -> tuple[bool, int, bool]:
+    """Whether text is a whole unknown-value form, its number as strtol
+    reads it (clamped to long), and whether strtol clamped it: LONG_MIN and
+    LONG_MAX themselves are read as they are."""
     if not text.startswith(PREFIX):
-        return False, 0
+        return False, 0, False
     rest = text[len(PREFIX) :]
     match = _unknown_number.match(rest)
     if match is None or (match.group(1) is None and rest):
-        return False, 0
+        return False, 0, False
     number = int(match.group(1) or 0)
-    return True, min(max(number, LONG_MIN), LONG_MAX)
+    clamped = min(max(number, LONG_MIN), LONG_MAX)
+    return True, clamped, clamped != number
 
 
 def _seconds_text(seconds: int, micro: int) -> str:
@@ -480,7 +482,7 @@ def _decode_kind(kind: Kind[Any]) -> _Convert:
         if text is None:
             return _KEEP
         code = parse(text)
-        whole, number = _unknown_form(text)
+        whole, number, clamped = _unknown_form(text)
         if code is None:
             if whole:
                 return outcomes.problem(pointer, f"{quoted(text)} is not a code of {kind.stem}")
@@ -492,7 +494,6 @@ def _decode_kind(kind: Kind[Any]) -> _Convert:
                 )
             return outcomes.problem(pointer, f"{quoted(text)} is not a name of {kind.stem}")
         if whole and not INT_MIN <= number <= INT_MAX:
-            clamped = number in (LONG_MIN, LONG_MAX)
             return outcomes.warning(
                 pointer,
                 f"{quoted(text)}: the number lies outside int; the library keeps the low 32 "
