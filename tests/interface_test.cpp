@@ -186,8 +186,7 @@ TEST(Interface, EachFunctionOfAKindIsInTheNodeTheRegistryGivesIt)
     const std::vector<Family> families = {QVJSON_KIND_FAMILIES(QVJSON_FAMILY)};
 #undef QVJSON_FAMILY
 #define QVJSON_NODE(stem, fallback, node) {#stem, #node},
-    const std::vector<std::pair<std::string, std::string>> kinds = {
-        QVJSON_KIND_NODES(QVJSON_NODE)};
+    const std::vector<std::pair<std::string, std::string>> kinds = {QVJSON_KIND_NODES(QVJSON_NODE)};
 #undef QVJSON_NODE
     ASSERT_FALSE(families.empty());
     const std::map<std::string, std::string> exported =

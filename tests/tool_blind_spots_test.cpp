@@ -53,8 +53,8 @@ TEST_P(Edges, TheToolGivesTheRulesAnswer)
     }
 }
 
-const std::string int_range = "is outside the range of int (-2147483648 to 2147483647)";
-const std::string low_bits = "the number lies outside int; the library keeps the low 32 bits of ";
+constexpr char int_range[] = "is outside the range of int (-2147483648 to 2147483647)";
+constexpr char low_bits[] = "the number lies outside int; the library keeps the low 32 bits of ";
 
 INSTANTIATE_TEST_SUITE_P(
     Records, Edges,
@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
             "{\"s\":2147483647}\n{\"s\":-2147483648}\n{\"s\":2147483648}\n{\"s\":-2147483649}\n",
             "{\"s\":\"UnknownValue 2147483647\"}\n{\"s\":\"UnknownValue -2147483648\"}\n"
             "{\"s\":2147483648}\n{\"s\":-2147483649}\n",
-            {"-:3: /s: 2147483648 " + int_range, "-:4: /s: -2147483649 " + int_range},
+            {std::string("-:3: /s: 2147483648 ") + int_range,
+             std::string("-:4: /s: -2147483649 ") + int_range},
             1},
         EdgeCase{"forms at the ends of int read back without a warning",
                  {"record", "--decode", "--field", "s=job_state"},
@@ -78,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"record", "--decode", "--field", "s=job_state"},
                  "{\"s\":\"UnknownValue 2147483648\"}\n{\"s\":\"UnknownValue -2147483649\"}\n",
                  "{\"s\":-2147483648}\n{\"s\":2147483647}\n",
-                 {"-:1: /s: warning: \"UnknownValue 2147483648\": " + low_bits +
+                 {std::string("-:1: /s: warning: \"UnknownValue 2147483648\": ") + low_bits +
                       "2147483648, and reads -2147483648",
-                  "-:2: /s: warning: \"UnknownValue -2147483649\": " + low_bits +
+                  std::string("-:2: /s: warning: \"UnknownValue -2147483649\": ") + low_bits +
                       "-2147483649, and reads 2147483647"},
                  0},
         // A status is valid as its message or the form of a code within
