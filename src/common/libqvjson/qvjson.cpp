@@ -344,12 +344,10 @@ static_assert(std::size(machine_type_table) == 15);
 
 namespace {
 
-constexpr Reserved job_state_reserved[] = {
-    {-4, "Deleted"},
-    {-3, "New"},
-    {-2, "JobID"},
-    {-1, "Undefined"},
-};
+// The reserved codes of a kind, from its list in the registry.
+#define QVJSON_RESERVED(code, name) Reserved{code, name},
+
+constexpr Reserved job_state_reserved[] = {QVJSON_KIND_RESERVED_job_state(QVJSON_RESERVED)};
 
 constexpr const char *job_state_table[] = {
     "Queued",      // 0
@@ -361,10 +359,7 @@ constexpr const char *job_state_table[] = {
 };
 static_assert(std::size(job_state_table) == 6);
 
-constexpr Reserved job_operation_reserved[] = {
-    {-2, "ENDED"},
-    {-1, "UNDEFINED"},
-};
+constexpr Reserved job_operation_reserved[] = {QVJSON_KIND_RESERVED_job_operation(QVJSON_RESERVED)};
 
 constexpr const char *job_operation_table[] = {
     "MOUNTING",                    // 0
@@ -401,10 +396,8 @@ constexpr const char *job_operation_table[] = {
 };
 static_assert(std::size(job_operation_table) == 31);
 
-constexpr Reserved retry_reason_reserved[] = {
-    {-1, "Clear"},
-    {0, "Unknown"},
-};
+constexpr Reserved retry_reason_reserved[] = {QVJSON_KIND_RESERVED_retry_reason(QVJSON_RESERVED)};
+#undef QVJSON_RESERVED
 
 // Slot 0 is empty: code 0 is the reserved "Unknown", and an empty text reads
 // back as 0, the same code.

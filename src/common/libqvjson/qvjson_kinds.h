@@ -60,6 +60,22 @@
     ROW(X, codes,  _value,  1.0)          \
     ROW(X, parse,  _parse,  1.1)          \
     ROW(X, names,  _names,  1.2)
+
+/* The reserved codes of each kind that has any, outside its name table,
+ * with their fixed names: QVJSON_KIND_RESERVED_<stem>(X) expands
+ * X(code, "name") for each, in order of code (since 1.3).  The library's
+ * converters and the manual pages take them from here. */
+#define QVJSON_KIND_RESERVED_job_state(X) \
+    X(-4, "Deleted")                      \
+    X(-3, "New")                          \
+    X(-2, "JobID")                        \
+    X(-1, "Undefined")
+#define QVJSON_KIND_RESERVED_job_operation(X) \
+    X(-2, "ENDED")                            \
+    X(-1, "UNDEFINED")
+#define QVJSON_KIND_RESERVED_retry_reason(X) \
+    X(-1, "Clear")                           \
+    X(0, "Unknown")
 /* clang-format on */
 
 /* The rows as each macro hands them on; not for callers. */
