@@ -55,9 +55,12 @@ using qvhash::digit_pairs;
 using qvhash::finds_every_name;
 using qvhash::Hash;
 using qvhash::is_digit;
+using qvhash::is_space;
+using qvhash::length_of;
 using qvhash::listed_count;
 using qvhash::listed_once;
 using qvhash::make_name_table;
+using qvhash::name_bound;
 using qvhash::name_set;
 using qvhash::no_code;
 using qvhash::no_reserved;
@@ -68,6 +71,8 @@ using qvhash::Reserved;
 using qvhash::reserved_array;
 using qvhash::same_text;
 using qvhash::skip_to_digits;
+using qvhash::unknown_prefix;
+using qvhash::unknown_prefix_length;
 using qvhash::well_formed;
 
 // A new JSON string of length bytes of text that are known to be UTF-8 (the
