@@ -34,8 +34,9 @@ using qvhash::no_code;
 using qvhash::Reserved;
 
 // What a scan of the table in reading order finds for a text (up to its
-// first NUL): a reserved name, the unknown-value form as strtol reads its
-// number (clamped to long, the low 32 bits kept), a slot's name; no_code.
+// first NUL): a reserved name, the unknown-value form as strtol with a
+// 64-bit long reads its number (strtoll: clamped to 64 bits, the low 32
+// bits kept), a slot's name; no_code.
 Code model(const std::vector<const char *> &names, const std::vector<Reserved> &reserved,
            const char *text)
 {
@@ -47,9 +48,9 @@ Code model(const std::vector<const char *> &names, const std::vector<Reserved> &
         const char *const rest = text + QVJSON_UNKNOWN_PREFIX_LENGTH;
         char *end = nullptr;
         errno = 0;
-        const long number = std::strtol(rest, &end, 10);
+        const long long number = std::strtoll(rest, &end, 10);
         if (*end == '\0')
-            return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long>(number)));
+            return static_cast<int>(static_cast<std::uint32_t>(number));
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] != nullptr && std::strcmp(names[i], text) == 0)
