@@ -83,13 +83,20 @@ json_t *ascii_string(const char *text, std::size_t length)
     return json_stringn_nocheck(text, length);
 }
 
-// The unknown-value form of code, as snprintf's "UnknownValue %d" writes it.
+// The unknown-value form of code, as snprintf's "UnknownValue %d" writes
+// it, into buffer, right-aligned: its first character.
+constexpr std::size_t unknown_form_size = qvhash::unknown_form_size;
+
+const char *unknown_form_text(int code, char (&buffer)[unknown_form_size])
+{
+    return qvhash::write_unknown_form(code, buffer + sizeof buffer);
+}
+
 json_t *unknown_form(int code)
 {
-    char buffer[qvhash::unknown_form_size];
-    char *const end = buffer + sizeof buffer;
-    const char *const text = qvhash::write_unknown_form(code, end);
-    return ascii_string(text, static_cast<std::size_t>(end - text));
+    char buffer[unknown_form_size];
+    const char *const text = unknown_form_text(code, buffer);
+    return ascii_string(text, static_cast<std::size_t>(buffer + sizeof buffer - text));
 }
 
 // The JSON string of a code: its reserved name, else its slot's name where
