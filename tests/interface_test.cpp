@@ -210,4 +210,34 @@ TEST(Interface, EachFunctionOfAKindIsInTheNodeTheRegistryGivesIt)
     }
 }
 
+// qvjson.h says where each family of the kinds' functions came, in the
+// heading of its paragraph: "(since 1.1, version node QVJSON_1.1)." and
+// the paragraph's first line "json_<kind>_parse(...": the registry's node.
+TEST(Interface, TheHeaderGivesEachFamilyOfTheKindsFunctionsItsNodeInTheRegistry)
+{
+    const std::string header = read_file(QVJSON_HEADER);
+#define QVJSON_FAMILY(family, suffix, node) {#family, #suffix, #node},
+    const std::vector<std::vector<std::string>> families = {QVJSON_KIND_FAMILIES(QVJSON_FAMILY)};
+#undef QVJSON_FAMILY
+    for (const std::vector<std::string> &family : families) {
+        const std::string &suffix = family[1];
+        const std::string &node = family[2];
+        if (node == "1.0")
+            continue;  // the first release's: no heading says so
+        const std::vector<std::string> said = all_matches(
+            header, R"(\(since ([0-9.]+), version node QVJSON_[0-9.]+\)\.\n \* json_<kind>)" +
+                        suffix + R"(\()");
+        const std::vector<std::string> nodes = all_matches(
+            header, R"(\(since [0-9.]+, version node QVJSON_([0-9.]+)\)\.\n \* json_<kind>)" +
+                        suffix + R"(\()");
+        EXPECT_EQ(said, std::vector<std::string>{node})
+            << "qvjson.h: the paragraph of json_<kind>" << suffix << " says it came with "
+            << joined(said) << "; qvjson_kinds.h gives the family " << family[0] << " the node "
+            << node;
+        EXPECT_EQ(nodes, std::vector<std::string>{node})
+            << "qvjson.h: the paragraph of json_<kind>" << suffix << " names the node QVJSON_"
+            << joined(nodes) << "; qvjson_kinds.h gives " << node;
+    }
+}
+
 }  // namespace
