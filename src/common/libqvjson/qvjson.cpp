@@ -491,7 +491,7 @@ template <RegistryKind kind> struct Names {
 
 #define QVJSON_NAMES(stem, table, reserved)                                                        \
   static_assert(in_registry(#stem), "qvjson_kinds.h: the kind " #stem " has its name table in "    \
-                                    "qvjson.cpp but no row ROW(X, " #stem ", fallback) in "        \
+                                    "qvjson.cpp but no row ROW(X, " #stem ", fallback, node) in "  \
                                     "QVJSON_KIND_ROWS");                                           \
   template <> struct Names<registry_kind(#stem)> {                                                 \
     static constexpr auto reserved_codes = reserved_array(reserved);                               \
