@@ -20,6 +20,7 @@
 #include "qvbase.h"
 #include "qvjson.h"
 #include "qvjson_kinds.h"
+#include "qvlimits.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -56,8 +57,8 @@ enum { memo_slots = 64 };
 
 /* Below 2^33 s in magnitude a double is finer than a microsecond: the real
  * nearest to a time's seconds and six fraction digits reads back, to the
- * nearest microsecond, as that time. */
-static const double real_exact_limit = 8589934592.0;
+ * nearest microsecond, as that time (qvlimits.h). */
+static const double real_exact_limit = QVJSON_REAL_EXACT_LIMIT;
 
 /* The texts of other codes and texts that a kind's memo keeps: no longer
  * than this, in code points, so that the memo holds no large text alive
@@ -755,7 +756,7 @@ static void seconds_text(long long seconds, long microseconds, char *text, size_
  * real, without the text. */
 static double real_of(long long seconds, long microseconds)
 {
-    if (seconds > -(1LL << 33) && seconds < (1LL << 33))
+    if (seconds > -QVJSON_REAL_EXACT_LIMIT_SECONDS && seconds < QVJSON_REAL_EXACT_LIMIT_SECONDS)
         return (double)(seconds * 1000000 + microseconds) / 1e6;
     char text[48];
     seconds_text(seconds, microseconds, text, sizeof text);
@@ -848,7 +849,7 @@ static PyObject *decode_code(PyObject *module, PyObject *const *args, Py_ssize_t
         return PyErr_Occurred() ? NULL : Py_NewRef(Py_None);
     /* A whole unknown-value form beyond int, which the library reads as its
      * low 32 bits, is converted with a warning. */
-    static const char prefix[] = "UnknownValue ";
+    static const char prefix[] = QVJSON_UNKNOWN_PREFIX;
     if (strncmp(text, prefix, sizeof prefix - 1) == 0) {
         char *end = NULL;
         errno = 0;
@@ -1146,7 +1147,9 @@ static int module_exec(PyObject *module)
         add_bound(module, "_READ_YEAR_MIN", read_year_min) < 0 ||
         add_bound(module, "_READ_YEAR_MAX", read_year_max) < 0 ||
         add_bound(module, "_READ_FIRST", state->read_back.first) < 0 ||
-        add_bound(module, "_READ_LAST", state->read_back.last) < 0)
+        add_bound(module, "_READ_LAST", state->read_back.last) < 0 ||
+        add_bound(module, "_REAL_EXACT_LIMIT", QVJSON_REAL_EXACT_LIMIT_SECONDS) < 0 ||
+        PyModule_AddStringConstant(module, "_UNKNOWN_PREFIX", QVJSON_UNKNOWN_PREFIX) < 0)
         return -1;
     return PyModule_AddStringConstant(module, "__version__", QVJSON_VERSION_STRING);
 }

@@ -126,9 +126,16 @@ for map in "$@"; do
     [[ $target != */* && -f $man/man3/$target ]] || { fail "$link leads to $target, no page of man3"; continue; }
     text=$(render "$man/man3/$target")
     grep -qw -- "$name" <<<"$text" || fail "${target%.3}(3), the page $name leads to, does not name it"
-    # Added names say the node they came with.
-    if [ "$node" != "$first_node" ]; then
-      grep -qw -- "$node" <<<"$text" || fail "${target%.3}(3) does not name the version node $node of $name"
+    # Added names say the node they came with, in a paragraph that names
+    # them; no paragraph that names a name gives it another node.
+    said=$({ grep -w -- "$name" <<<"$text" || true; } | { grep -oE 'version node [A-Z]+_[0-9.]*[0-9]' || true; } |
+      sed 's/^version node //' | sort -u | tr '\n' ' ')
+    said=${said% }
+    source="man/${target%.3}.3.in, or for the kinds' functions the lists that man/CMakeLists.txt makes from the nodes of qvjson_kinds.h"
+    if [ "$node" != "$first_node" ] && [ "$said" != "$node" ]; then
+      fail "${target%.3}(3) gives $name the version node ${said:-(none)}, not $node ($map): mend $source"
+    elif [ "$node" = "$first_node" ] && [ -n "$said" ] && [ "$said" != "$node" ]; then
+      fail "${target%.3}(3) gives $name the version node $said, not $node ($map): mend $source"
     fi
   done <<<"$exports"
 done

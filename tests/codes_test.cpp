@@ -7,6 +7,7 @@
 // parser of the unknown-value form.
 #include "files.h"
 #include "kind_model.h"
+#include "kind_test.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST(KindData, EveryKindOfTheRegistryHasItsDataFile)
 
 /* ---- Every code ---------------------------------------------------------- */
 
-class Codes : public testing::TestWithParam<KindModel> {};
+class Codes : public qvtest::KindTest {};
 
 TEST_P(Codes, EveryIntNearEachChangeOfDigitCountGivesItsTextAndReadsBack)
 {
@@ -219,7 +220,7 @@ std::vector<qvjson_name> listed_names(const KindModel &kind)
     return {names, names + count};
 }
 
-class Listed : public testing::TestWithParam<KindModel> {};
+class Listed : public qvtest::KindTest {};
 
 // The list holds the names of the data file, each with its code, in order
 // of code; each entry's length is that of its text, and the text reads back

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The interface is written in three places that must agree: qvjson.h
 // documents it, qvjson_kinds.h lists the kinds the library defines
-// converters for, and qvjson.map exports it.  The header's converter pairs
-// and readers are the registry's kinds, in its order, and the version
-// script's nodes together export exactly what the header declares.
+// converters for, with their nodes, and qvjson.map exports it.  The
+// header's converter pairs and readers are the registry's kinds, in its
+// order, the version script's nodes together export exactly what the header
+// declares, and each function of a kind in the node that the registry
+// gives it.
 #include "qvjson_kinds.h"
 
 #include "files.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -131,6 +134,110 @@ TEST(Interface, TheVersionScriptExportsWhatTheHeaderDeclares)
     EXPECT_EQ(declared_list.size(), declared.size()) << "a name declared twice";
     EXPECT_EQ(exported_list.size(), exported.size()) << "a name exported twice";
     EXPECT_EQ(declared, exported);
+}
+
+// Each exported name with its node, from every node of the version script:
+// NODE { global: ...; local: *; } PARENT;
+std::map<std::string, std::string> exported_nodes(const std::string &version_script)
+{
+    std::map<std::string, std::string> nodes;
+    const std::regex node_re(R"((\w[\w.]*)\s*\{([^}]*)\})");
+    for (auto it = std::sregex_iterator(version_script.begin(), version_script.end(), node_re);
+         it != std::sregex_iterator(); ++it) {
+        const std::string body = (*it)[2];
+        const std::size_t global = body.find("global:");
+        if (global == std::string::npos)
+            continue;
+        const std::string names = body.substr(global + 7, body.find("local:") - global - 7);
+        for (const std::string &name : all_matches(names, R"(\s*(\w+);)"))
+            nodes.emplace(name, (*it)[1]);
+    }
+    return nodes;
+}
+
+// "1.10" after "1.9": versions compared number by number.
+bool version_less(const std::string &left, const std::string &right)
+{
+    std::istringstream l(left);
+    std::istringstream r(right);
+    int a = 0;
+    int b = 0;
+    char dot = 0;
+    while (true) {
+        const bool has_l = static_cast<bool>(l >> a);
+        const bool has_r = static_cast<bool>(r >> b);
+        if (!has_l || !has_r)
+            return !has_l && has_r;
+        if (a != b)
+            return a < b;
+        l >> dot;
+        r >> dot;
+    }
+}
+
+TEST(Interface, EachFunctionOfAKindIsInTheNodeTheRegistryGivesIt)
+{
+    struct Family {
+        std::string family;
+        std::string suffix;
+        std::string node;
+    };
+#define QVJSON_FAMILY(family, suffix, node) {#family, #suffix, #node},
+    const std::vector<Family> families = {QVJSON_KIND_FAMILIES(QVJSON_FAMILY)};
+#undef QVJSON_FAMILY
+#define QVJSON_NODE(stem, fallback, node) {#stem, #node},
+    const std::vector<std::pair<std::string, std::string>> kinds = {QVJSON_KIND_NODES(QVJSON_NODE)};
+#undef QVJSON_NODE
+    ASSERT_FALSE(families.empty());
+    const std::map<std::string, std::string> exported =
+        exported_nodes(read_file(QVJSON_VERSION_SCRIPT));
+    for (const auto &[stem, kind_node] : kinds) {
+        for (const Family &family : families) {
+            const std::string name = "json_" + stem + family.suffix;
+            const std::string node =
+                "QVJSON_" + (version_less(kind_node, family.node) ? family.node : kind_node);
+            const auto found = exported.find(name);
+            if (found == exported.end()) {
+                ADD_FAILURE() << "qvjson.map: export " << name << " in the node " << node;
+            } else {
+                EXPECT_EQ(found->second, node)
+                    << "qvjson.map exports " << name << " in " << found->second
+                    << "; the registry gives the kind " << stem << " the node " << kind_node
+                    << " and the family " << family.family << " " << family.node
+                    << ": mend qvjson.map, or the kind's row in qvjson_kinds.h";
+            }
+        }
+    }
+}
+
+// qvjson.h says where each family of the kinds' functions came, in the
+// heading of its paragraph: "(since 1.1, version node QVJSON_1.1)." and
+// the paragraph's first line "json_<kind>_parse(...": the registry's node.
+TEST(Interface, TheHeaderGivesEachFamilyOfTheKindsFunctionsItsNodeInTheRegistry)
+{
+    const std::string header = read_file(QVJSON_HEADER);
+#define QVJSON_FAMILY(family, suffix, node) {#family, #suffix, #node},
+    const std::vector<std::vector<std::string>> families = {QVJSON_KIND_FAMILIES(QVJSON_FAMILY)};
+#undef QVJSON_FAMILY
+    for (const std::vector<std::string> &family : families) {
+        const std::string &suffix = family[1];
+        const std::string &node = family[2];
+        if (node == "1.0")
+            continue;  // the first release's: no heading says so
+        const std::vector<std::string> said = all_matches(
+            header, R"(\(since ([0-9.]+), version node QVJSON_[0-9.]+\)\.\n \* json_<kind>)" +
+                        suffix + R"(\()");
+        const std::vector<std::string> nodes = all_matches(
+            header, R"(\(since [0-9.]+, version node QVJSON_([0-9.]+)\)\.\n \* json_<kind>)" +
+                        suffix + R"(\()");
+        EXPECT_EQ(said, std::vector<std::string>{node})
+            << "qvjson.h: the paragraph of json_<kind>" << suffix << " says it came with "
+            << joined(said) << "; qvjson_kinds.h gives the family " << family[0] << " the node "
+            << node;
+        EXPECT_EQ(nodes, std::vector<std::string>{node})
+            << "qvjson.h: the paragraph of json_<kind>" << suffix << " names the node QVJSON_"
+            << joined(nodes) << "; qvjson_kinds.h gives " << node;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // count, every sign and blank strtol takes, every byte in place of each
 // digit, and numbers near the ends of int and long.
 #include "kind_model.h"
+#include "kind_test.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ std::vector<std::string> names_of_every_kind()
 
 /* ---- Near the names -------------------------------------------------------- */
 
-class NearNames : public testing::TestWithParam<KindModel> {};
+class NearNames : public qvtest::KindTest {};
 
 // Each byte of each name replaced by each other value, NUL among them: the
 // lookup must confirm every byte, wherever the hash lands the text.
@@ -232,7 +233,7 @@ std::vector<std::string> digit_runs()
     return runs;
 }
 
-class Forms : public testing::TestWithParam<KindModel> {};
+class Forms : public qvtest::KindTest {};
 
 // The prefix, a sign or blanks as strtol takes them or not, a run of
 // digits, and what may follow: the forms unknown_form writes and every

@@ -7,6 +7,10 @@
 // delete are replaced here, for this program alone.  No preloading and no
 // interposed malloc are needed.  At exit the tool says on standard error
 // how many allocations it asked for, so that a test knows which N fail one.
+// Where the sanitizer's runtime defines operator new itself
+// (sanitizer_new.h), only jansson's allocations are counted and failed.
+#include "sanitizer_new.h"
+
 #include <jansson.h>
 
 #include <unistd.h>
@@ -14,7 +18,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#if !QVTEST_RUNTIME_REPLACES_NEW
+#  include <new>
+#endif
 
 namespace {
 
@@ -58,6 +64,7 @@ struct Install {
 
 const Install install;
 
+#if !QVTEST_RUNTIME_REPLACES_NEW
 void *new_or_throw(std::size_t size)
 {
     void *const memory = failing_malloc(size);
@@ -65,8 +72,11 @@ void *new_or_throw(std::size_t size)
         throw std::bad_alloc();
     return memory;
 }
+#endif
 
 }  // namespace
+
+#if !QVTEST_RUNTIME_REPLACES_NEW
 
 // Every form that a sanitizer's runtime would otherwise supply, so that
 // new and delete stay a pair.
@@ -110,3 +120,4 @@ void operator delete[](void *memory, const std::nothrow_t & /*unused*/) noexcept
 {
     std::free(memory);
 }
+#endif

@@ -8,6 +8,7 @@
 // never another message.
 #include "run_program.h"
 #include "scratch.h"
+#include "sanitizer_new.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,11 @@ class ToolFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(ToolFaults, AFailedAllocationIsMemoryExhaustedAndNothingWrongIsPrinted)
 {
+    if constexpr (QVTEST_RUNTIME_REPLACES_NEW != 0) {
+        GTEST_SKIP() << "this build's sanitizer runtime defines operator new, which the tool's "
+                        "copy for these tests then cannot replace: the default and asan builds "
+                        "fail the tool's allocations";
+    }
     const FaultCase &c = GetParam();
     const FaultRun whole = run_failing(c, 0);
     ASSERT_GT(whole.allocations, 0);

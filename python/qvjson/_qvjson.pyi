@@ -16,6 +16,10 @@ _READ_YEAR_MIN: int
 _READ_YEAR_MAX: int
 _READ_FIRST: int
 _READ_LAST: int
+# 2^33 s, below which a real is finer than a microsecond, and the text of
+# an unknown-value form before its code (qvlimits.h).
+_REAL_EXACT_LIMIT: int
+_UNKNOWN_PREFIX: str
 
 class Kind:
     def __new__(cls: type[_K], stem: str) -> _K: ...

@@ -24,6 +24,8 @@ from ._qvjson import _READ_FIRST as READ_FIRST
 from ._qvjson import _READ_LAST as READ_LAST
 from ._qvjson import _READ_YEAR_MAX as READ_YEAR_MAX
 from ._qvjson import _READ_YEAR_MIN as READ_YEAR_MIN
+from ._qvjson import _REAL_EXACT_LIMIT
+from ._qvjson import _UNKNOWN_PREFIX as PREFIX
 from ._qvjson import _TIME_MAX as TIME_MAX
 from ._qvjson import _TIME_MIN as TIME_MIN
 from ._qvjson import format_time, parse_time, status_message, time_range
@@ -36,7 +38,7 @@ INT_MAX = 2**31 - 1
 # a microsecond, so the real nearest to a time's seconds and six fraction
 # digits reads back, to the nearest microsecond, as that time; beyond, two
 # microseconds may share one real.
-REAL_EXACT_LIMIT = 8589934592.0
+REAL_EXACT_LIMIT = float(_REAL_EXACT_LIMIT)
 TIME_FIRST, TIME_LAST = time_range()
 # The writer's years, from its range of seconds.
 YEAR_MIN, YEAR_MAX = (int(format_time(end, 0, 0).rsplit("-", 2)[0]) for end in time_range())
@@ -44,7 +46,6 @@ NOT_A_TIMESTAMP = (
     ' is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, such as '
     '"2013-06-01 12:00:00.250 UTC")'
 )
-PREFIX = "UnknownValue "
 
 
 class Finding(NamedTuple):
@@ -315,17 +316,19 @@ def _text(value: object, pointer: str, outcomes: _Outcomes) -> str | None:
 _unknown_number = re.compile(r"[ \t\n\v\f\r]*([+-]?[0-9]+)?\Z", re.ASCII)
 
 
-def _unknown_form(text: str) -> tuple[bool, int]:
-    """Whether text is a whole unknown-value form, and its number as strtol
-    reads it (clamped to long)."""
+def _unknown_form(text: str) -> tuple[bool, int, bool]:
+    """Whether text is a whole unknown-value form, its number as strtol
+    reads it (clamped to long), and whether strtol clamped it: LONG_MIN and
+    LONG_MAX themselves are read as they are."""
     if not text.startswith(PREFIX):
-        return False, 0
+        return False, 0, False
     rest = text[len(PREFIX) :]
     match = _unknown_number.match(rest)
     if match is None or (match.group(1) is None and rest):
-        return False, 0
+        return False, 0, False
     number = int(match.group(1) or 0)
-    return True, min(max(number, LONG_MIN), LONG_MAX)
+    clamped = min(max(number, LONG_MIN), LONG_MAX)
+    return True, clamped, clamped != number
 
 
 def _seconds_text(seconds: int, micro: int) -> str:
@@ -479,7 +482,7 @@ def _decode_kind(kind: Kind[Any]) -> _Convert:
         if text is None:
             return _KEEP
         code = parse(text)
-        whole, number = _unknown_form(text)
+        whole, number, clamped = _unknown_form(text)
         if code is None:
             if whole:
                 return outcomes.problem(pointer, f"{quoted(text)} is not a code of {kind.stem}")
@@ -491,7 +494,6 @@ def _decode_kind(kind: Kind[Any]) -> _Convert:
                 )
             return outcomes.problem(pointer, f"{quoted(text)} is not a name of {kind.stem}")
         if whole and not INT_MIN <= number <= INT_MAX:
-            clamped = number in (LONG_MIN, LONG_MAX)
             return outcomes.warning(
                 pointer,
                 f"{quoted(text)}: the number lies outside int; the library keeps the low 32 "

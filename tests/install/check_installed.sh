@@ -38,5 +38,13 @@ while read -r pattern; do
   grep -qE "$pattern" <<<"$files" ||
     { echo "installed: the README's table has ${pattern}, which is not installed" >&2; status=1; }
 done <<<"$required"
+# configure_package_config_file expands @PACKAGE_INIT@ wherever it stands,
+# a comment included: the package's initialisation comes once.
+config=$prefix/$libdir/cmake/qvjson/qvjsonConfig.cmake
+if [ -f "$config" ]; then
+  inits=$(grep -c '^macro(set_and_check' "$config" || true)
+  [ "$inits" -eq 1 ] ||
+    { echo "installed: $config has the package initialisation $inits times, not once (cmake/qvjsonConfig.cmake.in)" >&2; status=1; }
+fi
 [ $status -eq 0 ] && echo "installed: $(wc -l <<<"$files") files under the prefix, each as the README's table says"
 exit $status

@@ -5,7 +5,8 @@
 # and no options leaking into the parent's compile lines; then the same with
 # sanitizers given the way fuzzing services and distributions give them, in
 # CMAKE_C_FLAGS and CMAKE_CXX_FLAGS, with clang, which leaves the sanitizer
-# runtimes out of shared libraries: it must link and run.  Then the
+# runtimes out of shared libraries: it must link and run.  The whole project
+# and its tests under clang's ThreadSanitizer, from outside too.  Then the
 # sub-project in a parent with BUILD_SHARED_LIBS OFF: static libraries, which
 # the parent's program takes in.  Last, the project configured on its own
 # without a build type: an optimised build.
@@ -55,6 +56,22 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-po
 parent "$work/sanitized" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "sub-project built by clang with $flags in CMAKE_C_FLAGS and CMAKE_CXX_FLAGS: links and runs"
+
+# The whole project and its tests under clang's ThreadSanitizer, its flags
+# given from outside as a distribution gives them: clang links the runtime
+# statically, with operator new and delete of its own, and the suite must
+# still link and pass (the Python package is left out: its interpreter is
+# not instrumented).
+flags="-fsanitize=thread -fno-sanitize-recover=all -fno-omit-frame-pointer"
+CC=clang CXX=clang++ cmake -S "$root" -B "$work/tsan-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQVJSON_WERROR=ON -DQVJSON_PYTHON=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+  >"$work/tsan-clang.log" 2>&1 || { cat "$work/tsan-clang.log"; exit 1; }
+cmake --build "$work/tsan-clang" --parallel "$jobs" >>"$work/tsan-clang.log" 2>&1 ||
+  { tail -n 60 "$work/tsan-clang.log"; exit 1; }
+ctest --test-dir "$work/tsan-clang" --parallel "$jobs" --output-on-failure >"$work/tsan-clang.ctest" 2>&1 ||
+  { cat "$work/tsan-clang.ctest"; exit 1; }
+echo "clang with $flags from outside: the suite $(grep -o '[0-9]*% tests passed.*' "$work/tsan-clang.ctest")"
 
 parent "$work/static" -DBUILD_SHARED_LIBS=OFF
 no_options_leak "$work/static"

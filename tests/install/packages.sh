@@ -157,7 +157,9 @@ fi
 if [ -z "$why" ]; then
   mkdir "$work/source"
   (cd "$root" && tar --exclude=./build --exclude=./.git -cf - .) | tar -C "$work/source" -xf -
-  autopkgtest --apt-upgrade --output-dir "$work/autopkgtest" "${debs[@]}" "$work/source" -- \
+  # The chroot runs the tests with autopkgtest's environment: without the
+  # caller's TMPDIR, a folder of this system that the root does not have.
+  env -u TMPDIR autopkgtest --apt-upgrade --output-dir "$work/autopkgtest" "${debs[@]}" "$work/source" -- \
     chroot "$work/testbed" >"$work/autopkgtest.log" 2>&1 ||
     { tail -n 40 "$work/autopkgtest.log" "$work"/autopkgtest/*-std* >&2; fail "autopkgtest failed"; }
   echo "autopkgtest in a root of its own: $(tr -s ' \n' ' ' <"$work/autopkgtest/summary")"

@@ -41,6 +41,7 @@ struct KindModel {
     int fallback;                          // what reverse gives for a text it does not know
     std::map<int, std::string> names;      // every named code, with its name
     std::map<std::string, int, std::less<>> codes;  // the same, by name
+    std::string data_error = {};  // why its data file did not read; empty where it did
 };
 
 // Names a kind in test output.
@@ -132,7 +133,7 @@ inline KindModel registry_kind(const char *name, json_t *(*forward)(int),
                                int (*reverse)(const json_t *), int (*parse)(const json_t *, int *),
                                const qvjson_name *(*list)(size_t *), int fallback)
 {
-    return KindModel{name, forward, reverse, parse, list, fallback, {}, {}};
+    return KindModel{name, forward, reverse, parse, list, fallback, {}, {}, {}};
 }
 
 // Gives kinds their names.
@@ -160,22 +161,24 @@ inline std::vector<KindModel> registry_kinds()
 #undef QVTEST_KIND
 }
 
-// Every kind with the names of its data file.  A kind whose file does not
-// read is left out, so that the tests of the others still run;
-// KindData.EveryKindOfTheRegistryHasItsDataFile names it.
+// Every kind of the registry with the names of its data file.  A kind whose
+// file does not read is there too, without names and with data_error set,
+// so that the tests made for each kind are the registry's, whatever the
+// data: KindTest (kind_test.h) fails each of that kind's tests, naming
+// the file.
 inline const std::vector<KindModel> &all_kinds()
 {
     static const std::vector<KindModel> kinds = [] {
-        std::vector<KindModel> readable;
+        std::vector<KindModel> all;
         for (KindModel kind : registry_kinds()) {
             try {
                 kind.names = read_table(kind.name);
-            } catch (const std::runtime_error &) {
-                continue;
+            } catch (const std::runtime_error &error) {
+                kind.data_error = error.what();
             }
-            readable.push_back(kind);
+            all.push_back(kind);
         }
-        return detail::named(readable, [](const KindModel &kind) { return kind.names; });
+        return detail::named(all, [](const KindModel &kind) { return kind.names; });
     }();
     return kinds;
 }

@@ -2,6 +2,7 @@
 #include "kinds.h"
 
 #include "named.h"
+#include "qvlimits.h"
 #include "values.h"
 
 #include <cerrno>
@@ -16,7 +17,7 @@ namespace qvcli {
 
 namespace {
 
-constexpr std::string_view unknown_prefix = "UnknownValue ";
+constexpr std::string_view unknown_prefix = QVJSON_UNKNOWN_PREFIX;
 
 // The text of a new string value; bad_alloc where jansson could not make it.
 std::string_view text_of(const qvjson::json_ptr &json)

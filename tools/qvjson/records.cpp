@@ -6,6 +6,7 @@
 #include "io.h"
 #include "kinds.h"
 #include "options.h"
+#include "qvlimits.h"
 #include "statuses.h"
 #include "values.h"
 
@@ -29,8 +30,8 @@ namespace {
 // Below 2^33 s in magnitude (the years 1697 to 2242) a double is finer than
 // a microsecond, so the real nearest to a time's seconds and six fraction
 // digits reads back, to the nearest microsecond, as that time; beyond, two
-// microseconds may share one real.
-constexpr double real_exact_limit = 8589934592.0;
+// microseconds may share one real (qvlimits.h).
+constexpr double real_exact_limit = QVJSON_REAL_EXACT_LIMIT;
 
 constexpr long microseconds_per_second = 1000000;
 
@@ -154,7 +155,7 @@ std::string not_a_name(const qvjson::kind &kind, std::string_view text)
 {
     if (read_unknown_form(std::string(text).c_str()).whole)
         return quoted(text) + " is not a code of " + std::string(kind.name);
-    if (text.rfind("UnknownValue ", 0) == 0) {
+    if (text.rfind(QVJSON_UNKNOWN_PREFIX, 0) == 0) {
         return quoted(text) + " is not an unknown-value form (\"UnknownValue <code>\") of " +
                std::string(kind.name);
     }

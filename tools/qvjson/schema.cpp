@@ -3,6 +3,7 @@
 
 #include "kinds.h"
 #include "patterns.h"
+#include "qvlimits.h"
 #include "statuses.h"
 #include "values.h"
 
@@ -60,8 +61,9 @@ qvjson::json_ptr coded_definition(const std::string &description, const std::vec
         put(codes, name.text.c_str(), checked(json_integer(name.code)));
         append(names, checked(json_stringn(name.text.data(), name.text.size())));
     }
+    // The prefix holds no character that a pattern gives a meaning.
     const std::string unknown =
-        "^UnknownValue " + int_pattern_except(std::move(excluded)) + text_end;
+        "^" QVJSON_UNKNOWN_PREFIX + int_pattern_except(std::move(excluded)) + text_end;
     qvjson::json_ptr either = checked(json_array());
     append(either, string_schema("enum", std::move(names)));
     append(either, string_schema("pattern", checked(json_string(unknown.c_str()))));
