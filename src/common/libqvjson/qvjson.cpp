@@ -2599,6 +2599,23 @@ int qvjson_map_entry(const qvjson_record_map *map, size_t i, qvjson_map_entry_in
     info->flags = entry.flags;
     info->source = entry.source;
     info->warning = entry.warning;
+    info->token_count = map->nodes[entry.node].depth;
+    return 0;
+}
+
+int qvjson_map_token(const qvjson_record_map *map, size_t i, size_t token, const char **text,
+                     size_t *length)
+{
+    if (map == nullptr || text == nullptr || length == nullptr || i >= map->entry_count)
+        return -1;
+    std::uint32_t node = map->entries[i].node;
+    const std::size_t depth = map->nodes[node].depth;
+    if (token >= depth)
+        return -1;
+    for (std::size_t up = depth - 1 - token; up > 0; --up)
+        node = map->nodes[node].parent;
+    *text = map->nodes[node].token;
+    *length = map->nodes[node].token_length;
     return 0;
 }
 
