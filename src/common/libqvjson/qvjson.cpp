@@ -2234,17 +2234,6 @@ std::size_t align_up(std::size_t size)
     return (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
 }
 
-// Whether two tokens at one depth may name the same member: "*" is every
-// element of an array, and so meets any index there.
-bool tokens_meet(const Node &a, const Node &b)
-{
-    if (a.token_length == b.token_length && std::memcmp(a.token, b.token, a.token_length) == 0)
-        return true;
-    const bool a_star = a.token_length == 1 && a.token[0] == '*';
-    const bool b_star = b.token_length == 1 && b.token[0] == '*';
-    return (a_star && b.index) || (b_star && a.index);
-}
-
 // An entry other than `self`, before it in order, whose PATH meets that of
 // the node path from `node`'s depth on: its index, none where there is
 // none.  The search follows every child that may meet the next token.
@@ -2258,13 +2247,30 @@ std::uint32_t meeting_entry(const qvjson_record_map &map, std::uint32_t node,
     }
     const Node &want = map.nodes[path[depth]];
     const Node &from = map.nodes[node];
-    for (std::uint32_t i = 0; i < from.child_count; ++i) {
-        const std::uint32_t child = map.children[from.first_child + i];
-        if (!tokens_meet(map.nodes[child], want))
-            continue;
-        const std::uint32_t found = meeting_entry(map, child, path, depth + 1, length, self);
+    // The child of the same token, and "*" for an index; for "*", every
+    // child that is an index, which only a "*" makes the search look at.
+    const std::uint32_t same = find_child(map, node, want.token, want.token_length);
+    if (same != none) {
+        const std::uint32_t found = meeting_entry(map, same, path, depth + 1, length, self);
         if (found != none)
             return found;
+    }
+    if (want.index && from.star != none) {
+        const std::uint32_t found = meeting_entry(map, from.star, path, depth + 1, length, self);
+        if (found != none)
+            return found;
+    }
+    if (want.token_length == 1 && want.token[0] == '*') {
+        if (!from.index_children)
+            return none;
+        for (std::uint32_t i = 0; i < from.child_count; ++i) {
+            const std::uint32_t child = map.children[from.first_child + i];
+            if (!map.nodes[child].index)
+                continue;
+            const std::uint32_t found = meeting_entry(map, child, path, depth + 1, length, self);
+            if (found != none)
+                return found;
+        }
     }
     return none;
 }
