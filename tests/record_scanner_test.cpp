@@ -33,7 +33,7 @@ TEST(RecordScanner, AgreesWithJansson)
     const char *const pieces[] = {"{", "}", "[", "]", ",", ":", " ", "\t", "\r", "\n", "\"a\"", "\"\\u00e9\"",
                                   "\"\\ud83d\\ude00\"", "\"\\ud800\"", "\"\\q\"", "1", "-0", "0.5", "1e5", "-1.5E-3",
                                   "01", "1.", "-", "true", "fals", "null", "\"\xc3\xa9\"", "\"\xc3\"", "\"\x01\"",
-                                  "\"\x7f\"", "\xef\xbb\xbf", std::string("\0", 1).c_str(), "\"\\u0000\"",
+                                  "\"\x7f\"", "\xef\xbb\xbf", "\"\\u0000\"",
                                   "99999999999999999999", "1e999", "\"\xf4\x90\x80\x80\"", "\"\xed\x9f\xbf\""};
     std::size_t agreed = 0;
     for (int n = 0; n < 200000; ++n) {
