@@ -543,6 +543,21 @@ TEST(RecordBadLine, WrittenAsItWasWithOneFinding)
     EXPECT_EQ(run_record(compiled.map.get(), options_of(encode), deep_named).findings.size(), 1U);
 }
 
+// A member name spelt with escapes reaches its member however long it is.
+TEST(RecordBadLine, LongEscapedNames)
+{
+    const std::string name(3000, 'k');
+    const CompiledMap compiled = must_compile({"/" + name + "=job_state"});
+    std::string escaped;
+    for (const char c : name)
+        escaped += c == 'k' ? "\\u006b" : std::string(1, c);
+    const Result result = run_record(compiled.map.get(), options_of(encode), "{\"" + escaped + "\":1}");
+    EXPECT_EQ(result.out, "{\"" + escaped + "\":\"Active\"}");
+    const Result longer =
+        run_record(compiled.map.get(), options_of(encode), "{\"" + escaped + "\\u006b\":1}");
+    EXPECT_EQ(longer.out, "{\"" + escaped + "\\u006b\":1}");
+}
+
 TEST(RecordBadLine, DuplicatesOnNamedPathsOnly)
 {
     const CompiledMap compiled = must_compile({"/a/b=job_state"});

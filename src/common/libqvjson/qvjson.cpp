@@ -3371,7 +3371,7 @@ class Walk {
     void bad_line()
     {
         Text<2048> why;
-        why.add("not a record: ");
+        why.add(value_only_ ? "not one JSON value: " : "not a record: ");
         const auto offset = static_cast<std::size_t>(fault_at_ - line_);
         const std::size_t left = static_cast<std::size_t>(end_ - fault_at_);
         switch (fault_) {
@@ -3609,6 +3609,22 @@ class Walk {
         return scan.at;
     }
 
+    // An escaped key longer than key_ into key_, through a frame of its
+    // own: its length, SIZE_MAX where it is longer than key_, and so than
+    // any token (a token's pointer is shorter than pointer_max), and where
+    // its text, escaped six bytes a character at most, cannot be one.
+    [[gnu::noinline]] std::size_t unescape_long_key(const char *first, const char *last)
+    {
+        char unescaped[6 * pointer_max];
+        if (static_cast<std::size_t>(last - first) > sizeof unescaped)
+            return SIZE_MAX;
+        const std::size_t length = qvrecord::unescape(first, last, unescaped);
+        if (length > sizeof key_)
+            return SIZE_MAX;
+        std::memcpy(key_, unescaped, length);
+        return length;
+    }
+
     // A named string too long for value_, held in a frame of its own, so
     // that only such a value takes its stack.
     [[gnu::noinline]] void named_big(std::uint32_t entry_index, Value value)
@@ -3751,12 +3767,9 @@ class Walk {
                 const char *name = at + 1;
                 std::size_t length = static_cast<std::size_t>(key.at - at - 2);
                 if (escaped) {
-                    if (length <= sizeof key_) {
-                        length = qvrecord::unescape(name, key.at - 1, key_);
-                        name = key_;
-                    } else {
-                        length = SIZE_MAX;  // longer than any token
-                    }
+                    length = length <= sizeof key_ ? qvrecord::unescape(name, key.at - 1, key_)
+                                                   : unescape_long_key(name, key.at - 1);
+                    name = key_;
                 }
                 at = qvrecord::skip_space(key.at, end_);
                 if (at >= end_)
@@ -3957,7 +3970,7 @@ class Walk {
     std::size_t seen_count_ = 0;
     char pointer_[pointer_max];
     std::uint32_t seen_[seen_max];
-    char key_[1024];
+    char key_[pointer_max];
     Verdict verdict_;
     char value_[1024];
 };
