@@ -194,10 +194,16 @@ void measure(const char *set, const std::vector<std::string> &raw, const std::ve
     };
     if (std::getenv("QVJSON_BENCH_PROFILE") != nullptr) {
         // One variant alone, for a profiler: QVJSON_BENCH_PROFILE=0 the
-        // engine with nothing named, 1 encode.
-        const bool named = std::getenv("QVJSON_BENCH_PROFILE")[0] == '1';
-        for (int r = 0; r < 20; ++r)
-            per_line(raw, engine(QVJSON_RECORD_ENCODE, named ? map : nothing));
+        // engine with nothing named, 1 encode, 2 decode, 3 validate.
+        const char which = std::getenv("QVJSON_BENCH_PROFILE")[0];
+        for (int r = 0; r < 20; ++r) {
+            if (which == '2')
+                per_line(encoded, engine(QVJSON_RECORD_DECODE));
+            else if (which == '3')
+                per_line(encoded, engine(QVJSON_RECORD_VALIDATE));
+            else
+                per_line(raw, engine(QVJSON_RECORD_ENCODE, which == '1' ? map : nothing));
+        }
         qvjson_map_free(nothing);
         qvjson_map_free(map);
         return;

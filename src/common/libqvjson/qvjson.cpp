@@ -2014,6 +2014,29 @@ std::uint64_t hash_bytes(const char *text, std::size_t length, std::uint64_t see
     return h ^ (h >> 29U);
 }
 
+// Whether two texts of length bytes are the same: those of up to 16 bytes
+// by their two ends, each a load of 4 or 8 bytes.
+inline bool same_bytes(const char *a, const char *b, std::size_t length)
+{
+    if (length >= 8 && length <= 16) {
+        std::uint64_t a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+        std::memcpy(&a1, a, 8);
+        std::memcpy(&b1, b, 8);
+        std::memcpy(&a2, a + length - 8, 8);
+        std::memcpy(&b2, b + length - 8, 8);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    if (length >= 4 && length < 8) {
+        std::uint32_t a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+        std::memcpy(&a1, a, 4);
+        std::memcpy(&b1, b, 4);
+        std::memcpy(&a2, a + length - 4, 4);
+        std::memcpy(&b2, b + length - 4, 4);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    return std::memcmp(a, b, length) == 0;
+}
+
 // The child of parent with that token; none where it has none.
 std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, const char *token,
                          std::size_t length)
@@ -2030,8 +2053,7 @@ std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, con
         if (id == none)
             return none;
         const Node &node = map.nodes[id];
-        if (node.parent == parent && node.token_length == length &&
-            std::memcmp(node.token, token, length) == 0)
+        if (node.parent == parent && node.token_length == length && same_bytes(node.token, token, length))
             return id;
         slot = (slot + 1) & map.hash_mask;
     }
@@ -2716,7 +2738,7 @@ struct Value {
     std::size_t length = 0;
     bool too_long = false;
     bool big = false;      // a string longer than the walk's own buffer
-    bool escaped = false;  // for big
+    bool escaped = false;  // a string with an escape
 };
 
 // What became of a named value: a finding, where category is not 0, and
@@ -2846,7 +2868,7 @@ struct UnknownForm {
 UnknownForm unknown_form_number(const char *text)
 {
     UnknownForm form;
-    if (std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
+    if (text[0] != unknown_prefix[0] || std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
         return form;
     char *end = nullptr;
     errno = 0;
@@ -2942,6 +2964,16 @@ constexpr const char *month_names[] = {"January", "February", "March",     "Apri
 // the fields are the time's own.
 bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<2048> &into)
 {
+    // The usual text, each field in its range, carries nothing.
+    int usual[std::size(fields_of_text)] = {};
+    if (length >= 19 && scan_usual_fields(text, usual) != nullptr) {
+        const auto [year, month, day, hour, minute, second] = usual;
+        constexpr int days_of[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        if (month >= 1 && month <= 12 && day >= 1 && day <= days_of[month - 1] + (month == 2 && leap ? 1 : 0) &&
+            hour <= 23 && minute <= 59 && second <= 59)
+            return false;
+    }
     int numbers[std::size(fields_of_text)] = {};
     if (scan_fields(text, numbers) == nullptr)
         return false;
@@ -3049,7 +3081,8 @@ bool text_for_reader(const Value &value, Verdict &verdict, int nul_category)
         finding(verdict, QVJSON_FINDING_NOT_A_STRING, value, " is not a string");
         return false;
     }
-    if (std::memchr(value.text, '\0', value.length) != nullptr) {
+    // Only an escape makes a NUL: the scanner takes no raw one.
+    if (value.escaped && std::memchr(value.text, '\0', value.length) != nullptr) {
         verdict.category = nul_category;
         verdict.message.quoted(value.text, value.length);
         verdict.message.add(" holds a NUL character (\\u0000), where the library's texts end");
@@ -3567,6 +3600,7 @@ class Walk {
             if (scan.fault != Fault::none)
                 return fail(scan);
             value.type = Value::Type::string;
+            value.escaped = escaped;
             const auto inner = static_cast<std::size_t>(scan.at - at - 2);
             if (inner > options_.value_max) {
                 value.too_long = true;
@@ -3576,7 +3610,6 @@ class Walk {
                 value.length = inner;
                 value_held_ = held;
             } else if (inner >= sizeof value_) {
-                value.escaped = escaped;
                 value.big = true;  // named_big holds it
             } else {
                 value.length = escaped ? qvrecord::unescape(at + 1, scan.at - 1, value_) : inner;
