@@ -115,8 +115,8 @@ template <std::size_t capacity> class Text {
     {
         char digits[24];
         char *out = digits + sizeof digits;
-        unsigned long long magnitude =
-            value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
         do {
             *--out = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
@@ -252,18 +252,18 @@ Text<capacity> &Text<capacity>::quoted(const char *text, std::size_t held, std::
 // Why a text is not JSON as jansson reads it.
 enum class Fault : std::uint8_t {
     none,
-    end,            // the line ends inside a value
-    unexpected,     // a byte that starts no token here
-    nul,            // a raw NUL byte
-    control,        // a control character in a string
-    utf8,           // a byte that is not UTF-8
-    escape,         // a backslash that starts no escape
-    surrogate,      // a \u escape of a lone surrogate
-    number,         // a number that is not one
-    literal,        // true, false or null misspelt
-    depth,          // more than max_depth levels of arrays and objects
-    trailing,       // something after the value
-    not_object,     // the line's value is no object
+    end,         // the line ends inside a value
+    unexpected,  // a byte that starts no token here
+    nul,         // a raw NUL byte
+    control,     // a control character in a string
+    utf8,        // a byte that is not UTF-8
+    escape,      // a backslash that starts no escape
+    surrogate,   // a \u escape of a lone surrogate
+    number,      // a number that is not one
+    literal,     // true, false or null misspelt
+    depth,       // more than max_depth levels of arrays and objects
+    trailing,    // something after the value
+    not_object,  // the line's value is no object
 };
 
 // jansson's reader stops at 2048 levels.
@@ -310,8 +310,8 @@ struct Scan {
     constexpr std::uint64_t high = 0x8080808080808080ULL;
     const std::uint64_t quote = word ^ (ones * '"');
     const std::uint64_t backslash = word ^ (ones * '\\');
-    const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
-                                  (word - ones * 0x20) | word;
+    const std::uint64_t special =
+        ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | (word - ones * 0x20) | word;
     return (special & high) == 0;
 }
 
@@ -341,7 +341,8 @@ inline Scan scan_escape(const char *at, const char *end, char *&out)
     if (unit >= 0xDC00 && unit <= 0xDFFF)
         return {at - 1, Fault::surrogate};
     if (unit >= 0xD800 && unit <= 0xDBFF) {
-        const long low = end - next >= 2 && next[0] == '\\' && next[1] == 'u' ? hex4(next + 2, end) : -1;
+        const long low =
+            end - next >= 2 && next[0] == '\\' && next[1] == 'u' ? hex4(next + 2, end) : -1;
         if (low < 0xDC00 || low > 0xDFFF)
             return {at - 1, Fault::surrogate};
         next += 6;
@@ -409,8 +410,8 @@ inline std::size_t unescape(const char *first, const char *last, char *out)
 {
     char *const start = out;
     while (first < last) {
-        const char *const backslash =
-            static_cast<const char *>(std::memchr(first, '\\', static_cast<std::size_t>(last - first)));
+        const char *const backslash = static_cast<const char *>(
+            std::memchr(first, '\\', static_cast<std::size_t>(last - first)));
         const char *const stop = backslash == nullptr ? last : backslash;
         std::memcpy(out, first, static_cast<std::size_t>(stop - first));
         out += stop - first;
@@ -506,7 +507,9 @@ inline Scan skip_value(const char *at, const char *end, std::size_t depth)
     // level opens, so that none is read before it is written.
     std::uint64_t objects[max_depth / 64 + 1];
     std::size_t level = 0;  // open here
-    const auto in_object = [&objects](std::size_t i) { return ((objects[i / 64] >> (i % 64)) & 1U) != 0; };
+    const auto in_object = [&objects](std::size_t i) {
+        return ((objects[i / 64] >> (i % 64)) & 1U) != 0;
+    };
     bool escaped = false;
     bool integer = false;
     for (;;) {
@@ -736,8 +739,8 @@ inline std::size_t shortest_seconds(std::int64_t microseconds, char *out)
 {
     const double target = static_cast<double>(microseconds) / 1e6;
     const bool negative = microseconds < 0;
-    const std::uint64_t magnitude =
-        negative ? 0 - static_cast<std::uint64_t>(microseconds) : static_cast<std::uint64_t>(microseconds);
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(microseconds)
+                                             : static_cast<std::uint64_t>(microseconds);
     const double sign = negative ? -1.0 : 1.0;
     std::uint64_t chosen = magnitude;
     int places = 6;
@@ -752,9 +755,9 @@ inline std::size_t shortest_seconds(std::int64_t microseconds, char *out)
         for (std::uint64_t candidate = low; candidate <= low + 1; ++candidate) {
             const double back = sign * static_cast<double>(candidate) / exact_powers[f];
             if (back == target) {
-                const double distance =
-                    static_cast<double>(candidate * unit > magnitude ? candidate * unit - magnitude
-                                                                     : magnitude - candidate * unit);
+                const double distance = static_cast<double>(candidate * unit > magnitude
+                                                                ? candidate * unit - magnitude
+                                                                : magnitude - candidate * unit);
                 if (!found || distance < best_distance) {
                     found = true;
                     best = candidate;

@@ -24,17 +24,17 @@
 #include "qvbase.h"
 #include "qvcalendar.hpp"
 #include "qvdigits.hpp"
-#include "qvrecord.hpp"
 #include "qvjson_kinds.h"
+#include "qvrecord.hpp"
 #include "qvtimestamp.hpp"
 
 #include <array>
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -1721,7 +1721,8 @@ constexpr std::size_t timestamp_size = 64;
 
 // The text of json_timeval into buffer: its length, 0 where the time has
 // none.
-std::size_t timestamp_text(const struct timeval *tv, size_t precision, char (&buffer)[timestamp_size])
+std::size_t timestamp_text(const struct timeval *tv, size_t precision,
+                           char (&buffer)[timestamp_size])
 {
     const qvcalendar::DayAndSecond split = qvcalendar::split_seconds(tv->tv_sec);
     const std::uint32_t second_of_day = split.second;
@@ -1905,9 +1906,11 @@ QVJSON_KIND_LIST(QVJSON_KIND_PLAIN)
 
 #define QVJSON_KIND_OPS(stem, fallback)                                                            \
   {#stem,                                                                                          \
-   [](int code, char *buffer) { return code_text(code, Names<RegistryKind::stem>::value, buffer); }, \
+   [](int code, char *buffer) {                                                                    \
+   return code_text(code, Names<RegistryKind::stem>::value, buffer);                               \
+   },                                                                                              \
    [](const char *text, std::size_t length) {                                                      \
-     return text_code(text, length, Names<RegistryKind::stem>::value);                             \
+   return text_code(text, length, Names<RegistryKind::stem>::value);                               \
    }},
 constexpr KindOps kind_ops[] = {QVJSON_KIND_LIST(QVJSON_KIND_OPS)};
 #undef QVJSON_KIND_OPS
@@ -1916,9 +1919,9 @@ static_assert(std::size(kind_ops) == std::size(registry_stems));
 /* ---- The compiled map ------------------------------------------------------ */
 
 struct MapEntry {
-    const char *path;   // as given, NUL-terminated
+    const char *path;  // as given, NUL-terminated
     std::size_t path_length;
-    const char *kind;   // the KIND's name, NUL-terminated
+    const char *kind;     // the KIND's name, NUL-terminated
     const char *warning;  // or nullptr
     std::size_t source;
     unsigned flags;
@@ -1934,11 +1937,11 @@ struct Node {
     std::uint32_t entry;        // none, or the entry that ends here
     std::uint32_t first_child;  // in children
     std::uint32_t child_count;
-    std::uint32_t star;         // the child "*", or none
-    std::uint32_t depth;        // tokens from the root
-    bool index;                 // the token is an array index
-    bool index_children;        // some child's token is an array index
-    bool required_below;        // an entry marked required ends here or below
+    std::uint32_t star;   // the child "*", or none
+    std::uint32_t depth;  // tokens from the root
+    bool index;           // the token is an array index
+    bool index_children;  // some child's token is an array index
+    bool required_below;  // an entry marked required ends here or below
     std::uint64_t index_value;
     // Bit (length % 64) and bit (first byte % 64) of each child's token: a
     // key that misses either has no child, without a hash.
@@ -1964,17 +1967,17 @@ struct qvjson_record_map {
     MapEntry *entries;
     Node *nodes;
     std::uint32_t *children;
-    std::uint32_t *hash;      // node ids, none where empty
+    std::uint32_t *hash;         // node ids, none where empty
     std::uint32_t *status_hash;  // indices into statuses
     StatusText *statuses;
 };
 
 namespace {
 
-constexpr std::size_t pointer_max = 4096;  // the longest pointer a finding names
-constexpr std::size_t set_max = 16;        // trie nodes that one member may meet at once
-constexpr std::size_t seen_max = 1024;     // named members of open objects
-constexpr std::size_t value_limit = 65536; // the longest named value
+constexpr std::size_t pointer_max = 4096;   // the longest pointer a finding names
+constexpr std::size_t set_max = 16;         // trie nodes that one member may meet at once
+constexpr std::size_t seen_max = 1024;      // named members of open objects
+constexpr std::size_t value_limit = 65536;  // the longest named value
 
 // The statuses looked at: the base library has no list of its codes, only
 // the message of each, and the suite's codes lie well within these.
@@ -2019,7 +2022,10 @@ std::uint64_t hash_bytes(const char *text, std::size_t length, std::uint64_t see
 inline bool same_bytes(const char *a, const char *b, std::size_t length)
 {
     if (length >= 8 && length <= 16) {
-        std::uint64_t a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+        std::uint64_t a1 = 0;
+        std::uint64_t a2 = 0;
+        std::uint64_t b1 = 0;
+        std::uint64_t b2 = 0;
         std::memcpy(&a1, a, 8);
         std::memcpy(&b1, b, 8);
         std::memcpy(&a2, a + length - 8, 8);
@@ -2027,7 +2033,10 @@ inline bool same_bytes(const char *a, const char *b, std::size_t length)
         return ((a1 ^ b1) | (a2 ^ b2)) == 0;
     }
     if (length >= 4 && length < 8) {
-        std::uint32_t a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+        std::uint32_t a1 = 0;
+        std::uint32_t a2 = 0;
+        std::uint32_t b1 = 0;
+        std::uint32_t b2 = 0;
         std::memcpy(&a1, a, 4);
         std::memcpy(&b1, b, 4);
         std::memcpy(&a2, a + length - 4, 4);
@@ -2045,7 +2054,8 @@ std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, con
         return none;
     const Node &from = map.nodes[parent];
     if (((from.child_lengths >> (length % 64)) & 1U) == 0 ||
-        (length != 0 && ((from.child_firsts >> (static_cast<unsigned char>(token[0]) % 64)) & 1U) == 0))
+        (length != 0 &&
+         ((from.child_firsts >> (static_cast<unsigned char>(token[0]) % 64)) & 1U) == 0))
         return none;
     std::size_t slot = hash_bytes(token, length, parent) & map.hash_mask;
     for (;;) {
@@ -2053,7 +2063,8 @@ std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, con
         if (id == none)
             return none;
         const Node &node = map.nodes[id];
-        if (node.parent == parent && node.token_length == length && same_bytes(node.token, token, length))
+        if (node.parent == parent && node.token_length == length &&
+            same_bytes(node.token, token, length))
             return id;
         slot = (slot + 1) & map.hash_mask;
     }
@@ -2102,7 +2113,11 @@ json_t *load_map_text(const char *text, std::size_t length, Text<512> &why)
     json_error_t error{};
     json_t *const map = json_loadb(text, length, JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
     if (map == nullptr) {
-        why.add("not JSON: line ").number(error.line).add(", column ").number(error.column).add(": ");
+        why.add("not JSON: line ")
+            .number(error.line)
+            .add(", column ")
+            .number(error.column)
+            .add(": ");
         // jansson's message quotes the text near the fault as it stands.
         why.quoted(error.text, std::strlen(error.text));
         return nullptr;
@@ -2143,7 +2158,8 @@ bool map_member(const char *key, json_t *value, RawEntry &entry, Text<512> &why)
             } else {
                 why.add("the member ").quoted(name, std::strlen(name)).add(" of ");
                 why.quoted(key, entry.path_length);
-                why.add(" is none of \"kind\" (a string), \"require\" and \"optional\" (true or false)");
+                why.add(" is none of \"kind\" (a string), \"require\" and \"optional\" (true or "
+                        "false)");
                 return false;
             }
         }
@@ -2151,7 +2167,8 @@ bool map_member(const char *key, json_t *value, RawEntry &entry, Text<512> &why)
             return true;
     }
     why.add("the KIND of ").quoted(key, entry.path_length);
-    why.add(" is neither a string nor an object {\"kind\": KIND, \"require\": BOOL, \"optional\": BOOL}");
+    why.add(" is neither a string nor an object {\"kind\": KIND, \"require\": BOOL, \"optional\": "
+            "BOOL}");
     return false;
 }
 
@@ -2226,7 +2243,8 @@ bool each_raw_entry(const qvjson_map_source *sources, std::size_t count, int &co
 
 // The tokens of a PATH, each unescaped to visit(token, length); false with
 // why where the PATH is not one.
-template <typename Visit> bool each_token(const RawEntry &entry, Text<512> &why, char *scratch, Visit visit)
+template <typename Visit>
+bool each_token(const RawEntry &entry, Text<512> &why, char *scratch, Visit visit)
 {
     const char *const path = entry.path;
     const std::size_t length = entry.path_length;
@@ -2290,8 +2308,9 @@ bool parse_kind(const RawEntry &entry, Holds &holds, std::uint32_t &index, Text<
 }
 
 constexpr char name_warning_head[] = "PATH ";
-constexpr char name_warning_middle[] = " does not start with \"/\", and so is one member name, \"/\" and all;"
-                                       " for the JSON Pointer write \"/";
+constexpr char name_warning_middle[] =
+    " does not start with \"/\", and so is one member name, \"/\" and all;"
+    " for the JSON Pointer write \"/";
 constexpr char name_warning_tail[] = "\"";
 
 // The sizes of the block's parts, counted from the raw entries.
@@ -2388,31 +2407,32 @@ qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t c
     // First pass: the entries checked one by one, and the sizes counted.
     Sizes sizes;
     std::size_t longest_path = 0;
-    const bool counted = each_raw_entry(sources, count, code, at, why, [&](std::size_t, const RawEntry &entry) {
-        Holds holds = Holds::kind;
-        std::uint32_t index = 0;
-        std::size_t tokens = 0;
-        // Tokens are counted here and checked in the second pass.
-        if (entry.path_length != 0 && entry.path[0] == '/') {
-            for (std::size_t i = 0; i < entry.path_length; ++i)
-                tokens += entry.path[i] == '/' ? 1 : 0;
-        } else {
-            tokens = 1;
-        }
-        if (!parse_kind(entry, holds, index, why)) {
-            code = QVJSON_MAP_BAD_KIND;
-            return false;
-        }
-        sizes.status = sizes.status || holds == Holds::status;
-        ++sizes.entries;
-        sizes.tokens += tokens;
-        longest_path = entry.path_length > longest_path ? entry.path_length : longest_path;
-        sizes.text += 2 * entry.path_length + entry.kind_length + 3;
-        if (entry.path_length != 0 && entry.path[0] != '/' &&
-            std::memchr(entry.path, '/', entry.path_length) != nullptr)
-            sizes.text += 1024;  // the warning, as a Text<1024> holds it
-        return true;
-    });
+    const bool counted =
+        each_raw_entry(sources, count, code, at, why, [&](std::size_t, const RawEntry &entry) {
+            Holds holds = Holds::kind;
+            std::uint32_t index = 0;
+            std::size_t tokens = 0;
+            // Tokens are counted here and checked in the second pass.
+            if (entry.path_length != 0 && entry.path[0] == '/') {
+                for (std::size_t i = 0; i < entry.path_length; ++i)
+                    tokens += entry.path[i] == '/' ? 1 : 0;
+            } else {
+                tokens = 1;
+            }
+            if (!parse_kind(entry, holds, index, why)) {
+                code = QVJSON_MAP_BAD_KIND;
+                return false;
+            }
+            sizes.status = sizes.status || holds == Holds::status;
+            ++sizes.entries;
+            sizes.tokens += tokens;
+            longest_path = entry.path_length > longest_path ? entry.path_length : longest_path;
+            sizes.text += 2 * entry.path_length + entry.kind_length + 3;
+            if (entry.path_length != 0 && entry.path[0] != '/' &&
+                std::memchr(entry.path, '/', entry.path_length) != nullptr)
+                sizes.text += 1024;  // the warning, as a Text<1024> holds it
+            return true;
+        });
     if (!counted) {
         fail(error, code, at, why.data());
         return nullptr;
@@ -2500,65 +2520,72 @@ qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t c
     // Second pass: the trie.
     std::size_t entry_count = 0;
     std::size_t longest_token = 0;
-    const bool built = each_raw_entry(sources, count, code, at, why, [&](std::size_t source, const RawEntry &raw) {
-        MapEntry &entry = map->entries[entry_count];
-        static_cast<void>(parse_kind(raw, entry.holds, entry.kind_index, why));
-        std::uint32_t node = 0;
-        const bool path_read = each_token(raw, why, token_scratch, [&](const char *token, std::size_t length) {
-            std::uint32_t child = find_child(*map, node, token, length);
-            if (child == none) {
-                child = static_cast<std::uint32_t>(map->node_count++);
-                Node &added = map->nodes[child];
-                added.token = keep(token, length);
-                added.token_length = static_cast<std::uint32_t>(length);
-                added.parent = node;
-                added.entry = none;
-                added.star = none;
-                added.depth = map->nodes[node].depth + 1;
-                added.index = qvrecord::array_index(token, length, added.index_value);
-                std::size_t slot = hash_bytes(token, length, node) & map->hash_mask;
-                while (map->hash[slot] != none)
-                    slot = (slot + 1) & map->hash_mask;
-                map->hash[slot] = child;
-                if (length == 1 && token[0] == '*')
-                    map->nodes[node].star = child;
-                map->nodes[node].child_lengths |= std::uint64_t{1} << (length % 64);
-                if (length != 0)
-                    map->nodes[node].child_firsts |= std::uint64_t{1} << (static_cast<unsigned char>(token[0]) % 64);
-                if (added.index)
-                    map->nodes[node].index_children = true;
-                longest_token = length > longest_token ? length : longest_token;
+    const bool built =
+        each_raw_entry(sources, count, code, at, why, [&](std::size_t source, const RawEntry &raw) {
+            MapEntry &entry = map->entries[entry_count];
+            static_cast<void>(parse_kind(raw, entry.holds, entry.kind_index, why));
+            std::uint32_t node = 0;
+            const bool path_read =
+                each_token(raw, why, token_scratch, [&](const char *token, std::size_t length) {
+                    std::uint32_t child = find_child(*map, node, token, length);
+                    if (child == none) {
+                        child = static_cast<std::uint32_t>(map->node_count++);
+                        Node &added = map->nodes[child];
+                        added.token = keep(token, length);
+                        added.token_length = static_cast<std::uint32_t>(length);
+                        added.parent = node;
+                        added.entry = none;
+                        added.star = none;
+                        added.depth = map->nodes[node].depth + 1;
+                        added.index = qvrecord::array_index(token, length, added.index_value);
+                        std::size_t slot = hash_bytes(token, length, node) & map->hash_mask;
+                        while (map->hash[slot] != none)
+                            slot = (slot + 1) & map->hash_mask;
+                        map->hash[slot] = child;
+                        if (length == 1 && token[0] == '*')
+                            map->nodes[node].star = child;
+                        map->nodes[node].child_lengths |= std::uint64_t{1} << (length % 64);
+                        if (length != 0) {
+                            map->nodes[node].child_firsts |=
+                                std::uint64_t{1} << (static_cast<unsigned char>(token[0]) % 64);
+                        }
+                        if (added.index)
+                            map->nodes[node].index_children = true;
+                        longest_token = length > longest_token ? length : longest_token;
+                    }
+                    node = child;
+                });
+            if (!path_read) {
+                code = QVJSON_MAP_BAD_PATH;
+                return false;
             }
-            node = child;
+            if (map->nodes[node].entry != none) {
+                const MapEntry &earlier = map->entries[map->nodes[node].entry];
+                why.add("PATH ").quoted(raw.path, raw.path_length).add(" is given twice");
+                fail(error, QVJSON_MAP_TWICE, source, why.data(), earlier.source);
+                code = QVJSON_MAP_TWICE;
+                return false;
+            }
+            entry.path = keep(raw.path, raw.path_length);
+            entry.path_length = raw.path_length;
+            entry.kind = keep(raw.kind, raw.kind_length);
+            entry.flags = raw.flags;
+            entry.source = source;
+            entry.node = node;
+            entry.warning = nullptr;
+            if (raw.path[0] != '/' && std::memchr(raw.path, '/', raw.path_length) != nullptr) {
+                Text<1024> warning;
+                warning.add(name_warning_head)
+                    .quoted(raw.path, raw.path_length)
+                    .add(name_warning_middle);
+                warning.add(raw.path, raw.path_length > 80 ? 80 : raw.path_length)
+                    .add(name_warning_tail);
+                entry.warning = keep(warning.data(), warning.size());
+            }
+            map->nodes[node].entry = static_cast<std::uint32_t>(entry_count);
+            ++entry_count;
+            return true;
         });
-        if (!path_read) {
-            code = QVJSON_MAP_BAD_PATH;
-            return false;
-        }
-        if (map->nodes[node].entry != none) {
-            const MapEntry &earlier = map->entries[map->nodes[node].entry];
-            why.add("PATH ").quoted(raw.path, raw.path_length).add(" is given twice");
-            fail(error, QVJSON_MAP_TWICE, source, why.data(), earlier.source);
-            code = QVJSON_MAP_TWICE;
-            return false;
-        }
-        entry.path = keep(raw.path, raw.path_length);
-        entry.path_length = raw.path_length;
-        entry.kind = keep(raw.kind, raw.kind_length);
-        entry.flags = raw.flags;
-        entry.source = source;
-        entry.node = node;
-        entry.warning = nullptr;
-        if (raw.path[0] != '/' && std::memchr(raw.path, '/', raw.path_length) != nullptr) {
-            Text<1024> warning;
-            warning.add(name_warning_head).quoted(raw.path, raw.path_length).add(name_warning_middle);
-            warning.add(raw.path, raw.path_length > 80 ? 80 : raw.path_length).add(name_warning_tail);
-            entry.warning = keep(warning.data(), warning.size());
-        }
-        map->nodes[node].entry = static_cast<std::uint32_t>(entry_count);
-        ++entry_count;
-        return true;
-    });
     if (!built) {
         if (code != QVJSON_MAP_TWICE)
             fail(error, code, at, why.data());
@@ -2612,12 +2639,15 @@ qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t c
         }
         for (std::uint32_t n = end_node; n != 0; n = map->nodes[n].parent)
             path[map->nodes[n].depth - 1] = n;
-        const std::uint32_t met = meeting_entry(*map, 0, path, 0, depth, static_cast<std::uint32_t>(i));
+        const std::uint32_t met =
+            meeting_entry(*map, 0, path, 0, depth, static_cast<std::uint32_t>(i));
         if (met != none) {
             const MapEntry &entry = map->entries[i];
             const MapEntry &earlier = map->entries[met];
             why.clear();
-            why.add("PATH ").quoted(entry.path, entry.path_length).add(" may reach the member that PATH ");
+            why.add("PATH ")
+                .quoted(entry.path, entry.path_length)
+                .add(" may reach the member that PATH ");
             why.quoted(earlier.path, earlier.path_length).add(" names");
             fail(error, QVJSON_MAP_MAY_MEET, entry.source, why.data(), earlier.source);
             std::free(block);
@@ -2640,7 +2670,8 @@ qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t c
             const std::size_t length = cut_length(message);
             if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
                 continue;
-            if (!qvrecord::utf8_valid(message, message + length) || map->status_count == status_count)
+            if (!qvrecord::utf8_valid(message, message + length) ||
+                map->status_count == status_count)
                 continue;
             StatusText &status_entry = map->statuses[map->status_count];
             status_entry.text = keep(message, length);
@@ -2649,7 +2680,8 @@ qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t c
             bool known = false;
             while (map->status_hash[slot] != none) {
                 const StatusText &other = map->statuses[map->status_hash[slot]];
-                known = known || (other.length == length && std::memcmp(other.text, message, length) == 0);
+                known = known ||
+                        (other.length == length && std::memcmp(other.text, message, length) == 0);
                 slot = (slot + 1) & map->status_mask;
             }
             if (!known)
@@ -2775,7 +2807,10 @@ void show(const Value &value, Text<2048> &into)
         if (value.raw_length <= 80) {
             into.add(value.raw, value.raw_length);
         } else {
-            into.add(value.raw, 80).add("\xE2\x80\xA6 (").unsigned_number(value.raw_length).add(" bytes)");
+            into.add(value.raw, 80)
+                .add("\xE2\x80\xA6 (")
+                .unsigned_number(value.raw_length)
+                .add(" bytes)");
         }
         return;
     case Value::Type::boolean: into.add(value.raw, value.raw_length); return;
@@ -2786,13 +2821,15 @@ void show(const Value &value, Text<2048> &into)
 }
 
 // text as a JSON string literal, escaped as jansson writes it.
-template <std::size_t capacity> void json_string_of(const char *text, std::size_t length, Text<capacity> &into)
+template <std::size_t capacity>
+void json_string_of(const char *text, std::size_t length, Text<capacity> &into)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     into.add('"');
     for (std::size_t i = 0; i < length; ++i) {
         std::size_t run = i;
-        while (run < length && static_cast<unsigned char>(text[run]) >= 0x20 && text[run] != '"' && text[run] != '\\')
+        while (run < length && static_cast<unsigned char>(text[run]) >= 0x20 && text[run] != '"' &&
+               text[run] != '\\')
             ++run;
         if (run != i) {
             into.add(text + i, run - i);
@@ -2823,11 +2860,13 @@ template <std::size_t capacity> void json_string_of(const char *text, std::size_
 
 // A JSON integer's text as a number within [least, most]: false where it
 // lies outside (any number of digits).
-bool integer_within(const char *text, std::size_t length, long long least, long long most, long long &value)
+bool integer_within(const char *text, std::size_t length, long long least, long long most,
+                    long long &value)
 {
     const bool negative = text[0] == '-';
     std::size_t at = negative ? 1 : 0;
-    const std::uint64_t limit = negative ? 0 - static_cast<std::uint64_t>(least) : static_cast<std::uint64_t>(most);
+    const std::uint64_t limit =
+        negative ? 0 - static_cast<std::uint64_t>(least) : static_cast<std::uint64_t>(most);
     std::uint64_t magnitude = 0;
     for (; at < length; ++at) {
         const auto digit = static_cast<std::uint64_t>(text[at] - '0');
@@ -2868,7 +2907,8 @@ struct UnknownForm {
 UnknownForm unknown_form_number(const char *text)
 {
     UnknownForm form;
-    if (text[0] != unknown_prefix[0] || std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
+    if (text[0] != unknown_prefix[0] ||
+        std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
         return form;
     char *end = nullptr;
     errno = 0;
@@ -2887,7 +2927,8 @@ void seconds_text(const struct timeval &tv, Text<2048> &into)
     const std::uint64_t magnitude =
         negative ? std::uint64_t{0} - static_cast<std::uint64_t>(tv.tv_sec + (borrowed ? 1 : 0))
                  : static_cast<std::uint64_t>(tv.tv_sec);
-    auto fraction = static_cast<unsigned long>(borrowed ? microseconds_per_second - tv.tv_usec : tv.tv_usec);
+    auto fraction =
+        static_cast<unsigned long>(borrowed ? microseconds_per_second - tv.tv_usec : tv.tv_usec);
     if (negative)
         into.add('-');
     into.unsigned_number(magnitude).add('.');
@@ -2956,8 +2997,9 @@ void padded(long long value, int width, Text<2048> &into)
     into.add(digits.data(), digits.size());
 }
 
-constexpr const char *month_names[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
+constexpr const char *month_names[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 
 // Where the calendar fields of a timestamp text lie outside their ranges
 // and the reader carries them over: the warning, into `into`; false where
@@ -2970,8 +3012,9 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
         const auto [year, month, day, hour, minute, second] = usual;
         constexpr int days_of[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        if (month >= 1 && month <= 12 && day >= 1 && day <= days_of[month - 1] + (month == 2 && leap ? 1 : 0) &&
-            hour <= 23 && minute <= 59 && second <= 59)
+        if (month >= 1 && month <= 12 && day >= 1 &&
+            day <= days_of[month - 1] + (month == 2 && leap ? 1 : 0) && hour <= 23 &&
+            minute <= 59 && second <= 59)
             return false;
     }
     int numbers[std::size(fields_of_text)] = {};
@@ -2981,10 +3024,11 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
     const qvcalendar::DayAndSecond split = qvcalendar::split_seconds(seconds);
     const qvcalendar::Civil civil = qvcalendar::civil_from_days(split.days);
     if (civil.year == year && civil.month == static_cast<unsigned>(month) &&
-        civil.day == static_cast<unsigned>(day) && split.second / 3600 == static_cast<std::uint32_t>(hour) &&
+        civil.day == static_cast<unsigned>(day) &&
+        split.second / 3600 == static_cast<std::uint32_t>(hour) &&
         split.second / 60 % 60 == static_cast<std::uint32_t>(minute) &&
-        split.second % 60 == static_cast<std::uint32_t>(second) && hour >= 0 && minute >= 0 && second >= 0 &&
-        month >= 1 && day >= 1)
+        split.second % 60 == static_cast<std::uint32_t>(second) && hour >= 0 && minute >= 0 &&
+        second >= 0 && month >= 1 && day >= 1)
         return false;
     into.quoted(text, length).add(" says ");
     padded(year, 4, into);
@@ -3003,8 +3047,14 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
     constexpr int common_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) {
         into.add("month ").number(month).add(" lies outside 1 to 12");
-    } else if (const int days = common_days[month - 1] + (month == 2 && leap ? 1 : 0); day < 1 || day > days) {
-        into.add("day ").number(day).add(" lies outside ").add(month_names[month - 1]).add(' ').number(year);
+    } else if (const int days = common_days[month - 1] + (month == 2 && leap ? 1 : 0);
+               day < 1 || day > days) {
+        into.add("day ")
+            .number(day)
+            .add(" lies outside ")
+            .add(month_names[month - 1])
+            .add(' ')
+            .number(year);
         into.add(" (1 to ").number(days).add(')');
     } else if (hour < 0 || hour > 23) {
         into.add("hour ").number(hour).add(" lies outside 0 to 23");
@@ -3024,7 +3074,8 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
 
 // The text json_ec_status writes for status; false where the message is not
 // UTF-8.
-bool status_text(int status, const char *&text, std::size_t &length, char (&form)[unknown_form_size])
+bool status_text(int status, const char *&text, std::size_t &length,
+                 char (&form)[unknown_form_size])
 {
     const char *const message = getECmsg(status);
     length = cut_length(message);
@@ -3067,7 +3118,8 @@ void not_a_name(Verdict &verdict, const char *stem, const Value &value)
     if (unknown_form_number(value.text).whole) {
         verdict.message.add(" is not a code of ").add(stem);
     } else if (std::strncmp(value.text, unknown_prefix, unknown_prefix_length) == 0) {
-        verdict.message.add(" is not an unknown-value form (\"UnknownValue <code>\") of ").add(stem);
+        verdict.message.add(" is not an unknown-value form (\"UnknownValue <code>\") of ")
+            .add(stem);
     } else {
         verdict.message.add(" is not a name of ").add(stem);
     }
@@ -3095,7 +3147,8 @@ bool text_for_reader(const Value &value, Verdict &verdict, int nul_category)
 bool code_of(const Value &value, Verdict &verdict, int &code)
 {
     if (value.type != Value::Type::integer) {
-        finding(verdict, QVJSON_FINDING_NOT_A_CODE, value, " is not a code (an integer within int)");
+        finding(verdict, QVJSON_FINDING_NOT_A_CODE, value,
+                " is not a code (an integer within int)");
         return false;
     }
     long long number = 0;
@@ -3116,19 +3169,25 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
     if (value.type == Value::Type::integer) {
         long long seconds = 0;
         if (!integer_within(value.raw, value.raw_length, std::numeric_limits<std::time_t>::min(),
-                            std::numeric_limits<std::time_t>::max(), seconds))
-            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, " is outside the range of time_t");
+                            std::numeric_limits<std::time_t>::max(), seconds)) {
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
+                           " is outside the range of time_t");
+        }
         tv.tv_sec = static_cast<std::time_t>(seconds);
     } else if (value.type == Value::Type::real) {
         double seconds = 0;
-        if (!real_value(value.raw, value.raw_length, seconds))
-            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, " is outside the range of time_t");
+        if (!real_value(value.raw, value.raw_length, seconds)) {
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
+                           " is outside the range of time_t");
+        }
         const double whole = std::floor(seconds);
         const double fraction = seconds - whole;
         // time_t's least value, -2^N, is a double exactly, and its greatest
         // rounds to 2^N: the range is from the one to below the other.
-        if (!(whole >= least && whole < -least))
-            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, " is outside the range of time_t");
+        if (!(whole >= least && whole < -least)) {
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
+                           " is outside the range of time_t");
+        }
         if (fraction != 0 && std::fabs(seconds) >= real_exact_limit)
             return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, beyond_exact);
         tv.tv_sec = static_cast<std::time_t>(whole);
@@ -3138,7 +3197,8 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
             tv.tv_usec = 0;
         }
         if (fraction != 0) {
-            const std::int64_t microseconds = std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
+            const std::int64_t microseconds =
+                std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
             if (static_cast<double>(microseconds) / 1e6 != seconds) {
                 verdict.category = QVJSON_FINDING_INEXACT_REAL;
                 verdict.warning = true;
@@ -3148,7 +3208,8 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
             }
         }
     } else {
-        return finding(verdict, QVJSON_FINDING_NOT_A_TIME, value, " is not a time in seconds (a JSON number)");
+        return finding(verdict, QVJSON_FINDING_NOT_A_TIME, value,
+                       " is not a time in seconds (a JSON number)");
     }
     std::int64_t year = 0;
     if (!year_of(tv.tv_sec, year)) {
@@ -3204,7 +3265,8 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
     if (entry.holds == Holds::status)
         return;  // one way only: left as it is
     if (!text_for_reader(value, verdict,
-                         entry.holds == Holds::time ? QVJSON_FINDING_NOT_A_TIME : QVJSON_FINDING_NOT_A_NAME))
+                         entry.holds == Holds::time ? QVJSON_FINDING_NOT_A_TIME
+                                                    : QVJSON_FINDING_NOT_A_NAME))
         return;
     if (entry.holds == Holds::kind) {
         const KindOps &kind = kind_ops[entry.kind_index];
@@ -3216,7 +3278,8 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
             verdict.category = QVJSON_FINDING_LOW_BITS;
             verdict.warning = true;
             verdict.message.quoted(value.text, value.length);
-            verdict.message.add(": the number lies outside int; the library keeps the low 32 bits of ");
+            verdict.message.add(
+                ": the number lies outside int; the library keeps the low 32 bits of ");
             verdict.message.number(form.number);
             if (form.clamped)
                 verdict.message.add(" (the number as strtol clamps it to long)");
@@ -3241,7 +3304,8 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
         verdict.replace = true;
         return;
     }
-    const std::int64_t microseconds = std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
+    const std::int64_t microseconds =
+        std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
     if (std::fabs(static_cast<double>(microseconds) / 1e6) >= real_exact_limit) {
         verdict.reset();
         verdict.category = QVJSON_FINDING_OUT_OF_RANGE;
@@ -3254,11 +3318,13 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
 }
 
 // What the writers write, which the text is not.
-void not_as_written(Verdict &verdict, const Value &value, const char *what, long long number, bool with_number,
-                    const char *written, std::size_t written_length)
+void not_as_written(Verdict &verdict, const Value &value, const char *what, long long number,
+                    bool with_number, const char *written, std::size_t written_length)
 {
     verdict.category = QVJSON_FINDING_NOT_CANONICAL;
-    verdict.message.quoted(value.text, value.length).add(" is not as the writers write it: they write ").add(what);
+    verdict.message.quoted(value.text, value.length)
+        .add(" is not as the writers write it: they write ")
+        .add(what);
     if (with_number)
         verdict.message.add(' ').number(number);
     verdict.message.add(" as ").quoted(written, written_length);
@@ -3266,7 +3332,8 @@ void not_as_written(Verdict &verdict, const Value &value, const char *what, long
     verdict.has_written = true;
 }
 
-void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &value, Verdict &verdict)
+void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &value,
+              Verdict &verdict)
 {
     const int nul_category = entry.holds == Holds::time     ? QVJSON_FINDING_NOT_A_TIME
                              : entry.holds == Holds::status ? QVJSON_FINDING_NOT_A_STATUS
@@ -3292,7 +3359,8 @@ void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &
             return;
         }
         char stamp[timestamp_size];
-        const std::size_t length = timestamp_text(&tv, fraction_digits(value.text, value.length), stamp);
+        const std::size_t length =
+            timestamp_text(&tv, fraction_digits(value.text, value.length), stamp);
         if (length != value.length || std::memcmp(stamp, value.text, length) != 0)
             not_as_written(verdict, value, "the time", 0, false, stamp, length);
         return;
@@ -3302,7 +3370,8 @@ void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &
     const UnknownForm form = unknown_form_number(value.text);
     if (!form.whole || form.beyond_int) {
         verdict.category = QVJSON_FINDING_NOT_A_STATUS;
-        verdict.message.quoted(value.text, value.length).add(" is neither a status message nor an unknown-value form");
+        verdict.message.quoted(value.text, value.length)
+            .add(" is neither a status message nor an unknown-value form");
         return;
     }
     const char *text = nullptr;
@@ -3352,9 +3421,10 @@ class Walk {
 
     void absent_value(std::uint32_t entry)
     {
-        if (requiring(entry))
-            deliver(QVJSON_FINDING_ABSENT, false, entry, pointer_, pointer_length_, nullptr, 0, nullptr, 0,
-                    "absent", 0);
+        if (requiring(entry)) {
+            deliver(QVJSON_FINDING_ABSENT, false, entry, pointer_, pointer_length_, nullptr, 0,
+                    nullptr, 0, "absent", 0);
+        }
     }
 
     void set_pointer(const char *pointer, std::size_t length)
@@ -3369,7 +3439,8 @@ class Walk {
         if (out_ == nullptr || nomem_ || length == 0)
             return;
         if (out_->capacity - out_->size < length) {
-            if (out_->grow == nullptr || out_->grow(out_, length) != 0 || out_->capacity - out_->size < length) {
+            if (out_->grow == nullptr || out_->grow(out_, length) != 0 ||
+                out_->capacity - out_->size < length) {
                 nomem_ = true;
                 return;
             }
@@ -3416,22 +3487,32 @@ class Walk {
             break;
         }
         case Fault::nul: why.add("a NUL byte"); break;
-        case Fault::control: why.add("a control character in a string, ").quoted(fault_at_, 1); break;
-        case Fault::utf8: why.add("a byte that is not UTF-8 in a string, ").quoted(fault_at_, 1); break;
-        case Fault::escape: why.add("a backslash that starts no escape, ").quoted(fault_at_, left < 6 ? left : 6); break;
-        case Fault::surrogate: why.add("a \\u escape of a lone surrogate, ").quoted(fault_at_, left < 6 ? left : 6); break;
+        case Fault::control:
+            why.add("a control character in a string, ").quoted(fault_at_, 1);
+            break;
+        case Fault::utf8:
+            why.add("a byte that is not UTF-8 in a string, ").quoted(fault_at_, 1);
+            break;
+        case Fault::escape:
+            why.add("a backslash that starts no escape, ").quoted(fault_at_, left < 6 ? left : 6);
+            break;
+        case Fault::surrogate:
+            why.add("a \\u escape of a lone surrogate, ").quoted(fault_at_, left < 6 ? left : 6);
+            break;
         case Fault::number: why.add("a number that is not one"); break;
         case Fault::literal: why.add("a word that is not true, false or null"); break;
         case Fault::depth: why.add("more than 2048 levels of arrays and objects"); break;
         case Fault::trailing: why.add("more after the record's object"); break;
         case Fault::not_object:
-            why.add(fault_at_ < end_ && *fault_at_ == '[' ? "a JSON array, not an object" : "a JSON object expected");
+            why.add(fault_at_ < end_ && *fault_at_ == '[' ? "a JSON array, not an object"
+                                                          : "a JSON object expected");
             break;
         case Fault::none: break;
         }
         why.add(" (column ").unsigned_number(offset + 1).add(')');
         delivered_check_ = true;
-        deliver(QVJSON_FINDING_BAD_LINE, false, SIZE_MAX, nullptr, 0, nullptr, 0, nullptr, 0, why.data(), offset);
+        deliver(QVJSON_FINDING_BAD_LINE, false, SIZE_MAX, nullptr, 0, nullptr, 0, nullptr, 0,
+                why.data(), offset);
     }
 
     bool bad() const { return bad_; }
@@ -3451,9 +3532,10 @@ class Walk {
         return options_.require_all || map_.nodes[node].required_below;
     }
 
-    void deliver(int category, bool warning, std::size_t entry, const char *pointer, std::size_t pointer_length,
-                 const char *value, std::size_t value_length, const char *written, std::size_t written_length,
-                 const char *message, std::size_t offset)
+    void deliver(int category, bool warning, std::size_t entry, const char *pointer,
+                 std::size_t pointer_length, const char *value, std::size_t value_length,
+                 const char *written, std::size_t written_length, const char *message,
+                 std::size_t offset)
     {
         // Before the first finding of a line, the whole line is checked, so
         // that a bad line reports nothing but its fault.
@@ -3507,15 +3589,16 @@ class Walk {
     void absent_below(std::uint32_t id, std::size_t cut, bool starred)
     {
         const Node &node = map_.nodes[id];
-        if (!starred && !(node.token_length == 1 && node.token[0] == '*'))
+        if (!starred && !(node.token_length == 1 && node.token[0] == '*')) {
             cut = pointer_length_;
-        else
+        } else {
             starred = true;
+        }
         if (node.entry != none && requiring(node.entry)) {
             const std::size_t length = starred ? cut_before_star(cut) : pointer_length_;
             if (length != last_absent_length_ || last_absent_node_depth_ != 0) {
-                deliver(QVJSON_FINDING_ABSENT, false, node.entry, pointer_, length, nullptr, 0, nullptr, 0,
-                        "absent", static_cast<std::size_t>(copied_ - line_));
+                deliver(QVJSON_FINDING_ABSENT, false, node.entry, pointer_, length, nullptr, 0,
+                        nullptr, 0, "absent", static_cast<std::size_t>(copied_ - line_));
                 last_absent_length_ = length;
             }
             if (stopped_)
@@ -3544,16 +3627,19 @@ class Walk {
     void append_token(std::uint32_t id)
     {
         const Node &node = map_.nodes[id];
-        if (pointer_length_ + qvrecord::escaped_size(node.token, node.token_length) < pointer_max)
+        if (pointer_length_ + qvrecord::escaped_size(node.token, node.token_length) < pointer_max) {
             pointer_length_ = static_cast<std::size_t>(
-                qvrecord::escape_token(node.token, node.token_length, pointer_ + pointer_length_) - pointer_);
+                qvrecord::escape_token(node.token, node.token_length, pointer_ + pointer_length_) -
+                pointer_);
+        }
     }
 
     void append_key(const char *key, std::size_t length)
     {
-        if (pointer_length_ + qvrecord::escaped_size(key, length) < pointer_max)
-            pointer_length_ =
-                static_cast<std::size_t>(qvrecord::escape_token(key, length, pointer_ + pointer_length_) - pointer_);
+        if (pointer_length_ + qvrecord::escaped_size(key, length) < pointer_max) {
+            pointer_length_ = static_cast<std::size_t>(
+                qvrecord::escape_token(key, length, pointer_ + pointer_length_) - pointer_);
+        }
     }
 
     void append_index(std::uint64_t index)
@@ -3665,7 +3751,8 @@ class Walk {
         char big[value_limit + 1];
         const char *const first = value.raw + 1;
         const char *const last = value.raw + value.raw_length - 1;
-        value.length = value.escaped ? qvrecord::unescape(first, last, big) : static_cast<std::size_t>(last - first);
+        value.length = value.escaped ? qvrecord::unescape(first, last, big)
+                                     : static_cast<std::size_t>(last - first);
         if (!value.escaped)
             std::memcpy(big, first, value.length);
         big[value.length] = '\0';
@@ -3686,9 +3773,10 @@ class Walk {
         const MapEntry &entry = map_.entries[entry_index];
         const auto offset = static_cast<std::size_t>(value.raw - line_);
         if (value.type == Value::Type::null) {
-            if (requiring(entry_index))
-                deliver(QVJSON_FINDING_NULL, false, entry_index, pointer_, pointer_length_, value.raw,
-                        value.raw_length, nullptr, 0, "null", offset);
+            if (requiring(entry_index)) {
+                deliver(QVJSON_FINDING_NULL, false, entry_index, pointer_, pointer_length_,
+                        value.raw, value.raw_length, nullptr, 0, "null", offset);
+            }
             return;
         }
         ++members;
@@ -3699,9 +3787,11 @@ class Walk {
             } else {
                 show(value, why);
             }
-            why.add(" is longer than a named value may be (").unsigned_number(options_.value_max).add(" bytes)");
-            deliver(QVJSON_FINDING_TOO_LONG, false, entry_index, pointer_, pointer_length_, value.raw,
-                    value.raw_length, nullptr, 0, why.data(), offset);
+            why.add(" is longer than a named value may be (")
+                .unsigned_number(options_.value_max)
+                .add(" bytes)");
+            deliver(QVJSON_FINDING_TOO_LONG, false, entry_index, pointer_, pointer_length_,
+                    value.raw, value.raw_length, nullptr, 0, why.data(), offset);
             return;
         }
         verdict_.reset();
@@ -3722,8 +3812,8 @@ class Walk {
             const bool give_written = verdict_.has_written || (warning && verdict_.replace);
             const Text<6400> &written = verdict_.written;
             deliver(verdict_.category, warning, entry_index, pointer_, pointer_length_, value.raw,
-                    value.raw_length, give_written ? written.data() : nullptr, give_written ? written.size() : 0,
-                    verdict_.message.data(), offset);
+                    value.raw_length, give_written ? written.data() : nullptr,
+                    give_written ? written.size() : 0, verdict_.message.data(), offset);
             if (stopped_)
                 return;
         }
@@ -3878,15 +3968,17 @@ class Walk {
                 Text<2048> why;
                 why.add("the member name ").quoted(node.token, node.token_length);
                 why.add(" is given more than once in its object: the record is written as it was");
-                deliver(QVJSON_FINDING_DUPLICATE, false, node.entry != none ? node.entry : SIZE_MAX, pointer_,
-                        pointer_length_, nullptr, 0, nullptr, 0, why.data(), 0);
+                deliver(QVJSON_FINDING_DUPLICATE, false, node.entry != none ? node.entry : SIZE_MAX,
+                        pointer_, pointer_length_, nullptr, 0, nullptr, 0, why.data(), 0);
                 pointer_length_ = saved;
             }
         }
         if (overflow_ && !overflow_reported_) {
             overflow_reported_ = true;
-            deliver(QVJSON_FINDING_TOO_LONG, false, SIZE_MAX, pointer_, pointer_length_, nullptr, 0, nullptr, 0,
-                    "more named members in the open objects than the engine holds (1024): the record is "
+            deliver(QVJSON_FINDING_TOO_LONG, false, SIZE_MAX, pointer_, pointer_length_, nullptr, 0,
+                    nullptr, 0,
+                    "more named members in the open objects than the engine holds (1024): the "
+                    "record is "
                     "written as it was",
                     0);
         }
@@ -3933,7 +4025,8 @@ class Walk {
                     if (node.index_children) {
                         Text<32> digits;
                         digits.unsigned_number(count);
-                        const std::uint32_t child = find_child(map_, set.node[i], digits.data(), digits.size());
+                        const std::uint32_t child =
+                            find_child(map_, set.node[i], digits.data(), digits.size());
                         if (child != none)
                             next.add(child);
                     }
@@ -3969,7 +4062,8 @@ class Walk {
             for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
                 const std::uint32_t child = map_.children[node.first_child + c];
                 const Node &below = map_.nodes[child];
-                if (!requiring_node(child) || child == node.star || (below.index && below.index_value < count))
+                if (!requiring_node(child) || child == node.star ||
+                    (below.index && below.index_value < count))
                     continue;
                 absent(child);
             }
@@ -4010,14 +4104,16 @@ class Walk {
 
 bool read_options(const qvjson_record_options *given, Options &options)
 {
-    if (given == nullptr || given->mode < QVJSON_RECORD_ENCODE || given->mode > QVJSON_RECORD_VALIDATE)
+    if (given == nullptr || given->mode < QVJSON_RECORD_ENCODE ||
+        given->mode > QVJSON_RECORD_VALIDATE)
         return false;
     options.mode = given->mode;
     options.require_all = (given->flags & QVJSON_RECORD_REQUIRE) != 0;
     options.strict = (given->flags & QVJSON_RECORD_STRICT) != 0;
     options.fixed = (given->flags & QVJSON_RECORD_PRECISION) != 0;
     options.precision = given->precision < 6 ? given->precision : 6;
-    options.value_max = given->value_max == 0 || given->value_max > value_limit ? value_limit : given->value_max;
+    options.value_max =
+        given->value_max == 0 || given->value_max > value_limit ? value_limit : given->value_max;
     options.respell = (given->flags & QVJSON_RECORD_RESPELL) != 0;
     return true;
 }
@@ -4037,8 +4133,8 @@ bool blank(const char *line, std::size_t length)
 int respell(qvjson_buffer *out, std::size_t start)
 {
     json_error_t error{};
-    json_t *const record =
-        json_loadb(out->data + start, out->size - start, JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
+    json_t *const record = json_loadb(out->data + start, out->size - start,
+                                      JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
     if (record == nullptr)
         return 0;
     const std::size_t end = out->size;
@@ -4050,7 +4146,8 @@ int respell(qvjson_buffer *out, std::size_t start)
         auto &target = *static_cast<Into *>(data);
         qvjson_buffer *const buffer = target.out;
         if (buffer->capacity - buffer->size < size &&
-            (buffer->grow == nullptr || buffer->grow(buffer, size) != 0 || buffer->capacity - buffer->size < size)) {
+            (buffer->grow == nullptr || buffer->grow(buffer, size) != 0 ||
+             buffer->capacity - buffer->size < size)) {
             target.failed = true;
             return -1;
         }
@@ -4058,7 +4155,8 @@ int respell(qvjson_buffer *out, std::size_t start)
         buffer->size += size;
         return 0;
     };
-    const int dumped = json_dump_callback(record, append, &into, JSON_COMPACT | JSON_PRESERVE_ORDER);
+    const int dumped =
+        json_dump_callback(record, append, &into, JSON_COMPACT | JSON_PRESERVE_ORDER);
     json_decref(record);
     if (dumped != 0 || into.failed) {
         out->size = end;
@@ -4086,10 +4184,10 @@ void add_stats(qvjson_record_stats *stats, const Walk &walk, bool record, bool b
 const char *qvjson_category_name(int category)
 {
     static constexpr const char *names[] = {
-        nullptr,         "bad-line",       "too-long",     "duplicate",     "absent",
-        "null",          "not-a-code",     "not-a-string", "not-a-name",    "not-a-time",
-        "not-a-status",  "not-canonical",  "out-of-range", "no-text",       "unmatched",
-        "low-bits",      "carried-over",   "year-unreadable", "inexact-real",
+        nullptr,        "bad-line",      "too-long",        "duplicate",    "absent",
+        "null",         "not-a-code",    "not-a-string",    "not-a-name",   "not-a-time",
+        "not-a-status", "not-canonical", "out-of-range",    "no-text",      "unmatched",
+        "low-bits",     "carried-over",  "year-unreadable", "inexact-real",
     };
     static_assert(std::size(names) == QVJSON_FINDING_INEXACT_REAL + 1, "a name for each category");
     if (category <= 0 || static_cast<std::size_t>(category) >= std::size(names))
@@ -4173,7 +4271,8 @@ int qvjson_record_value(const qvjson_record_map *map, size_t entry,
 {
     Options read{};
     if (map == nullptr || entry >= map->entry_count || !read_options(options, read) ||
-        (pointer == nullptr && pointer_length != 0) || (out == nullptr && read.mode != QVJSON_RECORD_VALIDATE))
+        (pointer == nullptr && pointer_length != 0) ||
+        (out == nullptr && read.mode != QVJSON_RECORD_VALIDATE))
         return QVJSON_RECORD_EINVAL;
     if (read.mode == QVJSON_RECORD_VALIDATE)
         out = nullptr;
