@@ -2389,6 +2389,395 @@ std::size_t set_width(const qvjson_record_map &map, std::uint32_t id)
 
 }  // namespace
 
+namespace {
+
+// The tokens a PATH has, counted before they are read: one for a member
+// name, one for each '/' of a pointer.
+std::size_t token_count(const RawEntry &entry)
+{
+    if (entry.path_length == 0 || entry.path[0] != '/')
+        return 1;
+    std::size_t tokens = 0;
+    for (std::size_t i = 0; i < entry.path_length; ++i)
+        tokens += entry.path[i] == '/' ? 1 : 0;
+    return tokens;
+}
+
+bool warned_name(const RawEntry &entry)
+{
+    return entry.path_length != 0 && entry.path[0] != '/' &&
+           std::memchr(entry.path, '/', entry.path_length) != nullptr;
+}
+
+// Whether getECmsg has a message for status that json_ec_status writes as
+// it stands: its text, cut as json_ec_status cuts it.
+bool status_message(int status, const char *&message, std::size_t &length)
+{
+    message = getECmsg(status);
+    length = cut_length(message);
+    if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
+        return false;
+    return qvrecord::utf8_valid(message, message + length);
+}
+
+std::size_t power_of_two_above(std::size_t count)
+{
+    std::size_t size = 4;
+    while (size < 2 * count)
+        size *= 2;
+    return size;
+}
+
+// Builds a map in one block: the sizes counted from the sources first,
+// then the block laid out and filled.
+class MapBuilder {
+  public:
+    MapBuilder(const qvjson_map_source *sources, std::size_t count, qvjson_map_error *error)
+        : sources_(sources), count_(count), error_(error)
+    {
+    }
+    MapBuilder(const MapBuilder &) = delete;
+    MapBuilder &operator=(const MapBuilder &) = delete;
+    ~MapBuilder() { std::free(block_); }
+
+    qvjson_record_map *build()
+    {
+        if (!count() || !allocate() || !fill())
+            return nullptr;
+        link_children();
+        if (!check())
+            return nullptr;
+        add_statuses();
+        qvjson_record_map *const map = map_;
+        block_ = nullptr;
+        return map;
+    }
+
+  private:
+    bool refuse(int code, std::size_t source, std::size_t other = 0)
+    {
+        fail(error_, code, source, why_.data(), other);
+        return false;
+    }
+
+    // First pass: each entry's KIND checked, and the sizes counted.
+    bool count()
+    {
+        std::size_t at = 0;
+        int code = QVJSON_MAP_OK;
+        const bool counted = each_raw_entry(
+            sources_, count_, code, at, why_, [this, &code](std::size_t, const RawEntry &entry) {
+                Holds holds = Holds::kind;
+                std::uint32_t index = 0;
+                if (!parse_kind(entry, holds, index, why_)) {
+                    code = QVJSON_MAP_BAD_KIND;
+                    return false;
+                }
+                sizes_.status = sizes_.status || holds == Holds::status;
+                ++sizes_.entries;
+                sizes_.tokens += token_count(entry);
+                longest_path_ =
+                    entry.path_length > longest_path_ ? entry.path_length : longest_path_;
+                sizes_.text += 2 * entry.path_length + entry.kind_length + 3;
+                // The warning, as a Text<1024> holds it.
+                sizes_.text += warned_name(entry) ? std::size_t{1024} : std::size_t{0};
+                return true;
+            });
+        if (!counted)
+            return refuse(code, at);
+        if (sizes_.status) {
+            const char *message = nullptr;
+            std::size_t length = 0;
+            for (int status = status_code_min; status <= status_code_max; ++status) {
+                if (status_message(status, message, length)) {
+                    ++status_count_;
+                    sizes_.text += length + 1;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The block, laid out: the map, its entries, nodes, statuses, children,
+    // the two hash tables, the texts and the scratch of one PATH's token.
+    bool allocate()
+    {
+        const std::size_t nodes = sizes_.tokens + 1;
+        hash_size_ = power_of_two_above(nodes);
+        status_hash_size_ = sizes_.status ? power_of_two_above(status_count_) : 0;
+        const std::size_t parts[] = {
+            align_up(sizeof(qvjson_record_map)),
+            align_up(sizes_.entries * sizeof(MapEntry)),
+            align_up(nodes * sizeof(Node)),
+            align_up(status_count_ * sizeof(StatusText)),
+            align_up(nodes * sizeof(std::uint32_t)),
+            align_up(hash_size_ * sizeof(std::uint32_t)),
+            align_up(status_hash_size_ * sizeof(std::uint32_t)),
+            align_up(sizes_.text + 1),
+            align_up(longest_path_ + 1),
+        };
+        std::size_t total = 0;
+        for (const std::size_t part : parts)
+            total += part;
+        block_ = static_cast<unsigned char *>(std::malloc(total));
+        if (block_ == nullptr) {
+            why_.clear();
+            why_.add("memory exhausted");
+            return refuse(QVJSON_MAP_ENOMEM, 0);
+        }
+        std::memset(block_, 0, total);
+        unsigned char *place = block_;
+        const auto next = [&place, &parts](std::size_t part) {
+            unsigned char *const here = place;
+            place += parts[part];
+            return here;
+        };
+        map_ = reinterpret_cast<qvjson_record_map *>(next(0));
+        map_->entries = reinterpret_cast<MapEntry *>(next(1));
+        map_->nodes = reinterpret_cast<Node *>(next(2));
+        map_->statuses = reinterpret_cast<StatusText *>(next(3));
+        map_->children = reinterpret_cast<std::uint32_t *>(next(4));
+        map_->hash = reinterpret_cast<std::uint32_t *>(next(5));
+        map_->status_hash = reinterpret_cast<std::uint32_t *>(next(6));
+        text_ = reinterpret_cast<char *>(next(7));
+        scratch_ = reinterpret_cast<char *>(next(8));
+        map_->hash_mask = hash_size_ - 1;
+        map_->longest_token = SIZE_MAX;  // while the trie is built
+        std::memset(map_->hash, 0xFF, hash_size_ * sizeof(std::uint32_t));
+        map_->node_count = 1;
+        Node &root = map_->nodes[0];
+        root.parent = none;
+        root.entry = none;
+        root.star = none;
+        root.token = "";
+        return true;
+    }
+
+    char *keep(const char *bytes, std::size_t length)
+    {
+        char *const kept = text_;
+        std::memcpy(text_, bytes, length);
+        text_[length] = '\0';
+        text_ += length + 1;
+        return kept;
+    }
+
+    // The child of node with the token, added where it has none.
+    std::uint32_t child_of(std::uint32_t node, const char *token, std::size_t length)
+    {
+        const std::uint32_t found = find_child(*map_, node, token, length);
+        if (found != none)
+            return found;
+        const auto child = static_cast<std::uint32_t>(map_->node_count++);
+        Node &added = map_->nodes[child];
+        Node &parent = map_->nodes[node];
+        added.token = keep(token, length);
+        added.token_length = static_cast<std::uint32_t>(length);
+        added.parent = node;
+        added.entry = none;
+        added.star = none;
+        added.depth = parent.depth + 1;
+        added.index = qvrecord::array_index(token, length, added.index_value);
+        std::size_t slot = hash_bytes(token, length, node) & map_->hash_mask;
+        while (map_->hash[slot] != none)
+            slot = (slot + 1) & map_->hash_mask;
+        map_->hash[slot] = child;
+        if (length == 1 && token[0] == '*')
+            parent.star = child;
+        parent.child_lengths |= std::uint64_t{1} << (length % 64);
+        if (length != 0)
+            parent.child_firsts |= std::uint64_t{1} << (static_cast<unsigned char>(token[0]) % 64);
+        parent.index_children = parent.index_children || added.index;
+        longest_token_ = length > longest_token_ ? length : longest_token_;
+        return child;
+    }
+
+    // One entry into the trie; false, with the error, where its PATH is
+    // malformed or given twice.
+    bool add(std::size_t source, const RawEntry &raw, int &code)
+    {
+        MapEntry &entry = map_->entries[map_->entry_count];
+        static_cast<void>(parse_kind(raw, entry.holds, entry.kind_index, why_));
+        std::uint32_t node = 0;
+        if (!each_token(raw, why_, scratch_, [this, &node](const char *token, std::size_t length) {
+                node = child_of(node, token, length);
+            })) {
+            code = QVJSON_MAP_BAD_PATH;
+            return false;
+        }
+        if (map_->nodes[node].entry != none) {
+            why_.add("PATH ").quoted(raw.path, raw.path_length).add(" is given twice");
+            code = QVJSON_MAP_TWICE;
+            other_ = map_->entries[map_->nodes[node].entry].source;
+            return false;
+        }
+        entry.path = keep(raw.path, raw.path_length);
+        entry.path_length = raw.path_length;
+        entry.kind = keep(raw.kind, raw.kind_length);
+        entry.flags = raw.flags;
+        entry.source = source;
+        entry.node = node;
+        entry.warning = nullptr;
+        if (warned_name(raw)) {
+            Text<1024> warning;
+            warning.add(name_warning_head)
+                .quoted(raw.path, raw.path_length)
+                .add(name_warning_middle);
+            warning.add(raw.path, raw.path_length > 80 ? 80 : raw.path_length)
+                .add(name_warning_tail);
+            entry.warning = keep(warning.data(), warning.size());
+        }
+        map_->nodes[node].entry = static_cast<std::uint32_t>(map_->entry_count++);
+        return true;
+    }
+
+    // Second pass: the trie.
+    bool fill()
+    {
+        std::size_t at = 0;
+        int code = QVJSON_MAP_OK;
+        const bool built = each_raw_entry(sources_, count_, code, at, why_,
+                                          [this, &code](std::size_t source, const RawEntry &raw) {
+                                              return add(source, raw, code);
+                                          });
+        map_->longest_token = longest_token_;
+        return built || refuse(code, at, other_);
+    }
+
+    // The children of each node, in order of their ids, found by counting;
+    // and which nodes have a required entry at or below them (children have
+    // greater ids than their parents).
+    void link_children()
+    {
+        Node *const nodes = map_->nodes;
+        const std::size_t count = map_->node_count;
+        for (std::size_t id = 1; id < count; ++id)
+            ++nodes[nodes[id].parent].child_count;
+        std::uint32_t first = 0;
+        for (std::size_t id = 0; id < count; ++id) {
+            nodes[id].first_child = first;
+            first += nodes[id].child_count;
+            nodes[id].child_count = 0;
+        }
+        for (std::size_t id = 1; id < count; ++id) {
+            Node &parent = nodes[nodes[id].parent];
+            map_->children[parent.first_child + parent.child_count++] =
+                static_cast<std::uint32_t>(id);
+        }
+        for (std::size_t id = count; id-- > 0;) {
+            Node &node = nodes[id];
+            node.required_below = node.required_below ||
+                                  (node.entry != none &&
+                                   (map_->entries[node.entry].flags & QVJSON_FIELD_REQUIRE) != 0);
+            if (node.required_below && id != 0)
+                nodes[node.parent].required_below = true;
+        }
+    }
+
+    // The pointer of a member that entry i reaches is at most this long:
+    // each "*" an index of up to 20 digits.
+    std::size_t pointer_bound(std::size_t i) const
+    {
+        std::size_t size = 0;
+        for (std::uint32_t n = map_->entries[i].node; n != 0; n = map_->nodes[n].parent) {
+            const Node &step = map_->nodes[n];
+            size += step.token_length == 1 && step.token[0] == '*'
+                        ? 21
+                        : qvrecord::escaped_size(step.token, step.token_length);
+        }
+        return size;
+    }
+
+    // Each entry against those before it: two PATHs that may reach one
+    // member, and a pointer too long to name.
+    bool check()
+    {
+        for (std::size_t i = 0; i < map_->entry_count; ++i) {
+            const MapEntry &entry = map_->entries[i];
+            why_.clear();
+            if (pointer_bound(i) >= pointer_max) {
+                why_.add("PATH ").quoted(entry.path, entry.path_length);
+                why_.add(" is longer than the pointer of a member may be (4095 bytes)");
+                return refuse(QVJSON_MAP_BAD_PATH, entry.source);
+            }
+            std::uint32_t path[pointer_max];
+            const std::size_t depth = map_->nodes[entry.node].depth;
+            for (std::uint32_t n = entry.node; n != 0; n = map_->nodes[n].parent)
+                path[map_->nodes[n].depth - 1] = n;
+            const std::uint32_t met =
+                meeting_entry(*map_, 0, path, 0, depth, static_cast<std::uint32_t>(i));
+            if (met != none) {
+                const MapEntry &earlier = map_->entries[met];
+                why_.add("PATH ")
+                    .quoted(entry.path, entry.path_length)
+                    .add(" may reach the member that PATH ");
+                why_.quoted(earlier.path, earlier.path_length).add(" names");
+                return refuse(QVJSON_MAP_MAY_MEET, entry.source, earlier.source);
+            }
+        }
+        if (set_width(*map_, 0) > set_max) {
+            why_.clear();
+            why_.add(
+                "the PATHs with \"*\" and with indices meet too many ways at once (more than 16)");
+            return refuse(QVJSON_MAP_MAY_MEET, 0);
+        }
+        return true;
+    }
+
+    // The status messages' table, where an entry is a status.
+    void add_statuses()
+    {
+        if (!sizes_.status)
+            return;
+        map_->status_mask = status_hash_size_ - 1;
+        std::memset(map_->status_hash, 0xFF, status_hash_size_ * sizeof(std::uint32_t));
+        const char *message = nullptr;
+        std::size_t length = 0;
+        for (int status = status_code_min; status <= status_code_max; ++status) {
+            if (!status_message(status, message, length) || map_->status_count == status_count_)
+                continue;
+            if (is_status_text(message, length))
+                continue;
+            StatusText &added = map_->statuses[map_->status_count];
+            added.text = keep(message, length);
+            added.length = length;
+            std::size_t slot = hash_bytes(message, length, 0) & map_->status_mask;
+            while (map_->status_hash[slot] != none)
+                slot = (slot + 1) & map_->status_mask;
+            map_->status_hash[slot] = static_cast<std::uint32_t>(map_->status_count++);
+        }
+    }
+
+    bool is_status_text(const char *text, std::size_t length) const
+    {
+        std::size_t slot = hash_bytes(text, length, 0) & map_->status_mask;
+        for (; map_->status_hash[slot] != none; slot = (slot + 1) & map_->status_mask) {
+            const StatusText &other = map_->statuses[map_->status_hash[slot]];
+            if (other.length == length && std::memcmp(other.text, text, length) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    const qvjson_map_source *sources_;
+    std::size_t count_;
+    qvjson_map_error *error_;
+    Text<512> why_;
+    Sizes sizes_;
+    std::size_t longest_path_ = 0;
+    std::size_t longest_token_ = 0;
+    std::size_t status_count_ = 0;
+    std::size_t hash_size_ = 0;
+    std::size_t status_hash_size_ = 0;
+    std::size_t other_ = 0;
+    unsigned char *block_ = nullptr;
+    qvjson_record_map *map_ = nullptr;
+    char *text_ = nullptr;
+    char *scratch_ = nullptr;
+};
+
+}  // namespace
+
 qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t count,
                                       qvjson_map_error *error)
 {
@@ -2400,296 +2789,8 @@ qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t c
         fail(error, QVJSON_MAP_EINVAL, 0, "no sources");
         return nullptr;
     }
-    int code = QVJSON_MAP_OK;
-    std::size_t at = 0;
-    Text<512> why;
-
-    // First pass: the entries checked one by one, and the sizes counted.
-    Sizes sizes;
-    std::size_t longest_path = 0;
-    const bool counted =
-        each_raw_entry(sources, count, code, at, why, [&](std::size_t, const RawEntry &entry) {
-            Holds holds = Holds::kind;
-            std::uint32_t index = 0;
-            std::size_t tokens = 0;
-            // Tokens are counted here and checked in the second pass.
-            if (entry.path_length != 0 && entry.path[0] == '/') {
-                for (std::size_t i = 0; i < entry.path_length; ++i)
-                    tokens += entry.path[i] == '/' ? 1 : 0;
-            } else {
-                tokens = 1;
-            }
-            if (!parse_kind(entry, holds, index, why)) {
-                code = QVJSON_MAP_BAD_KIND;
-                return false;
-            }
-            sizes.status = sizes.status || holds == Holds::status;
-            ++sizes.entries;
-            sizes.tokens += tokens;
-            longest_path = entry.path_length > longest_path ? entry.path_length : longest_path;
-            sizes.text += 2 * entry.path_length + entry.kind_length + 3;
-            if (entry.path_length != 0 && entry.path[0] != '/' &&
-                std::memchr(entry.path, '/', entry.path_length) != nullptr)
-                sizes.text += 1024;  // the warning, as a Text<1024> holds it
-            return true;
-        });
-    if (!counted) {
-        fail(error, code, at, why.data());
-        return nullptr;
-    }
-
-    // The status messages, where an entry is a status.
-    std::size_t status_count = 0;
-    std::size_t status_text = 0;
-    if (sizes.status) {
-        for (int status = status_code_min; status <= status_code_max; ++status) {
-            const char *const message = getECmsg(status);
-            const std::size_t length = cut_length(message);
-            if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
-                continue;
-            if (!qvrecord::utf8_valid(message, message + length))
-                continue;
-            ++status_count;
-            status_text += length;
-        }
-    }
-
-    std::size_t node_capacity = sizes.tokens + 1;
-    std::size_t hash_size = 4;
-    while (hash_size < 2 * node_capacity)
-        hash_size *= 2;
-    std::size_t status_hash_size = 4;
-    while (status_hash_size < 2 * status_count)
-        status_hash_size *= 2;
-    if (!sizes.status)
-        status_hash_size = 0;
-
-    const std::size_t header_size = align_up(sizeof(qvjson_record_map));
-    const std::size_t entries_size = align_up(sizes.entries * sizeof(MapEntry));
-    const std::size_t nodes_size = align_up(node_capacity * sizeof(Node));
-    const std::size_t statuses_size = align_up(status_count * sizeof(StatusText));
-    const std::size_t children_size = align_up(node_capacity * sizeof(std::uint32_t));
-    const std::size_t hash_bytes_size = align_up(hash_size * sizeof(std::uint32_t));
-    const std::size_t status_hash_bytes = align_up(status_hash_size * sizeof(std::uint32_t));
-    const std::size_t scratch_size = longest_path + 1;
-    const std::size_t total = header_size + entries_size + nodes_size + statuses_size +
-                              children_size + hash_bytes_size + status_hash_bytes +
-                              align_up(sizes.text + status_text + 1) + align_up(scratch_size);
-    auto *const block = static_cast<unsigned char *>(std::malloc(total));
-    if (block == nullptr) {
-        fail(error, QVJSON_MAP_ENOMEM, 0, "memory exhausted");
-        return nullptr;
-    }
-    std::memset(block, 0, total);
-    auto *const map = reinterpret_cast<qvjson_record_map *>(block);
-    unsigned char *place = block + header_size;
-    map->entries = reinterpret_cast<MapEntry *>(place);
-    place += entries_size;
-    map->nodes = reinterpret_cast<Node *>(place);
-    place += nodes_size;
-    map->statuses = reinterpret_cast<StatusText *>(place);
-    place += statuses_size;
-    map->children = reinterpret_cast<std::uint32_t *>(place);
-    place += children_size;
-    map->hash = reinterpret_cast<std::uint32_t *>(place);
-    place += hash_bytes_size;
-    map->status_hash = reinterpret_cast<std::uint32_t *>(place);
-    place += status_hash_bytes;
-    char *text = reinterpret_cast<char *>(place);
-    place += align_up(sizes.text + status_text + 1);
-    char *const token_scratch = reinterpret_cast<char *>(place);
-
-    map->hash_mask = hash_size - 1;
-    map->longest_token = SIZE_MAX;  // while the trie is built
-    std::memset(map->hash, 0xFF, hash_size * sizeof(std::uint32_t));
-    map->node_count = 1;
-    Node &root = map->nodes[0];
-    root.parent = none;
-    root.entry = none;
-    root.star = none;
-    root.token = "";
-
-    const auto keep = [&text](const char *bytes, std::size_t length) {
-        char *const kept = text;
-        std::memcpy(text, bytes, length);
-        text[length] = '\0';
-        text += length + 1;
-        return kept;
-    };
-
-    // Second pass: the trie.
-    std::size_t entry_count = 0;
-    std::size_t longest_token = 0;
-    const bool built =
-        each_raw_entry(sources, count, code, at, why, [&](std::size_t source, const RawEntry &raw) {
-            MapEntry &entry = map->entries[entry_count];
-            static_cast<void>(parse_kind(raw, entry.holds, entry.kind_index, why));
-            std::uint32_t node = 0;
-            const bool path_read =
-                each_token(raw, why, token_scratch, [&](const char *token, std::size_t length) {
-                    std::uint32_t child = find_child(*map, node, token, length);
-                    if (child == none) {
-                        child = static_cast<std::uint32_t>(map->node_count++);
-                        Node &added = map->nodes[child];
-                        added.token = keep(token, length);
-                        added.token_length = static_cast<std::uint32_t>(length);
-                        added.parent = node;
-                        added.entry = none;
-                        added.star = none;
-                        added.depth = map->nodes[node].depth + 1;
-                        added.index = qvrecord::array_index(token, length, added.index_value);
-                        std::size_t slot = hash_bytes(token, length, node) & map->hash_mask;
-                        while (map->hash[slot] != none)
-                            slot = (slot + 1) & map->hash_mask;
-                        map->hash[slot] = child;
-                        if (length == 1 && token[0] == '*')
-                            map->nodes[node].star = child;
-                        map->nodes[node].child_lengths |= std::uint64_t{1} << (length % 64);
-                        if (length != 0) {
-                            map->nodes[node].child_firsts |=
-                                std::uint64_t{1} << (static_cast<unsigned char>(token[0]) % 64);
-                        }
-                        if (added.index)
-                            map->nodes[node].index_children = true;
-                        longest_token = length > longest_token ? length : longest_token;
-                    }
-                    node = child;
-                });
-            if (!path_read) {
-                code = QVJSON_MAP_BAD_PATH;
-                return false;
-            }
-            if (map->nodes[node].entry != none) {
-                const MapEntry &earlier = map->entries[map->nodes[node].entry];
-                why.add("PATH ").quoted(raw.path, raw.path_length).add(" is given twice");
-                fail(error, QVJSON_MAP_TWICE, source, why.data(), earlier.source);
-                code = QVJSON_MAP_TWICE;
-                return false;
-            }
-            entry.path = keep(raw.path, raw.path_length);
-            entry.path_length = raw.path_length;
-            entry.kind = keep(raw.kind, raw.kind_length);
-            entry.flags = raw.flags;
-            entry.source = source;
-            entry.node = node;
-            entry.warning = nullptr;
-            if (raw.path[0] != '/' && std::memchr(raw.path, '/', raw.path_length) != nullptr) {
-                Text<1024> warning;
-                warning.add(name_warning_head)
-                    .quoted(raw.path, raw.path_length)
-                    .add(name_warning_middle);
-                warning.add(raw.path, raw.path_length > 80 ? 80 : raw.path_length)
-                    .add(name_warning_tail);
-                entry.warning = keep(warning.data(), warning.size());
-            }
-            map->nodes[node].entry = static_cast<std::uint32_t>(entry_count);
-            ++entry_count;
-            return true;
-        });
-    if (!built) {
-        if (code != QVJSON_MAP_TWICE)
-            fail(error, code, at, why.data());
-        std::free(block);
-        return nullptr;
-    }
-    map->entry_count = entry_count;
-    map->longest_token = longest_token;
-
-    // The children of each node, in order of their ids, found by counting.
-    for (std::size_t id = 1; id < map->node_count; ++id)
-        ++map->nodes[map->nodes[id].parent].child_count;
-    std::uint32_t first = 0;
-    for (std::size_t id = 0; id < map->node_count; ++id) {
-        map->nodes[id].first_child = first;
-        first += map->nodes[id].child_count;
-        map->nodes[id].child_count = 0;
-    }
-    for (std::size_t id = 1; id < map->node_count; ++id) {
-        Node &parent = map->nodes[map->nodes[id].parent];
-        map->children[parent.first_child + parent.child_count++] = static_cast<std::uint32_t>(id);
-    }
-    // Required below: children have greater ids than their parents.
-    for (std::size_t id = map->node_count; id-- > 0;) {
-        Node &node = map->nodes[id];
-        if (node.entry != none && (map->entries[node.entry].flags & QVJSON_FIELD_REQUIRE) != 0)
-            node.required_below = true;
-        if (node.required_below && id != 0)
-            map->nodes[node.parent].required_below = true;
-    }
-
-    // Two PATHs that may reach one member, each entry against those before.
-    for (std::size_t i = 0; i < map->entry_count; ++i) {
-        std::uint32_t path[pointer_max];
-        const std::uint32_t end_node = map->entries[i].node;
-        const std::size_t depth = map->nodes[end_node].depth;
-        std::size_t pointer_size = 0;
-        for (std::uint32_t n = end_node; n != 0; n = map->nodes[n].parent) {
-            const Node &step = map->nodes[n];
-            pointer_size += step.token_length == 1 && step.token[0] == '*'
-                                ? 21
-                                : qvrecord::escaped_size(step.token, step.token_length);
-        }
-        if (pointer_size >= pointer_max) {
-            why.clear();
-            why.add("PATH ").quoted(map->entries[i].path, map->entries[i].path_length);
-            why.add(" is longer than the pointer of a member may be (4095 bytes)");
-            fail(error, QVJSON_MAP_BAD_PATH, map->entries[i].source, why.data());
-            std::free(block);
-            return nullptr;
-        }
-        for (std::uint32_t n = end_node; n != 0; n = map->nodes[n].parent)
-            path[map->nodes[n].depth - 1] = n;
-        const std::uint32_t met =
-            meeting_entry(*map, 0, path, 0, depth, static_cast<std::uint32_t>(i));
-        if (met != none) {
-            const MapEntry &entry = map->entries[i];
-            const MapEntry &earlier = map->entries[met];
-            why.clear();
-            why.add("PATH ")
-                .quoted(entry.path, entry.path_length)
-                .add(" may reach the member that PATH ");
-            why.quoted(earlier.path, earlier.path_length).add(" names");
-            fail(error, QVJSON_MAP_MAY_MEET, entry.source, why.data(), earlier.source);
-            std::free(block);
-            return nullptr;
-        }
-    }
-    if (set_width(*map, 0) > set_max) {
-        fail(error, QVJSON_MAP_MAY_MEET, 0,
-             "the PATHs with \"*\" and with indices meet too many ways at once (more than 16)");
-        std::free(block);
-        return nullptr;
-    }
-
-    // The status messages' table.
-    if (sizes.status) {
-        map->status_mask = status_hash_size - 1;
-        std::memset(map->status_hash, 0xFF, status_hash_size * sizeof(std::uint32_t));
-        for (int status = status_code_min; status <= status_code_max; ++status) {
-            const char *const message = getECmsg(status);
-            const std::size_t length = cut_length(message);
-            if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
-                continue;
-            if (!qvrecord::utf8_valid(message, message + length) ||
-                map->status_count == status_count)
-                continue;
-            StatusText &status_entry = map->statuses[map->status_count];
-            status_entry.text = keep(message, length);
-            status_entry.length = length;
-            std::size_t slot = hash_bytes(message, length, 0) & map->status_mask;
-            bool known = false;
-            while (map->status_hash[slot] != none) {
-                const StatusText &other = map->statuses[map->status_hash[slot]];
-                known = known ||
-                        (other.length == length && std::memcmp(other.text, message, length) == 0);
-                slot = (slot + 1) & map->status_mask;
-            }
-            if (!known)
-                map->status_hash[slot] = static_cast<std::uint32_t>(map->status_count);
-            ++map->status_count;
-        }
-    }
-    return map;
+    MapBuilder builder(sources, count, error);
+    return builder.build();
 }
 
 void qvjson_map_free(qvjson_record_map *map)
