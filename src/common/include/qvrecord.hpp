@@ -539,8 +539,8 @@ class Levels {
 // The start of a value at at: a scalar read past, an empty array or object
 // read past, or a level opened (past its '[', or past its first member's
 // colon) with `opened` set.
-inline Scan value_start(const char *at, const char *end, std::size_t depth, Levels &levels,
-                        bool &opened)
+[[gnu::always_inline]] inline Scan value_start(const char *at, const char *end, std::size_t depth,
+                                               Levels &levels, bool &opened)
 {
     opened = false;
     at = skip_space(at, end);
@@ -562,7 +562,8 @@ inline Scan value_start(const char *at, const char *end, std::size_t depth, Leve
 // After a value: past the ends of the levels it closes and, where another
 // member or element follows, its comma (and name and colon); `done` where
 // no level is open.
-inline Scan value_end(const char *at, const char *end, Levels &levels, bool &done)
+[[gnu::always_inline]] inline Scan value_end(const char *at, const char *end, Levels &levels,
+                                             bool &done)
 {
     for (;;) {
         done = levels.size() == 0;
