@@ -3970,89 +3970,135 @@ class Walk {
         return stopped_ ? nullptr : scan.at;
     }
 
+    // The name of a member at at and its colon: the name (unescaped into
+    // key_ where it has an escape, length SIZE_MAX where it is longer than
+    // any token), and where its value starts; nullptr where the walk stops.
+    const char *member_name(const char *at, const char *&name, std::size_t &length)
+    {
+        if (at >= end_)
+            return fail({at, Fault::end});
+        if (*at != '"')
+            return fail({at, qvrecord::unexpected_at(at)});
+        bool escaped = false;
+        const Scan key = qvrecord::scan_string(at, end_, escaped);
+        if (key.fault != Fault::none)
+            return fail(key);
+        name = at + 1;
+        length = static_cast<std::size_t>(key.at - at - 2);
+        if (escaped) {
+            length = length <= sizeof key_ ? qvrecord::unescape(name, key.at - 1, key_)
+                                           : unescape_long_key(name, key.at - 1);
+            name = key_;
+        }
+        at = qvrecord::skip_space(key.at, end_);
+        if (at >= end_)
+            return fail({at, Fault::end});
+        if (*at != ':')
+            return fail({at, qvrecord::unexpected_at(at)});
+        at = qvrecord::skip_space(at + 1, end_);
+        return at < end_ ? at : fail({at, Fault::end});
+    }
+
+    // The children of set that a member name reaches, each marked seen in
+    // the open object.
+    void children_named(const Set &set, const char *name, std::size_t length, Set &next)
+    {
+        if (length == SIZE_MAX)
+            return;
+        for (std::size_t i = 0; i < set.count; ++i) {
+            const std::uint32_t child = find_child(map_, set.node[i], name, length);
+            if (child == none)
+                continue;
+            next.add(child);
+            if (seen_count_ == seen_max) {
+                overflow_ = true;
+                duplicate_ = true;
+            } else {
+                seen_[seen_count_++] = child;
+            }
+        }
+    }
+
+    // The children of set that element `index` of an array reaches.
+    void children_at(const Set &set, std::uint64_t index, Set &next) const
+    {
+        for (std::size_t i = 0; i < set.count; ++i) {
+            const Node &node = map_.nodes[set.node[i]];
+            if (node.star != none)
+                next.add(node.star);
+            if (node.index_children) {
+                Text<32> digits;
+                digits.unsigned_number(index);
+                const std::uint32_t child =
+                    find_child(map_, set.node[i], digits.data(), digits.size());
+                if (child != none)
+                    next.add(child);
+            }
+        }
+    }
+
+    // A member's or element's value at at, which the nodes of next reach
+    // (skipped where none), its pointer's length before it `saved`.
+    const char *inner_value(const Set &next, const char *at, std::size_t depth, std::size_t saved)
+    {
+        if (next.count == 0) {
+            pointer_length_ = saved;
+            const Scan skipped = qvrecord::skip_any(at, end_, depth);
+            return skipped.fault == Fault::none ? skipped.at : fail(skipped);
+        }
+        at = value(next, at, depth);
+        pointer_length_ = saved;
+        return at;
+    }
+
+    // After a member or an element: past the comma and white space before
+    // the next, or past the closing character with `closed`.
+    const char *after_inner(const char *at, char closing, bool &closed)
+    {
+        at = qvrecord::skip_space(at, end_);
+        if (at >= end_)
+            return fail({at, Fault::end});
+        closed = *at == closing;
+        if (closed)
+            return at + 1;
+        if (*at != ',')
+            return fail({at, qvrecord::unexpected_at(at)});
+        return qvrecord::skip_space(at + 1, end_);
+    }
+
     const char *object(const Set &set, const char *at, std::size_t depth)
     {
         if (depth + 1 > qvrecord::max_depth)
             return fail({at, Fault::depth});
         at = qvrecord::skip_space(at + 1, end_);
         const std::size_t frame = seen_count_;
-        if (at < end_ && *at == '}') {
+        bool closed = at < end_ && *at == '}';
+        if (closed)
             ++at;
-        } else {
-            for (;;) {
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                if (*at != '"')
-                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
-                bool escaped = false;
-                const Scan key = qvrecord::scan_string(at, end_, escaped);
-                if (key.fault != Fault::none)
-                    return fail(key);
-                const char *name = at + 1;
-                std::size_t length = static_cast<std::size_t>(key.at - at - 2);
-                if (escaped) {
-                    length = length <= sizeof key_ ? qvrecord::unescape(name, key.at - 1, key_)
-                                                   : unescape_long_key(name, key.at - 1);
-                    name = key_;
-                }
-                at = qvrecord::skip_space(key.at, end_);
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                if (*at != ':')
-                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
-                at = qvrecord::skip_space(at + 1, end_);
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                Set next;
-                if (length != SIZE_MAX) {
-                    for (std::size_t i = 0; i < set.count; ++i) {
-                        const std::uint32_t child = find_child(map_, set.node[i], name, length);
-                        if (child == none)
-                            continue;
-                        next.add(child);
-                        if (seen_count_ == seen_max) {
-                            overflow_ = true;
-                            duplicate_ = true;
-                        } else {
-                            seen_[seen_count_++] = child;
-                        }
-                    }
-                }
-                if (next.count == 0) {
-                    const Scan skipped = qvrecord::skip_any(at, end_, depth + 1);
-                    if (skipped.fault != Fault::none)
-                        return fail(skipped);
-                    at = skipped.at;
-                } else {
-                    const std::size_t saved = pointer_length_;
-                    append_key(name, length);
-                    at = value(next, at, depth + 1);
-                    pointer_length_ = saved;
-                    if (at == nullptr)
-                        return nullptr;
-                }
-                at = qvrecord::skip_space(at, end_);
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                if (*at == '}') {
-                    ++at;
-                    break;
-                }
-                if (*at != ',')
-                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
-                at = qvrecord::skip_space(at + 1, end_);
-            }
+        while (!closed) {
+            const char *name = nullptr;
+            std::size_t length = 0;
+            at = member_name(at, name, length);
+            if (at == nullptr)
+                return nullptr;
+            Set next;
+            children_named(set, name, length, next);
+            const std::size_t saved = pointer_length_;
+            if (next.count != 0)
+                append_key(name, length);
+            at = inner_value(next, at, depth + 1, saved);
+            if (at == nullptr || (at = after_inner(at, '}', closed)) == nullptr)
+                return nullptr;
         }
         close_object(set, frame);
         seen_count_ = frame;
         return stopped_ ? nullptr : at;
     }
 
-    void close_object(const Set &set, std::size_t frame)
+    // The seen children of an open object, sorted: few named members an
+    // object, as a rule, and so by insertion.
+    static void sort_seen(std::uint32_t *first, std::uint32_t *last)
     {
-        std::uint32_t *const first = seen_ + frame;
-        std::uint32_t *const last = seen_ + seen_count_;
-        // Insertion sort: few named members an object, as a rule.
         for (std::uint32_t *i = first + 1; i < last; ++i) {
             const std::uint32_t id = *i;
             std::uint32_t *j = i;
@@ -4060,47 +4106,79 @@ class Walk {
                 *j = *(j - 1);
             *j = id;
         }
-        for (std::uint32_t *i = first + 1; i < last && !stopped_; ++i) {
-            if (*i == *(i - 1) && (i + 1 == last || *(i + 1) != *i)) {
-                duplicate_ = true;
-                const std::size_t saved = pointer_length_;
-                append_token(*i);
-                const Node &node = map_.nodes[*i];
-                Text<2048> why;
-                why.add("the member name ").quoted(node.token, node.token_length);
-                why.add(" is given more than once in its object: the record is written as it was");
-                deliver(QVJSON_FINDING_DUPLICATE, false, node.entry != none ? node.entry : SIZE_MAX,
-                        pointer_, pointer_length_, nullptr, 0, nullptr, 0, why.data(), 0);
-                pointer_length_ = saved;
+    }
+
+    static bool seen_among(const std::uint32_t *first, const std::uint32_t *last,
+                           std::uint32_t child)
+    {
+        const std::uint32_t *low = first;
+        const std::uint32_t *high = last;
+        while (low < high) {
+            const std::uint32_t *middle = low + (high - low) / 2;
+            if (*middle < child) {
+                low = middle + 1;
+            } else {
+                high = middle;
             }
+        }
+        return low != last && *low == child;
+    }
+
+    void duplicate_found(std::uint32_t child)
+    {
+        duplicate_ = true;
+        const std::size_t saved = pointer_length_;
+        append_token(child);
+        const Node &node = map_.nodes[child];
+        Text<2048> why;
+        why.add("the member name ").quoted(node.token, node.token_length);
+        why.add(" is given more than once in its object: the record is written as it was");
+        deliver(QVJSON_FINDING_DUPLICATE, false, node.entry != none ? node.entry : SIZE_MAX,
+                pointer_, pointer_length_, nullptr, 0, nullptr, 0, why.data(), 0);
+        pointer_length_ = saved;
+    }
+
+    // The end of an object: its named members given twice, and the required
+    // ones it lacks.
+    void close_object(const Set &set, std::size_t frame)
+    {
+        std::uint32_t *const first = seen_ + frame;
+        std::uint32_t *const last = seen_ + seen_count_;
+        sort_seen(first, last);
+        for (std::uint32_t *i = first + 1; i < last && !stopped_; ++i) {
+            if (*i == *(i - 1) && (i + 1 == last || *(i + 1) != *i))
+                duplicate_found(*i);
         }
         if (overflow_ && !overflow_reported_) {
             overflow_reported_ = true;
             deliver(QVJSON_FINDING_TOO_LONG, false, SIZE_MAX, pointer_, pointer_length_, nullptr, 0,
                     nullptr, 0,
                     "more named members in the open objects than the engine holds (1024): the "
-                    "record is "
-                    "written as it was",
+                    "record is written as it was",
                     0);
         }
         for (std::size_t s = 0; s < set.count && !stopped_; ++s) {
             const Node &node = map_.nodes[set.node[s]];
             for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
                 const std::uint32_t child = map_.children[node.first_child + c];
-                if (!requiring_node(child))
-                    continue;
-                // Binary search of the sorted seen.
-                const std::uint32_t *low = first;
-                const std::uint32_t *high = last;
-                while (low < high) {
-                    const std::uint32_t *middle = low + (high - low) / 2;
-                    if (*middle < child) {
-                        low = middle + 1;
-                    } else {
-                        high = middle;
-                    }
-                }
-                if (low == last || *low != child)
+                if (requiring_node(child) && !seen_among(first, last, child))
+                    absent(child);
+            }
+        }
+    }
+
+    // The end of an array of count elements: the required children of set
+    // it lacks, an index past its end or a name, which no array has.
+    void close_array(const Set &set, std::uint64_t count)
+    {
+        for (std::size_t s = 0; s < set.count && !stopped_; ++s) {
+            const Node &node = map_.nodes[set.node[s]];
+            for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
+                const std::uint32_t child = map_.children[node.first_child + c];
+                const Node &below = map_.nodes[child];
+                const bool present =
+                    child == node.star || (below.index && below.index_value < count);
+                if (requiring_node(child) && !present)
                     absent(child);
             }
         }
@@ -4112,63 +4190,23 @@ class Walk {
             return fail({at, Fault::depth});
         at = qvrecord::skip_space(at + 1, end_);
         std::uint64_t count = 0;
-        if (at < end_ && *at == ']') {
+        bool closed = at < end_ && *at == ']';
+        if (closed)
             ++at;
-        } else {
-            for (;;) {
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                Set next;
-                for (std::size_t i = 0; i < set.count; ++i) {
-                    const Node &node = map_.nodes[set.node[i]];
-                    if (node.star != none)
-                        next.add(node.star);
-                    if (node.index_children) {
-                        Text<32> digits;
-                        digits.unsigned_number(count);
-                        const std::uint32_t child =
-                            find_child(map_, set.node[i], digits.data(), digits.size());
-                        if (child != none)
-                            next.add(child);
-                    }
-                }
-                if (next.count == 0) {
-                    const Scan skipped = qvrecord::skip_any(at, end_, depth + 1);
-                    if (skipped.fault != Fault::none)
-                        return fail(skipped);
-                    at = skipped.at;
-                } else {
-                    const std::size_t saved = pointer_length_;
-                    append_index(count);
-                    at = value(next, at, depth + 1);
-                    pointer_length_ = saved;
-                    if (at == nullptr)
-                        return nullptr;
-                }
-                ++count;
-                at = qvrecord::skip_space(at, end_);
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                if (*at == ']') {
-                    ++at;
-                    break;
-                }
-                if (*at != ',')
-                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
-                at = qvrecord::skip_space(at + 1, end_);
-            }
+        while (!closed) {
+            if (at >= end_)
+                return fail({at, Fault::end});
+            Set next;
+            children_at(set, count, next);
+            const std::size_t saved = pointer_length_;
+            if (next.count != 0)
+                append_index(count);
+            at = inner_value(next, at, depth + 1, saved);
+            ++count;
+            if (at == nullptr || (at = after_inner(at, ']', closed)) == nullptr)
+                return nullptr;
         }
-        for (std::size_t s = 0; s < set.count && !stopped_; ++s) {
-            const Node &node = map_.nodes[set.node[s]];
-            for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
-                const std::uint32_t child = map_.children[node.first_child + c];
-                const Node &below = map_.nodes[child];
-                if (!requiring_node(child) || child == node.star ||
-                    (below.index && below.index_value < count))
-                    continue;
-                absent(child);
-            }
-        }
+        close_array(set, count);
         return stopped_ ? nullptr : at;
     }
 
