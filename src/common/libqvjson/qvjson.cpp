@@ -1755,8 +1755,9 @@ std::size_t timestamp_text(const struct timeval *tv, size_t precision,
                          microseconds % 100);
         out += 1 + (precision < fraction_digits_max ? precision : fraction_digits_max);
     }
-    std::memcpy(out, " UTC", 4);
-    out += 4;
+    constexpr char suffix[] = {' ', 'U', 'T', 'C'};
+    std::memcpy(out, suffix, sizeof suffix);
+    out += sizeof suffix;
     return static_cast<std::size_t>(out - buffer);
 }
 
@@ -2132,6 +2133,33 @@ json_t *load_map_text(const char *text, std::size_t length, Text<512> &why)
 
 // The entry of one member of a map text; false, with why, where its value
 // is neither a string nor an object of kind, require and optional.
+// The object form of a map member's value: its kind and its marks; false,
+// with why, for a member of it that is none of them.
+bool entry_object(const char *key, json_t *value, RawEntry &entry, bool &kind_seen, Text<512> &why)
+{
+    const char *name = nullptr;
+    json_t *part = nullptr;
+    json_object_foreach(value, name, part)
+    {
+        if (std::strcmp(name, "kind") == 0 && json_is_string(part)) {
+            entry.kind = json_string_value(part);
+            entry.kind_length = json_string_length(part);
+            kind_seen = true;
+        } else if (std::strcmp(name, "require") == 0 && json_is_boolean(part)) {
+            entry.flags |= json_is_true(part) ? QVJSON_FIELD_REQUIRE : 0U;
+        } else if (std::strcmp(name, "optional") == 0 && json_is_boolean(part)) {
+            entry.flags |= json_is_true(part) ? QVJSON_FIELD_OPTIONAL : 0U;
+        } else {
+            why.add("the member ").quoted(name, std::strlen(name)).add(" of ");
+            why.quoted(key, entry.path_length);
+            why.add(
+                " is none of \"kind\" (a string), \"require\" and \"optional\" (true or false)");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool map_member(const char *key, json_t *value, RawEntry &entry, Text<512> &why)
 {
     entry = RawEntry{key, std::strlen(key), nullptr, 0, 0};
@@ -2142,27 +2170,9 @@ bool map_member(const char *key, json_t *value, RawEntry &entry, Text<512> &why)
         return true;
     }
     if (json_is_object(value)) {
-        const char *name = nullptr;
-        json_t *part = nullptr;
         bool kind_seen = false;
-        json_object_foreach(value, name, part)
-        {
-            if (std::strcmp(name, "kind") == 0 && json_is_string(part)) {
-                entry.kind = json_string_value(part);
-                entry.kind_length = json_string_length(part);
-                kind_seen = true;
-            } else if (std::strcmp(name, "require") == 0 && json_is_boolean(part)) {
-                entry.flags |= json_is_true(part) ? QVJSON_FIELD_REQUIRE : 0U;
-            } else if (std::strcmp(name, "optional") == 0 && json_is_boolean(part)) {
-                entry.flags |= json_is_true(part) ? QVJSON_FIELD_OPTIONAL : 0U;
-            } else {
-                why.add("the member ").quoted(name, std::strlen(name)).add(" of ");
-                why.quoted(key, entry.path_length);
-                why.add(" is none of \"kind\" (a string), \"require\" and \"optional\" (true or "
-                        "false)");
-                return false;
-            }
-        }
+        if (!entry_object(key, value, entry, kind_seen, why))
+            return false;
         if (kind_seen)
             return true;
     }
@@ -2170,6 +2180,52 @@ bool map_member(const char *key, json_t *value, RawEntry &entry, Text<512> &why)
     why.add(" is neither a string nor an object {\"kind\": KIND, \"require\": BOOL, \"optional\": "
             "BOOL}");
     return false;
+}
+
+// The entries of a map text, in its order, to visit; false at the first
+// that is not one, or that visit refuses.
+template <typename Visit>
+bool map_text_entries(std::size_t i, const char *text, std::size_t length, int &code,
+                      Text<512> &why, Visit &visit)
+{
+    json_t *const map = load_map_text(text, length, why);
+    if (map == nullptr) {
+        code = QVJSON_MAP_BAD_TEXT;
+        return false;
+    }
+    const char *key = nullptr;
+    json_t *value = nullptr;
+    bool good = true;
+    json_object_foreach(map, key, value)
+    {
+        RawEntry entry{};
+        if (!map_member(key, value, entry, why)) {
+            code = QVJSON_MAP_BAD_TEXT;
+            good = false;
+        }
+        if (!good || !visit(i, entry)) {
+            good = false;
+            break;
+        }
+    }
+    json_decref(map);
+    return good;
+}
+
+// The entry of a field "PATH=KIND", split at the last '='.
+bool field_entry(const char *text, std::size_t length, RawEntry &entry, int &code, Text<512> &why)
+{
+    std::size_t equals = length;
+    while (equals > 0 && text[equals - 1] != '=')
+        --equals;
+    if (equals == 0) {
+        code = QVJSON_MAP_BAD_FIELD;
+        why.add("PATH=KIND expected");
+        return false;
+    }
+    entry = RawEntry{text, equals - 1, text + equals, length - equals, 0};
+    split_marks(entry.kind, entry.kind_length, entry.flags);
+    return true;
 }
 
 // Each entry of sources[0..count), in order, to visit(source, entry); false
@@ -2187,56 +2243,24 @@ bool each_raw_entry(const qvjson_map_source *sources, std::size_t count, int &co
             return false;
         }
         const char *const text = source.text == nullptr ? "" : source.text;
+        RawEntry entry{};
+        bool good = false;
         if (source.type == QVJSON_SOURCE_PAIR) {
-            RawEntry entry{text, source.length, source.kind == nullptr ? "" : source.kind,
-                           source.kind == nullptr ? 0 : source.kind_length,
-                           source.flags & (QVJSON_FIELD_REQUIRE | QVJSON_FIELD_OPTIONAL)};
+            entry = RawEntry{text, source.length, source.kind == nullptr ? "" : source.kind,
+                             source.kind == nullptr ? 0 : source.kind_length,
+                             source.flags & (QVJSON_FIELD_REQUIRE | QVJSON_FIELD_OPTIONAL)};
             split_marks(entry.kind, entry.kind_length, entry.flags);
-            if (!visit(i, entry))
-                return false;
+            good = visit(i, entry);
         } else if (source.type == QVJSON_SOURCE_FIELD) {
-            std::size_t equals = source.length;
-            while (equals > 0 && text[equals - 1] != '=')
-                --equals;
-            if (equals == 0) {
-                code = QVJSON_MAP_BAD_FIELD;
-                why.add("PATH=KIND expected");
-                return false;
-            }
-            RawEntry entry{text, equals - 1, text + equals, source.length - equals, 0};
-            split_marks(entry.kind, entry.kind_length, entry.flags);
-            if (!visit(i, entry))
-                return false;
+            good = field_entry(text, source.length, entry, code, why) && visit(i, entry);
         } else if (source.type == QVJSON_SOURCE_MAP) {
-            json_t *const map = load_map_text(text, source.length, why);
-            if (map == nullptr) {
-                code = QVJSON_MAP_BAD_TEXT;
-                return false;
-            }
-            const char *key = nullptr;
-            json_t *value = nullptr;
-            bool good = true;
-            json_object_foreach(map, key, value)
-            {
-                RawEntry entry{};
-                if (!map_member(key, value, entry, why)) {
-                    code = QVJSON_MAP_BAD_TEXT;
-                    good = false;
-                    break;
-                }
-                if (!visit(i, entry)) {
-                    good = false;
-                    break;
-                }
-            }
-            json_decref(map);
-            if (!good)
-                return false;
+            good = map_text_entries(i, text, source.length, code, why, visit);
         } else {
             code = QVJSON_MAP_EINVAL;
             why.add("a source of no type QVJSON_SOURCE_*");
-            return false;
         }
+        if (!good)
+            return false;
     }
     return true;
 }
