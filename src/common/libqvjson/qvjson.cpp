@@ -3126,6 +3126,9 @@ constexpr const char *month_names[] = {"January",   "February", "March",    "Apr
                                        "May",       "June",     "July",     "August",
                                        "September", "October",  "November", "December"};
 
+int month_days(int year, int month);
+void carried_field(const int (&numbers)[std::size(fields_of_text)], Text<2048> &into);
+
 // Where the calendar fields of a timestamp text lie outside their ranges
 // and the reader carries them over: the warning, into `into`; false where
 // the fields are the time's own.
@@ -3135,10 +3138,7 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
     int usual[std::size(fields_of_text)] = {};
     if (length >= 19 && scan_usual_fields(text, usual) != nullptr) {
         const auto [year, month, day, hour, minute, second] = usual;
-        constexpr int days_of[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        if (month >= 1 && month <= 12 && day >= 1 &&
-            day <= days_of[month - 1] + (month == 2 && leap ? 1 : 0) && hour <= 23 &&
+        if (month >= 1 && month <= 12 && day >= 1 && day <= month_days(year, month) && hour <= 23 &&
             minute <= 59 && second <= 59)
             return false;
     }
@@ -3168,12 +3168,29 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
     into.add(':');
     padded(second, 2, into);
     into.add(", where the ");
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    carried_field(numbers, into);
+    char became[timestamp_size];
+    const struct timeval whole = {seconds, 0};
+    const std::size_t became_length = timestamp_text(&whole, 0, became);
+    into.add("; the reader carries it over into ").add(became, became_length);
+    return true;
+}
+
+// The days of a month (1 to 12) of a year.
+int month_days(int year, int month)
+{
     constexpr int common_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return common_days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// The first field of a reading that lies outside its range, and its range.
+void carried_field(const int (&numbers)[std::size(fields_of_text)], Text<2048> &into)
+{
+    const auto [year, month, day, hour, minute, second] = numbers;
     if (month < 1 || month > 12) {
         into.add("month ").number(month).add(" lies outside 1 to 12");
-    } else if (const int days = common_days[month - 1] + (month == 2 && leap ? 1 : 0);
-               day < 1 || day > days) {
+    } else if (const int days = month_days(year, month); day < 1 || day > days) {
         into.add("day ")
             .number(day)
             .add(" lies outside ")
@@ -3190,11 +3207,6 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
         if (second == 60)
             into.add(" (the calendar has no leap seconds)");
     }
-    char became[timestamp_size];
-    const struct timeval whole = {seconds, 0};
-    const std::size_t became_length = timestamp_text(&whole, 0, became);
-    into.add("; the reader carries it over into ").add(became, became_length);
-    return true;
 }
 
 // The text json_ec_status writes for status; false where the message is not
@@ -4121,7 +4133,7 @@ class Walk {
 
     // The seen children of an open object, sorted: few named members an
     // object, as a rule, and so by insertion.
-    static void sort_seen(std::uint32_t *first, std::uint32_t *last)
+    static void sort_seen(std::uint32_t *first, const std::uint32_t *last)
     {
         for (std::uint32_t *i = first + 1; i < last; ++i) {
             const std::uint32_t id = *i;
