@@ -3811,6 +3811,35 @@ class Walk {
     }
 
     // A named value at at: its extent and its text, past it.
+    // A named string [first, last), quotes included: its text into value_,
+    // the start of it where it is too long to convert, nothing where it is
+    // too long for value_ (named_big holds it).
+    void hold_string(const char *first, const char *last, bool escaped, Value &value)
+    {
+        value.type = Value::Type::string;
+        value.escaped = escaped;
+        const auto inner = static_cast<std::size_t>(last - first - 2);
+        if (inner > options_.value_max) {
+            value.too_long = true;
+            const std::size_t held = inner < 256 ? inner : 256;
+            std::memcpy(value_, first + 1, held);
+            value.text = value_;
+            value.length = inner;
+            value_held_ = held;
+            return;
+        }
+        if (inner >= sizeof value_) {
+            value.big = true;
+            return;
+        }
+        value.length = escaped ? qvrecord::unescape(first + 1, last - 1, value_) : inner;
+        if (!escaped)
+            std::memcpy(value_, first + 1, inner);
+        value_[value.length] = '\0';
+        value.text = value_;
+        value_held_ = value.length;
+    }
+
     const char *scan_named(const char *at, std::size_t depth, Value &value)
     {
         value.raw = at;
@@ -3822,26 +3851,7 @@ class Walk {
             scan = qvrecord::scan_string(at, end_, escaped);
             if (scan.fault != Fault::none)
                 return fail(scan);
-            value.type = Value::Type::string;
-            value.escaped = escaped;
-            const auto inner = static_cast<std::size_t>(scan.at - at - 2);
-            if (inner > options_.value_max) {
-                value.too_long = true;
-                const std::size_t held = inner < 256 ? inner : 256;
-                std::memcpy(value_, at + 1, held);
-                value.text = value_;
-                value.length = inner;
-                value_held_ = held;
-            } else if (inner >= sizeof value_) {
-                value.big = true;  // named_big holds it
-            } else {
-                value.length = escaped ? qvrecord::unescape(at + 1, scan.at - 1, value_) : inner;
-                if (!escaped)
-                    std::memcpy(value_, at + 1, inner);
-                value_[value.length] = '\0';
-                value.text = value_;
-                value_held_ = value.length;
-            }
+            hold_string(at, scan.at, escaped, value);
         } else if (c == '-' || qvrecord::is_digit(c)) {
             scan = qvrecord::scan_number(at, end_, integer);
             if (scan.fault != Fault::none)
@@ -3899,6 +3909,38 @@ class Walk {
         named(entry_index, value);
     }
 
+    void too_long_value(std::uint32_t entry_index, const Value &value, std::size_t offset)
+    {
+        Text<2048> why;
+        if (value.type == Value::Type::string) {
+            why.quoted(value.text, value_held_, value.length);
+        } else {
+            show(value, why);
+        }
+        why.add(" is longer than a named value may be (")
+            .unsigned_number(options_.value_max)
+            .add(" bytes)");
+        deliver(QVJSON_FINDING_TOO_LONG, false, entry_index, pointer_, pointer_length_, value.raw,
+                value.raw_length, nullptr, 0, why.data(), offset);
+    }
+
+    // The finding of the verdict; with --strict, a warning refuses the
+    // member.
+    void deliver_verdict(std::uint32_t entry_index, const Value &value, std::size_t offset)
+    {
+        bool warning = verdict_.warning;
+        if (warning && options_.strict) {
+            warning = false;
+            verdict_.replace = false;
+            verdict_.message.add(" (refused with --strict)");
+        }
+        const bool give_written = verdict_.has_written || (warning && verdict_.replace);
+        const Text<6400> &written = verdict_.written;
+        deliver(verdict_.category, warning, entry_index, pointer_, pointer_length_, value.raw,
+                value.raw_length, give_written ? written.data() : nullptr,
+                give_written ? written.size() : 0, verdict_.message.data(), offset);
+    }
+
   public:
     // A named value: converted or checked, its findings delivered.
     void named(std::uint32_t entry_index, const Value &value)
@@ -3917,20 +3959,8 @@ class Walk {
             return;
         }
         ++members;
-        if (value.too_long) {
-            Text<2048> why;
-            if (value.type == Value::Type::string) {
-                why.quoted(value.text, value_held_, value.length);
-            } else {
-                show(value, why);
-            }
-            why.add(" is longer than a named value may be (")
-                .unsigned_number(options_.value_max)
-                .add(" bytes)");
-            deliver(QVJSON_FINDING_TOO_LONG, false, entry_index, pointer_, pointer_length_,
-                    value.raw, value.raw_length, nullptr, 0, why.data(), offset);
-            return;
-        }
+        if (value.too_long)
+            return too_long_value(entry_index, value, offset);
         verdict_.reset();
         if (options_.mode == QVJSON_RECORD_ENCODE) {
             encode(entry, value, options_, verdict_);
@@ -3940,17 +3970,7 @@ class Walk {
             validate(map_, entry, value, verdict_);
         }
         if (verdict_.category != 0) {
-            bool warning = verdict_.warning;
-            if (warning && options_.strict) {
-                warning = false;
-                verdict_.replace = false;
-                verdict_.message.add(" (refused with --strict)");
-            }
-            const bool give_written = verdict_.has_written || (warning && verdict_.replace);
-            const Text<6400> &written = verdict_.written;
-            deliver(verdict_.category, warning, entry_index, pointer_, pointer_length_, value.raw,
-                    value.raw_length, give_written ? written.data() : nullptr,
-                    give_written ? written.size() : 0, verdict_.message.data(), offset);
+            deliver_verdict(entry_index, value, offset);
             if (stopped_)
                 return;
         }
@@ -4356,6 +4376,57 @@ void add_stats(qvjson_record_stats *stats, const Walk &walk, bool record, bool b
 
 }  // namespace
 
+namespace {
+
+// The record of a line that is not blank walked, its faults kept.
+void walk_line(Walk &walk, const char *line, const char *end)
+{
+    const char *const at = qvrecord::skip_space(line, end);
+    if (at >= end || *at != '{') {
+        walk.fault(at < end && *at == '\0' ? Fault::nul : Fault::not_object, at);
+        return;
+    }
+    const char *const past = walk.record(at);
+    if (past == nullptr)
+        return;
+    const char *const rest = qvrecord::skip_space(past, end);
+    if (rest != end)
+        walk.fault(*rest == '\0' ? Fault::nul : Fault::trailing, rest);
+}
+
+// The line's output made whole (the rest of the line, or the line as it
+// was), its counts added: the verdict of qvjson_record.
+int finish_line(Walk &walk, const Options &read, qvjson_buffer *out, std::size_t start,
+                qvjson_record_stats *stats)
+{
+    if (walk.nomem())
+        return QVJSON_RECORD_ENOMEM;
+    if (walk.bad()) {
+        walk.members = 0;
+        walk.findings = 0;
+        walk.warnings = 0;
+        walk.rewind_to_line();
+        walk.bad_line();
+        add_stats(stats, walk, false, true);
+        return walk.nomem() ? QVJSON_RECORD_ENOMEM : QVJSON_RECORD_BAD;
+    }
+    if (walk.duplicate()) {
+        walk.rewind_to_line();
+    } else {
+        walk.finish();
+        if (read.respell && out != nullptr && !walk.nomem() && respell(out, start) != 0)
+            return QVJSON_RECORD_ENOMEM;
+    }
+    if (walk.nomem())
+        return QVJSON_RECORD_ENOMEM;
+    add_stats(stats, walk, true, false);
+    if (walk.duplicate())
+        return QVJSON_RECORD_BAD;
+    return walk.findings != 0 ? QVJSON_RECORD_FINDINGS : QVJSON_RECORD_OK;
+}
+
+}  // namespace
+
 const char *qvjson_category_name(int category)
 {
     static constexpr const char *names[] = {
@@ -4390,53 +4461,11 @@ int qvjson_record(const qvjson_record_map *map, const qvjson_record_options *opt
         return walk.nomem() ? QVJSON_RECORD_ENOMEM : QVJSON_RECORD_OK;
     }
     const std::size_t start = out == nullptr ? 0 : out->size;
-    const char *const end = line + length;
-    const char *at = qvrecord::skip_space(line, end);
-    if (at >= end || *at != '{') {
-        walk.fault(at < end && *at == '\0' ? Fault::nul : Fault::not_object, at);
-    } else {
-        const char *const past = walk.record(at);
-        if (past != nullptr) {
-            const char *const rest = qvrecord::skip_space(past, end);
-            if (rest != end)
-                walk.fault(*rest == '\0' ? Fault::nul : Fault::trailing, rest);
-        }
-    }
-    if (walk.nomem()) {
-        if (out != nullptr)
-            out->size = start;
-        return QVJSON_RECORD_ENOMEM;
-    }
-    if (walk.bad()) {
-        walk.members = 0;
-        walk.findings = 0;
-        walk.warnings = 0;
-        walk.rewind_to_line();
-        walk.bad_line();
-        add_stats(stats, walk, false, true);
-        if (walk.nomem()) {
-            out->size = start;
-            return QVJSON_RECORD_ENOMEM;
-        }
-        return QVJSON_RECORD_BAD;
-    }
-    if (walk.duplicate()) {
-        walk.rewind_to_line();
-    } else {
-        walk.finish();
-        if (read.respell && out != nullptr && !walk.nomem() && respell(out, start) != 0) {
-            out->size = start;
-            return QVJSON_RECORD_ENOMEM;
-        }
-    }
-    if (walk.nomem()) {
+    walk_line(walk, line, line + length);
+    const int verdict = finish_line(walk, read, out, start, stats);
+    if (verdict == QVJSON_RECORD_ENOMEM)
         out->size = start;
-        return QVJSON_RECORD_ENOMEM;
-    }
-    add_stats(stats, walk, true, false);
-    if (walk.duplicate())
-        return QVJSON_RECORD_BAD;
-    return walk.findings != 0 ? QVJSON_RECORD_FINDINGS : QVJSON_RECORD_OK;
+    return verdict;
 }
 
 int qvjson_record_value(const qvjson_record_map *map, size_t entry,
