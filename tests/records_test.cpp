@@ -832,12 +832,12 @@ TEST(RecordProperty, DecodeOfEncodeGivesTheLineBack)
         std::string text;
         if (random() % 3 == 0)
             return std::to_string(seconds);
-        char real[40];
-        std::snprintf(real, sizeof real, "%.17g", static_cast<double>(microseconds) / 1e6);
+        char real[40] = {};
         // The shortest spelling: fewest digits that read back the same.
         for (int digits = 1; digits <= 17; ++digits) {
-            std::snprintf(real, sizeof real, "%.*g", digits,
-                          static_cast<double>(microseconds) / 1e6);
+            if (std::snprintf(real, sizeof real, "%.*g", digits,
+                              static_cast<double>(microseconds) / 1e6) <= 0)
+                return std::string("?");
             if (std::strtod(real, nullptr) == static_cast<double>(microseconds) / 1e6)
                 break;
         }
@@ -877,6 +877,7 @@ TEST(RecordThreads, OneMapFromManyThreads)
         "{\"t\":1370088000.25,\"jobs\":[{\"state\":1},{\"state\":\"x\"}],\"s\":0}";
     const Result expected = run_record(compiled.map.get(), options_of(encode), line);
     std::vector<std::thread> threads;
+    threads.reserve(8);
     std::vector<int> same(8, 0);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t]() {
