@@ -502,10 +502,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (before.size() != after.size())
             fault("the output's tokens are not the line's", c);
         for (std::size_t i = 0; i < before.size(); ++i) {
-            if (before[i].text != after[i].text)
+            if (before[i].text != after[i].text) {
                 check_changed(c, before[i], after[i]);
-            else
+            } else {
                 check_unchanged(c, before[i], found);
+            }
         }
     }
     json_decref(c.record);
