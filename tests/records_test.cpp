@@ -547,6 +547,32 @@ TEST(RecordFinding, APathWithinANamedMember)
     EXPECT_EQ(result.findings[0].value, "{\"b\":1}");
 }
 
+// Absent members below one that is absent: each named by its own pointer,
+// cut before a "*" of elements, and named once where the cut pointers are
+// one.
+TEST(RecordFinding, AbsentBelowAbsent)
+{
+    const CompiledMap compiled =
+        must_compile({"/a/x=job_state!", "/a/y=job_state!", "/t/*/1/s=job_state!", "/t/*/2/s=job_state!",
+                      "/o/*/k=time!"});
+    const struct {
+        std::string line;
+        std::vector<std::string> pointers;
+    } cases[] = {
+        {"{}", {"/a/x", "/a/y", "/t", "/o"}},
+        {"{\"a\":{},\"t\":-1e-400,\"o\":{}}", {"/a/x", "/a/y", "/t", "/o/*/k"}},
+        {"{\"a\":5,\"t\":[],\"o\":{\"*\":{\"k\":null}}}", {"/a/x", "/a/y", "/o/*/k"}},
+        {"{\"a\":{\"x\":1},\"t\":[[0,{}]],\"o\":[{}]}", {"/a/y", "/t/0/1/s", "/t/0/2/s", "/o/0/k"}},
+    };
+    for (const auto &c : cases) {
+        const Result result = run_record(compiled.map.get(), options_of(encode), c.line);
+        std::vector<std::string> pointers;
+        for (const Finding &f : result.findings)
+            pointers.push_back(f.pointer);
+        EXPECT_EQ(pointers, c.pointers) << c.line;
+    }
+}
+
 TEST(RecordFinding, MatchedEntriesAndOptional)
 {
     const CompiledMap compiled =

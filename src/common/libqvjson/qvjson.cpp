@@ -3714,32 +3714,34 @@ class Walk {
     // The absent member child (of the member at the pointer) and the
     // required entries below it, each named by its pointer up to the
     // first "*".
-    void absent(std::uint32_t child)
+    void absent(std::uint32_t child, bool star_is_name)
     {
         const std::size_t saved = pointer_length_;
         append_token(child);
-        absent_below(child, pointer_length_, false);
+        // Where the parent is an array or neither array nor object, "*" is
+        // its elements: the pointer stops before it.
+        const Node &node = map_.nodes[child];
+        const bool starred = !star_is_name && node.token_length == 1 && node.token[0] == '*';
+        absent_below(child, starred ? saved : pointer_length_, starred, true);
         pointer_length_ = saved;
-        last_absent_length_ = SIZE_MAX;
+        last_cut_ = SIZE_MAX;
     }
 
-    void absent_below(std::uint32_t id, std::size_t cut, bool starred)
+    // The required entries at and below the absent node id, each named by
+    // its pointer, cut before the first "*" (cut) where starred; those that
+    // share a cut pointer named once.
+    void absent_below(std::uint32_t id, std::size_t cut, bool starred, bool top)
     {
         const Node &node = map_.nodes[id];
-        if (!starred && !(node.token_length == 1 && node.token[0] == '*')) {
+        if (!top && !starred && !(node.token_length == 1 && node.token[0] == '*')) {
             cut = pointer_length_;
-        } else {
+        } else if (!top) {
             starred = true;
         }
-        if (node.entry != none && requiring(node.entry)) {
-            const std::size_t length = starred ? cut_before_star(cut) : pointer_length_;
-            if (length != last_absent_length_ || last_absent_node_depth_ != 0) {
-                deliver(QVJSON_FINDING_ABSENT, false, node.entry, pointer_, length, nullptr, 0,
-                        nullptr, 0, "absent", static_cast<std::size_t>(copied_ - line_));
-                last_absent_length_ = length;
-            }
-            if (stopped_)
-                return;
+        if (node.entry != none && requiring(node.entry) && (!starred || cut != last_cut_)) {
+            deliver(QVJSON_FINDING_ABSENT, false, node.entry, pointer_, starred ? cut : pointer_length_,
+                    nullptr, 0, nullptr, 0, "absent", static_cast<std::size_t>(copied_ - line_));
+            last_cut_ = starred ? cut : SIZE_MAX;
         }
         for (std::uint32_t i = 0; i < node.child_count && !stopped_; ++i) {
             const std::uint32_t below = map_.children[node.first_child + i];
@@ -3748,17 +3750,9 @@ class Walk {
             const std::size_t saved = pointer_length_;
             if (!starred)
                 append_token(below);
-            absent_below(below, cut, starred);
+            absent_below(below, cut, starred, false);
             pointer_length_ = saved;
         }
-    }
-
-    // The pointer as far as before the step "*" that starred it.
-    std::size_t cut_before_star(std::size_t cut) const
-    {
-        // cut is the length of the pointer before the "*" step was added
-        // to it: the walk stops appending at the first "*".
-        return cut;
     }
 
     void append_token(std::uint32_t id)
@@ -3799,7 +3793,7 @@ class Walk {
             for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
                 const std::uint32_t child = map_.children[node.first_child + c];
                 if (requiring_node(child))
-                    absent(child);
+                    absent(child, false);
             }
         }
     }
@@ -4218,7 +4212,7 @@ class Walk {
             for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
                 const std::uint32_t child = map_.children[node.first_child + c];
                 if (requiring_node(child) && !seen_among(first, last, child))
-                    absent(child);
+                    absent(child, true);
             }
         }
     }
@@ -4235,7 +4229,7 @@ class Walk {
                 const bool present =
                     child == node.star || (below.index && below.index_value < count);
                 if (requiring_node(child) && !present)
-                    absent(child);
+                    absent(child, false);
             }
         }
     }
@@ -4285,8 +4279,7 @@ class Walk {
     bool delivered_check_ = false;
     Fault fault_ = Fault::none;
     const char *fault_at_ = nullptr;
-    std::size_t last_absent_length_ = SIZE_MAX;
-    std::size_t last_absent_node_depth_ = 0;
+    std::size_t last_cut_ = SIZE_MAX;
     std::size_t value_held_ = 0;
     std::size_t pointer_length_ = 0;
     std::size_t seen_count_ = 0;
