@@ -655,6 +655,7 @@ TEST(RecordBadLine, WrittenAsItWasWithOneFinding)
             EXPECT_FALSE(result.findings[0].has_pointer);
             EXPECT_EQ(result.findings[0].message, c.message);
             EXPECT_EQ(result.stats.bad_lines, 1U);
+            EXPECT_EQ(result.stats.findings, 0U);
             EXPECT_EQ(result.stats.records, 0U);
             EXPECT_EQ(result.stats.members, 0U);
         }

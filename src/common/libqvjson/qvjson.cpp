@@ -4400,6 +4400,7 @@ int finish_line(Walk &walk, const Options &read, qvjson_buffer *out, std::size_t
         walk.warnings = 0;
         walk.rewind_to_line();
         walk.bad_line();
+        walk.findings = 0;  // a bad line counts as one, not as a finding
         add_stats(stats, walk, false, true);
         return walk.nomem() ? QVJSON_RECORD_ENOMEM : QVJSON_RECORD_BAD;
     }
@@ -4491,6 +4492,7 @@ int qvjson_record_value(const qvjson_record_map *map, size_t entry,
     if (whole.fault != Fault::none) {
         walk.fault(whole.fault, whole.at);
         walk.bad_line();
+        walk.findings = 0;
         add_stats(stats, walk, false, true);
         return QVJSON_RECORD_BAD;
     }

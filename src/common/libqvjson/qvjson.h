@@ -506,9 +506,9 @@ typedef void (*qvjson_finding_fn)(void *context, const qvjson_finding *finding);
 typedef struct qvjson_record_stats {
     size_t lines;     /* lines seen, blank ones included */
     size_t records;   /* lines that were records */
-    size_t bad_lines; /* bad lines and too long ones */
+    size_t bad_lines; /* bad lines and too long ones; their findings are not in findings */
     size_t members;   /* members converted or checked (neither absent nor null) */
-    size_t findings;  /* findings that are not warnings */
+    size_t findings;  /* findings that are not warnings: of members, and duplicates */
     size_t warnings;  /* warnings */
     size_t failed;    /* records with a finding that is not a warning */
 } qvjson_record_stats;
