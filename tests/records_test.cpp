@@ -97,9 +97,27 @@ TEST(RecordMap, RefusesWhatIsNoMapWithItsReason)
          "\"optional\" "
          "(true or false)"},
         {{}, "{\"a\": {\"require\": true}}", QVJSON_MAP_BAD_TEXT, 0, ""},
-        {{}, "{\"a\": \"time\", \"a\": \"time\"}", QVJSON_MAP_BAD_TEXT, 0, ""},
+        {{},
+         "{\"a\": \"time\", \"\\u0061\": \"time\"}",
+         QVJSON_MAP_TWICE,
+         0,
+         "PATH \"a\" is given twice"},
+        {{},
+         "{\"a\": \"time\",\n \"b\": tru}",
+         QVJSON_MAP_BAD_TEXT,
+         0,
+         "not JSON: line 2, column 7: a word that is not true, false or null"},
+        {{},
+         "{\"a\": \"\x1b\"}",
+         QVJSON_MAP_BAD_TEXT,
+         0,
+         "not JSON: line 1, column 8: a control character in a string, \"\\x1b\""},
         {{}, "{\"a\": \"ti\\u0000me\"}", QVJSON_MAP_BAD_KIND, 0, ""},
-        {{"b=time"}, "{\"a\": \"time\"", QVJSON_MAP_BAD_TEXT, 0, ""},
+        {{"b=time"},
+         "{\"a\": \"time\"",
+         QVJSON_MAP_BAD_TEXT,
+         0,
+         "not JSON: line 1, column 13: the text ends inside the map"},
         {{"b=time"}, "{\"/b\": \"time\"}", QVJSON_MAP_TWICE, 1, "PATH \"b\" is given twice"},
     };
     for (const MapCase &c : cases) {
@@ -553,8 +571,8 @@ TEST(RecordFinding, APathWithinANamedMember)
 TEST(RecordFinding, AbsentBelowAbsent)
 {
     const CompiledMap compiled =
-        must_compile({"/a/x=job_state!", "/a/y=job_state!", "/t/*/1/s=job_state!", "/t/*/2/s=job_state!",
-                      "/o/*/k=time!"});
+        must_compile({"/a/x=job_state!", "/a/y=job_state!", "/t/*/1/s=job_state!",
+                      "/t/*/2/s=job_state!", "/o/*/k=time!"});
     const struct {
         std::string line;
         std::vector<std::string> pointers;
