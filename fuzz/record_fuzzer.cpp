@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The record engine on arbitrary bytes, against a model that reads the line
 // with jansson.  The input's first byte picks one of a few maps, its second
-// the mode and options, the rest is the line.  Held to the model:
+// the mode and options, the rest is the line (a first byte of 0xFF: the
+// rest is a map text, compiled or refused with its reason).  Held to the model:
 //   - a bad line is one that jansson does not read as one object (where it
 //     reads one, the line holds a raw NUL, which it drops after a number),
 //     and it is written as it was;
@@ -473,13 +474,43 @@ const qvjson_record_map *map_of(std::uint8_t which)
     return map;
 }
 
+// A map text of arbitrary bytes: compiled, or refused with a code and a
+// message; a compiled map's entries and tokens all there.
+void compile_text(const std::string &text)
+{
+    const qvjson_map_source source = {QVJSON_SOURCE_MAP, text.data(), text.size(), nullptr, 0, 0};
+    qvjson_map_error error{};
+    qvjson_record_map *const map = qvjson_map_compile(&source, 1, &error);
+    if (map == nullptr) {
+        if (error.code < QVJSON_MAP_EINVAL || error.code > QVJSON_MAP_MAY_MEET ||
+            error.message[0] == '\0')
+            fault("a map refused without its reason", text, error.message);
+        return;
+    }
+    for (std::size_t i = 0; i < qvjson_map_size(map); ++i) {
+        qvjson_map_entry_info info{};
+        if (qvjson_map_entry(map, i, &info) != 0 || info.token_count == 0)
+            fault("a compiled map without its entry", text, "");
+        const char *token = nullptr;
+        std::size_t length = 0;
+        if (qvjson_map_token(map, i, info.token_count - 1, &token, &length) != 0)
+            fault("a compiled map without its token", text, "");
+    }
+    qvjson_map_free(map);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     qvfuzz::Input input(data, size);
+    const auto which = input.take<std::uint8_t>();
+    if (which == 0xFF) {
+        compile_text(input.rest());
+        return 0;
+    }
     Case c{};
-    c.map = map_of(input.take<std::uint8_t>());
+    c.map = map_of(which);
     c.how = input.take<std::uint8_t>();
     c.line = input.rest();
     c.mode = 1 + c.how % 3;
