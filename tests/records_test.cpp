@@ -119,6 +119,16 @@ TEST(RecordMap, RefusesWhatIsNoMapWithItsReason)
          0,
          "not JSON: line 1, column 13: the text ends inside the map"},
         {{"b=time"}, "{\"/b\": \"time\"}", QVJSON_MAP_TWICE, 1, "PATH \"b\" is given twice"},
+        {{[] {
+             std::string deep;
+             for (int i = 0; i < 513; ++i)
+                 deep += "/a";
+             return deep + "=time";
+         }()},
+         {},
+         QVJSON_MAP_BAD_PATH,
+         0,
+         ""},
     };
     for (const MapCase &c : cases) {
         const CompiledMap compiled = compile_fields(c.fields, c.map_text);
@@ -700,6 +710,21 @@ TEST(RecordBadLine, LongEscapedNames)
     const Result longer =
         run_record(compiled.map.get(), options_of(encode), "{\"" + escaped + "\\u006b\":1}");
     EXPECT_EQ(longer.out, "{\"" + escaped + "\\u006b\":1}");
+}
+
+// The deepest PATH a map takes, walked down a record as deep.
+TEST(RecordBadLine, TheDeepestPath)
+{
+    std::string path;
+    std::string line;
+    for (int i = 0; i < 512; ++i) {
+        path += "/a";
+        line += "{\"a\":";
+    }
+    const CompiledMap compiled = must_compile({path + "=job_state"});
+    const Result result =
+        run_record(compiled.map.get(), options_of(encode), line + "1" + std::string(512, '}'));
+    EXPECT_EQ(result.out, line + "\"Active\"" + std::string(512, '}'));
 }
 
 TEST(RecordBadLine, DuplicatesOnNamedPathsOnly)

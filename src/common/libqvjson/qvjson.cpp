@@ -1975,10 +1975,11 @@ struct qvjson_record_map {
 
 namespace {
 
-constexpr std::size_t pointer_max = 4096;   // the longest pointer a finding names
-constexpr std::size_t set_max = 16;         // trie nodes that one member may meet at once
-constexpr std::size_t seen_max = 1024;      // named members of open objects
-constexpr std::size_t value_limit = 65536;  // the longest named value
+constexpr std::size_t pointer_max = 4096;    // the longest pointer a finding names
+constexpr std::size_t set_max = 16;          // trie nodes that one member may meet at once
+constexpr std::size_t seen_max = 1024;       // named members of open objects
+constexpr std::size_t path_depth_max = 512;  // the reference tokens of a PATH
+constexpr std::size_t value_limit = 65536;   // the longest named value
 
 // The statuses looked at: the base library has no list of its codes, only
 // the message of each, and the suite's codes lie well within these.
@@ -2804,6 +2805,13 @@ class MapBuilder {
             if (pointer_bound(i) >= pointer_max) {
                 why_.add("PATH ").quoted(entry.path, entry.path_length);
                 why_.add(" is longer than the pointer of a member may be (4095 bytes)");
+                return refuse(QVJSON_MAP_BAD_PATH, entry.source);
+            }
+            // The walk takes a few frames of stack for each level a PATH
+            // goes down.
+            if (map_->nodes[entry.node].depth > path_depth_max) {
+                why_.add("PATH ").quoted(entry.path, entry.path_length);
+                why_.add(" has more than 512 reference tokens");
                 return refuse(QVJSON_MAP_BAD_PATH, entry.source);
             }
             std::uint32_t path[pointer_max];

@@ -319,8 +319,9 @@ QVJSON_API extern const char *const CLTcstr[QVJSON_CLTCSTR_COUNT];
  * (with malloc, in one block); qvjson_map_free releases it.  Nothing else
  * of the engine allocates: a call holds nothing but the value of one named
  * member, on the stack (about 24 KiB of it, 90 KiB while a named value
- * longer than 1 KiB is held), and writes its output into the caller's
- * buffer.
+ * longer than 1 KiB is held, and some 400 bytes for each level that the
+ * deepest PATH goes down, at most 512), and writes its output into the
+ * caller's buffer.
  *
  * Threads.  A compiled map is never written after qvjson_map_compile
  * returns: any number of threads may use one map at once.
@@ -455,7 +456,7 @@ typedef struct qvjson_record_options {
     int mode;         /* QVJSON_RECORD_ENCODE, _DECODE or _VALIDATE */
     unsigned flags;   /* QVJSON_RECORD_* */
     size_t precision; /* with QVJSON_RECORD_PRECISION: 0 to 6 (above 6 means 6) */
-    size_t value_max; /* the longest named value in bytes; 0: 65536 */
+    size_t value_max; /* the longest named value in bytes; 0 or above it: 65536 */
 } qvjson_record_options;
 
 /* The caller's growing buffer.  The engine appends at data + size and
