@@ -618,6 +618,13 @@ TEST(RecordFinding, MatchedEntriesAndOptional)
     qvjson_map_entry_info info{};
     qvjson_map_entry(compiled.map.get(), 2, &info);
     EXPECT_EQ(info.flags, unsigned{QVJSON_FIELD_OPTIONAL});
+    // A bad line is no record: what it reached is not matched.
+    unsigned char fresh[4] = {};
+    static_cast<void>(
+        run_record(compiled.map.get(), options_of(validate), "{\"c\":\"x\",\"a\":", fresh));
+    EXPECT_EQ(fresh[2], 0);
+    static_cast<void>(run_record(compiled.map.get(), options_of(validate), "{\"c\":7} 1", fresh));
+    EXPECT_EQ(fresh[2], 0);
 }
 
 TEST(RecordFinding, CategoryNamesAreStable)

@@ -3676,6 +3676,17 @@ class Walk {
         out_->size += length;
     }
 
+    // A bad line is no record: the entries it marked matched are not (all
+    // of them where it marked no more than newly_matched_ holds).
+    void unmatch()
+    {
+        const std::size_t kept = newly_matched_count_ < std::size(newly_matched_)
+                                     ? newly_matched_count_
+                                     : std::size(newly_matched_);
+        for (std::size_t i = 0; i < kept; ++i)
+            matched_[newly_matched_[i]] = 0;
+    }
+
     // The line as it was, in place of what was written of it.
     void rewind_to_line()
     {
@@ -4001,8 +4012,12 @@ class Walk {
     {
         if (value.big)
             return named_big(entry_index, value);
-        if (matched_ != nullptr)
+        if (matched_ != nullptr && matched_[entry_index] == 0) {
             matched_[entry_index] = 1;
+            if (newly_matched_count_ < std::size(newly_matched_))
+                newly_matched_[newly_matched_count_] = entry_index;
+            ++newly_matched_count_;
+        }
         const MapEntry &entry = map_.entries[entry_index];
         const auto offset = static_cast<std::size_t>(value.raw - line_);
         if (value.type == Value::Type::null) {
@@ -4340,6 +4355,8 @@ class Walk {
     Fault fault_ = Fault::none;
     const char *fault_at_ = nullptr;
     std::size_t last_cut_ = SIZE_MAX;
+    std::uint32_t newly_matched_[64];
+    std::size_t newly_matched_count_ = 0;
     std::size_t value_held_ = 0;
     std::size_t pointer_length_ = 0;
     std::size_t seen_count_ = 0;
@@ -4459,6 +4476,7 @@ int finish_line(Walk &walk, const Options &read, qvjson_buffer *out, std::size_t
         walk.findings = 0;
         walk.warnings = 0;
         walk.rewind_to_line();
+        walk.unmatch();
         walk.bad_line();
         walk.findings = 0;  // a bad line counts as one, not as a finding
         add_stats(stats, walk, false, true);
