@@ -3125,11 +3125,32 @@ UnknownForm unknown_form_number(const char *text)
     if (text[0] != unknown_prefix[0] ||
         std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
         return form;
-    char *end = nullptr;
-    errno = 0;
-    form.number = std::strtol(text + unknown_prefix_length, &end, 10);
+    // As strtol reads the rest in base 10, without errno: white space, one
+    // sign and digits, the number clamped to long; nothing read where no
+    // digit follows, which is the whole rest only where it is empty.
+    const char *const rest = text + unknown_prefix_length;
+    char sign = '\0';
+    const char *const digits = skip_to_digits(rest, &sign);
+    if (!is_digit(*digits)) {
+        form.whole = *rest == '\0';
+        return form;
+    }
+    const bool negative = sign == '-';
+    const unsigned long limit =
+        negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
+    unsigned long magnitude = 0;
+    const char *end = digits;
+    for (; is_digit(*end); ++end) {
+        const auto digit = static_cast<unsigned long>(*end - '0');
+        if (magnitude > (limit - digit) / 10) {
+            form.clamped = true;
+            magnitude = limit;
+        } else if (!form.clamped) {
+            magnitude = magnitude * 10 + digit;
+        }
+    }
     form.whole = *end == '\0';
-    form.clamped = errno == ERANGE;
+    form.number = negative ? static_cast<long>(0 - magnitude) : static_cast<long>(magnitude);
     form.beyond_int = form.clamped || form.number < INT_MIN || form.number > INT_MAX;
     return form;
 }
