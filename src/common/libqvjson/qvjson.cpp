@@ -3083,6 +3083,16 @@ bool integer_within(const char *text, std::size_t length, long long least, long 
     const std::uint64_t limit =
         negative ? 0 - static_cast<std::uint64_t>(least) : static_cast<std::uint64_t>(most);
     std::uint64_t magnitude = 0;
+    // Up to 18 digits fit the magnitude; only the range is tested then.
+    if (length - at <= 18) {
+        for (; at < length; ++at)
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[at] - '0');
+        if (magnitude > limit)
+            return false;
+        value =
+            negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+        return true;
+    }
     for (; at < length; ++at) {
         const auto digit = static_cast<std::uint64_t>(text[at] - '0');
         if (magnitude > (limit - digit) / 10)
