@@ -68,66 +68,66 @@ def test_sections_follow_the_header_in_its_order():
 # A family that a later release adds, with what such a section may hold: an
 # opaque type, an enum, a pointer to a function, a macro, declarations over
 # several lines.
-RECORDS_SECTION = """
+SAMPLES_SECTION = """
 /* ------------------------------------------------------------------------
- * Records (since 1.3, QVJSON_1.3).
+ * Samples (since 1.4, QVJSON_1.4).
  *
- * qvjson_fields_new(paths, kinds, count) compiles a field map; the one
- * object the library allocates, freed with qvjson_fields_free():
+ * qvjson_samples_new(paths, kinds, count) compiles a field map; the one
+ * object the library allocates, freed with qvjson_samples_free():
  *
- *     qvjson_fields *map = qvjson_fields_new(paths, kinds, 2, NULL);
+ *     qvjson_samples *map = qvjson_samples_new(paths, kinds, 2, NULL);
  * ------------------------------------------------------------------------ */
 
 /* A compiled field map. */
-typedef struct qvjson_fields qvjson_fields;
+typedef struct qvjson_samples qvjson_samples;
 
 /* What a member of the map is. */
-typedef enum qvjson_field_kind {
-    QVJSON_FIELD_CODE = 0, /* a kind's code */
-    QVJSON_FIELD_TIME      /* a time */
-} qvjson_field_kind;
+typedef enum qvjson_sample_kind {
+    QVJSON_SAMPLE_CODE = 0, /* a kind's code */
+    QVJSON_SAMPLE_TIME      /* a time */
+} qvjson_sample_kind;
 
 /* Called with each finding. */
-typedef void (*qvjson_finding_fn)(void *context, const char *path, const char *message);
+typedef void (*qvjson_sample_fn)(void *context, const char *path, const char *message);
 
-#define QVJSON_RECORD_STRICT 0x1u
+#define QVJSON_SAMPLE_STRICT 0x1u
 
-QVJSON_API qvjson_fields *qvjson_fields_new(const char *const *paths,
-                                            const qvjson_field_kind *kinds,
+QVJSON_API qvjson_samples *qvjson_samples_new(const char *const *paths,
+                                            const qvjson_sample_kind *kinds,
                                             size_t count, json_error_t *error) QVJSON_WARN_UNUSED;
-QVJSON_API void qvjson_fields_free(qvjson_fields *map);
-QVJSON_API int qvjson_fields_write(const qvjson_fields *map, FILE *stream, uint32_t flags);
-QVJSON_API int qvjson_record_encode(json_t *record, const qvjson_fields *map, unsigned flags,
-                                    qvjson_finding_fn report, void *context) QVJSON_WARN_UNUSED;
+QVJSON_API void qvjson_samples_free(qvjson_samples *map);
+QVJSON_API int qvjson_samples_write(const qvjson_samples *map, FILE *stream, uint32_t flags);
+QVJSON_API int qvjson_sample_encode(json_t *record, const qvjson_samples *map, unsigned flags,
+                                    qvjson_sample_fn report, void *context) QVJSON_WARN_UNUSED;
 """
-RECORDS_NODE = """
-QVJSON_1.3 {
+SAMPLES_NODE = """
+QVJSON_1.4 {
   global:
-    qvjson_fields_new;
-    qvjson_fields_free;
-    qvjson_fields_write;
-    qvjson_record_encode;
-} QVJSON_1.2;
+    qvjson_samples_new;
+    qvjson_samples_free;
+    qvjson_samples_write;
+    qvjson_sample_encode;
+} QVJSON_1.3;
 """
-RECORDS_NAMES = ["qvjson_fields_new", "qvjson_fields_free", "qvjson_fields_write", "qvjson_record_encode"]
+SAMPLES_NAMES = ["qvjson_samples_new", "qvjson_samples_free", "qvjson_samples_write", "qvjson_sample_encode"]
 
 
-def with_records() -> tuple[str, str]:
+def with_samples() -> tuple[str, str]:
     closing = "#ifdef __cplusplus\n}"
     assert HEADER.count(closing) == 1
-    return HEADER.replace(closing, RECORDS_SECTION + "\n" + closing), MAP + RECORDS_NODE
+    return HEADER.replace(closing, SAMPLES_SECTION + "\n" + closing), MAP + SAMPLES_NODE
 
 
 def test_a_new_section_appears_with_its_node():
-    header, version_script = with_records()
+    header, version_script = with_samples()
     page = ws.c_api(header, version_script)
-    assert "\nRecords\n-------\n" in page
-    shown = entries(page[page.index("\nRecords\n"):])
+    assert "\nSamples\n-------\n" in page
+    shown = entries(page[page.index("\nSamples\n"):])
     assert [name for _, name, _ in shown] == [
-        "qvjson_fields", "qvjson_field_kind", "qvjson_finding_fn", "QVJSON_RECORD_STRICT", *RECORDS_NAMES]
-    assert [(d, v) for d, name, v in shown if name in RECORDS_NAMES] == [("c:function", "1.3")] * 4
-    assert "   .. c:enumerator:: QVJSON_FIELD_TIME" in page
-    assert "\n   qvjson_fields *map = qvjson_fields_new(paths, kinds, 2, NULL);\n" in page
+        "qvjson_samples", "qvjson_sample_kind", "qvjson_sample_fn", "QVJSON_SAMPLE_STRICT", *SAMPLES_NAMES]
+    assert [(d, v) for d, name, v in shown if name in SAMPLES_NAMES] == [("c:function", "1.4")] * 4
+    assert "   .. c:enumerator:: QVJSON_SAMPLE_TIME" in page
+    assert "\n   qvjson_samples *map = qvjson_samples_new(paths, kinds, 2, NULL);\n" in page
     # The entries before it are as they were.
     assert page.startswith(ws.c_api(HEADER, MAP).rstrip("\n").rsplit("\n", 1)[0])
 
@@ -161,7 +161,7 @@ def test_a_type_of_the_library_that_no_entry_describes_fails_the_build(tmp_path)
 def test_a_new_section_builds_and_checks(tmp_path):
     """Sphinx takes the page of a header with a new section without a
     warning, and the checker of the built pages finds every entry."""
-    header, version_script = with_records()
+    header, version_script = with_samples()
     run = build(tmp_path, header, version_script)
     html = tmp_path / "html"
     assert run.returncode == 0, run.stderr
@@ -172,7 +172,7 @@ def test_a_new_section_builds_and_checks(tmp_path):
     # entry that the header no longer declares.
     faults = check_html.check_c_api(pages, HEADER, MAP)
     assert sorted(faults) == sorted(f"c-api.html has an entry for {name}, which qvjson.h does not declare"
-                                    for name in RECORDS_NAMES)
+                                    for name in SAMPLES_NAMES)
 
 
 DRIFT = [
