@@ -317,7 +317,7 @@ _unknown_number = re.compile(r"[ \t\n\v\f\r]*([+-]?[0-9]+)?\Z", re.ASCII)
 
 def _unknown_form(text: str) -> tuple[bool, int]:
     """Whether text is a whole unknown-value form, and its number as strtol
-    reads it (clamped to long)."""
+    reads it where long has 64 bits (clamped to 64 bits), on every machine."""
     if not text.startswith(PREFIX):
         return False, 0
     rest = text[len(PREFIX) :]

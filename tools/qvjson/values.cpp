@@ -44,6 +44,14 @@ bool is_integer(std::string_view text)
     return all_digits(text);
 }
 
+// value as a To, where the two are one type on some machines and not on
+// others (size_t and std::uint64_t): -Wuseless-cast does not flag a cast in
+// a template.
+template <typename To, typename From> constexpr To narrow(From value)
+{
+    return static_cast<To>(value);
+}
+
 // from_chars over the whole of text, which is_integer accepted; it takes a
 // minus sign but no plus sign.
 template <typename T> std::errc whole_number(std::string_view text, T &value)
@@ -282,10 +290,13 @@ Parsed<std::size_t> parse_precision(std::string_view text)
         return {std::nullopt,
                 quoted(text) + " is neither a number of fraction digits (0 or more) nor keep"};
     }
-    std::size_t precision = 0;
+    // Any number of 64 bits is taken, as where size_t has 64 bits; above 6
+    // means 6, so one beyond a smaller size_t is its greatest.
+    std::uint64_t precision = 0;
     if (whole_number(text, precision) != std::errc())
         return {std::nullopt, quoted(text) + " is too large a number of fraction digits"};
-    return {precision, {}};
+    constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
+    return {narrow<std::size_t>(precision < most ? precision : most), {}};
 }
 
 Parsed<Seconds> parse_seconds(std::string_view text)

@@ -41,6 +41,14 @@ static_assert(JANSSON_VERSION_HEX >= 0x020700, "json_stringn_nocheck needs janss
 
 namespace {
 
+// value as a To, where the two are one type on some machines and not on
+// others (size_t and std::uint64_t, time_t and std::int64_t where long has
+// 64 bits): -Wuseless-cast does not flag a cast in a template.
+template <typename To, typename From> constexpr To narrow(From value)
+{
+    return static_cast<To>(value);
+}
+
 constexpr char unknown_prefix[] = "UnknownValue ";
 constexpr std::size_t unknown_prefix_length = sizeof unknown_prefix - 1;
 static_assert(unknown_prefix_length == 13);
@@ -148,7 +156,7 @@ constexpr std::uint64_t key_of(const char *text, std::size_t n, std::size_t prob
 
 constexpr std::size_t slot_of(std::uint64_t key, std::uint64_t multiplier, std::size_t bits)
 {
-    return (key * multiplier) >> (64 - bits);
+    return narrow<std::size_t>((key * multiplier) >> (64 - bits));
 }
 
 // The multipliers tried, in turn: odd numbers of the splitmix64 sequence.
@@ -618,9 +626,10 @@ using Code = std::int64_t;
 constexpr Code no_code = Code{INT_MIN} - 1;
 
 // The code of a whole unknown-value form, as strtol(rest, &end, 10) reads
-// the rest after the prefix when end reaches the end of the text: white
-// space, one sign and digits, and nothing after them; a number beyond long
-// is clamped to LONG_MAX or LONG_MIN, and only its low 32 bits are kept.
+// the rest after the prefix when end reaches the end of the text with a
+// 64-bit long, whatever the width of long here: white space, one sign and
+// digits, and nothing after them; a number beyond 64 bits is clamped to
+// INT64_MAX or INT64_MIN, and only its low 32 bits are kept.
 // An empty rest also ends there, as 0.  no_code for any other text.  The
 // text is scanned up to its NUL; `length` only tells whether the prefix
 // fits, the bytes known to be there.
@@ -637,16 +646,16 @@ Code read_unknown_form(const char *text, std::size_t length)
     // Without a digit strtol consumes nothing, and the rest is not empty.
     if (!is_digit(*digits))
         return no_code;
-    // As many digits as long's digits10 always fit (18 where long has 64
-    // bits); past them the magnitude is clamped.
+    // Eighteen digits always fit; past them the magnitude is clamped.
     const bool negative = sign == '-';
-    const std::uint64_t limit = negative ? std::uint64_t{LONG_MAX} + 1 : std::uint64_t{LONG_MAX};
+    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t limit = negative ? max + 1 : max;
     std::uint64_t magnitude = 0;
     const char *end = digits;
     for (; is_digit(*end); ++end) {
         const auto digit = static_cast<std::uint64_t>(*end - '0');
-        const bool fits =
-            end - digits < std::numeric_limits<long>::digits10 || magnitude <= (limit - digit) / 10;
+        const bool fits = end - digits < std::numeric_limits<std::int64_t>::digits10 ||
+                          magnitude <= (limit - digit) / 10;
         magnitude = fits ? magnitude * 10 + digit : limit;
     }
     if (*end != '\0')
@@ -845,10 +854,7 @@ template <typename Give>
 template <typename Give>
 [[gnu::noinline]] int long_form_step(const char *text, std::size_t length, Give give)
 {
-    // 9 to 16 digits: no clamping where long holds them, and the low 32 bits
-    // of the number; where it does not, strtol's clamping.
-    if constexpr (LONG_MAX < 9999999999999999)
-        return strtol_step(text, length, give);
+    // 9 to 16 digits: no clamping, and the low 32 bits of the number.
     const WrittenDigits written = written_digits(text, length);
     if (written.count - 9 >= 8)
         return strtol_step(text, length, give);
@@ -1655,13 +1661,26 @@ Fraction scan_fraction(const char *text)
         ++position;
     }
     if (position < fraction_digits_max)
-        microseconds *= lpower(10, static_cast<std::uint16_t>(fraction_digits_max - position));
+        microseconds *=
+            narrow<long>(lpower(10, static_cast<std::uint16_t>(fraction_digits_max - position)));
     return {static_cast<std::size_t>(end - text), microseconds};
+}
+
+// Whether the seconds of a reading fit in time_t: always where it has 64
+// bits; where it has 32, a time past 2038-01-19 03:14:07 UTC or before
+// 1901-12-13 20:45:52 UTC does not, and its reading fails rather than wrap.
+constexpr bool fits_time_t(std::int64_t seconds)
+{
+    if constexpr (sizeof(time_t) >= sizeof(std::int64_t))
+        return true;
+    else
+        return seconds >= std::numeric_limits<time_t>::min() &&
+               seconds <= std::numeric_limits<time_t>::max();
 }
 
 // The reading of any text: sscanf's fields, the fraction, the suffix and the
 // day count of the fields, carried as timegm carries them.  *tv is {0, 0}
-// on failure.  Out of line, so that its stack-protected frame is set up
+// on failure, also for seconds that do not fit in time_t.  Out of line, so that its stack-protected frame is set up
 // only for the texts that the usual path declines.
 [[gnu::noinline]] struct timeval *read_general(const char *text, struct timeval *tv)
 {
@@ -1682,8 +1701,11 @@ Fraction scan_fraction(const char *text)
         return nullptr;
 
     const auto [year, month, day, hour, minute, second] = numbers;
-    tv->tv_sec = (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
-                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    const std::int64_t seconds = (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
+                                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    if (!fits_time_t(seconds))
+        return nullptr;
+    tv->tv_sec = narrow<time_t>(seconds);
     tv->tv_usec = fraction.microseconds;
     return tv;
 }
@@ -1757,7 +1779,12 @@ struct timeval *json_timeval_value(const json_t *json, struct timeval *tv)
         return nullptr;
     qvtimestamp::Reading usual;
     if (text != nullptr && qvtimestamp::read_usual(text, json_string_length(json), &usual)) {
-        tv->tv_sec = usual.seconds;
+        if (!fits_time_t(usual.seconds)) {
+            tv->tv_sec = 0;
+            tv->tv_usec = 0;
+            return nullptr;
+        }
+        tv->tv_sec = narrow<time_t>(usual.seconds);
         tv->tv_usec = usual.microseconds;
         return tv;
     }
@@ -1778,6 +1805,6 @@ time_t json_time_t_value(const json_t *json)
     const char *const text = json_string_value(json);
     qvtimestamp::Reading usual;
     if (text != nullptr && qvtimestamp::read_usual(text, json_string_length(json), &usual))
-        return usual.seconds;
+        return fits_time_t(usual.seconds) ? narrow<time_t>(usual.seconds) : -1;
     return read_general_seconds(text);
 }
