@@ -71,10 +71,33 @@
  * QVJSON_VERSION_HEX (0xMMmmpp) and QVJSON_VERSION_STRING ("MAJOR.MINOR.PATCH"). */
 #include "qvjson_version.h"
 
+/* QVJSON_TIME_BITS: the width of time_t that the library was built with. */
+#include "qvjson_time.h"
+
 #include <jansson.h>
+#include <limits.h>
 #include <stddef.h>
 #include <sys/time.h>
 #include <time.h>
+
+/* The times cross the interface as time_t and struct timeval, so a caller
+ * must have the library's time_t: on a 32-bit machine both are built with a
+ * 32-bit one, or both with glibc's 64-bit one (-D_FILE_OFFSET_BITS=64
+ * -D_TIME_BITS=64, which the library's pkg-config file and CMake package
+ * pass on; see qvjson_timestamp(3)).  Another width fails to compile here,
+ * by name where the C library tells its width to the preprocessor, else by
+ * the array's. */
+#if defined(__GLIBC__) && defined(__TIMESIZE)
+#  if __TIMESIZE == 64 || (defined(__USE_TIME_BITS64) && __USE_TIME_BITS64)
+#    if QVJSON_TIME_BITS != 64
+#      error "time_t has 64 bits here but 32 in libqvjson: build without -D_TIME_BITS=64, or use a libqvjson built with QVJSON_TIME_BITS=64"
+#    endif
+#  elif QVJSON_TIME_BITS != 32
+#    error "time_t has 32 bits here but 64 in libqvjson: build with -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64, as the library was (pkg-config --cflags qvjson)"
+#  endif
+#endif
+typedef char qvjson_time_t_must_have_the_width_libqvjson_was_built_with
+    [sizeof(time_t) * CHAR_BIT == QVJSON_TIME_BITS ? 1 : -1];
 
 #if defined(_WIN32)
 #  if defined(QVJSONLIB_BUILD_DLL)
