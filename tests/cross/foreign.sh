@@ -56,19 +56,26 @@ install_foreign() {
 
 # The Debian packages cross-built for ARCH into DIR, as Debian builds them
 # (dpkg-buildpackage -aARCH -Pcross,nocheck, with ARCH's build
-# dependencies), each of the four there.
-#   cross_packages ARCH DIR
+# dependencies), each of the four there, lintian clean.  With --check, the
+# test suite is built and run too (-aARCH -Pcross), as a buildd of ARCH
+# runs it, for an architecture whose programs run here.
+#   cross_packages ARCH DIR [--check]
 cross_packages() {
   local arch=$1 dir=$2 package deb
+  local profiles=cross,nocheck option=--host-arch
+  if [ "${3:-}" = --check ]; then
+    profiles=cross
+    option=--host-arch-check
+  fi
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   local missing
-  missing=$(dpkg-checkbuilddeps -a"$arch" -Pcross,nocheck 2>&1) || {
+  missing=$(dpkg-checkbuilddeps -a"$arch" -P"$profiles" 2>&1) || {
     echo "$arch: installing the build dependencies: ${missing#*: }"
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 build-dep -y -qq \
-      -a "$arch" -P cross,nocheck "$PWD" >/dev/null
+      -a "$arch" -P "$profiles" "$PWD" >/dev/null
   }
-  scripts/package --host-arch "$arch" "$dir"
+  scripts/package "$option" "$arch" "$dir"
   for package in libqvjson1 libqvbase1 libqvjson-dev qvjson; do
     deb=$(echo "$dir/${package}"_*_"$arch".deb)
     [ -f "$deb" ] || { echo "$arch: no $package for $arch among $(ls "$dir")" >&2; exit 1; }
@@ -78,5 +85,5 @@ cross_packages() {
     echo "$arch: lintian reports errors or warnings" >&2
     exit 1
   }
-  echo "$arch: the four packages cross-built, lintian clean"
+  echo "$arch: the four packages built for $arch (-P$profiles), lintian clean"
 }

@@ -9,7 +9,9 @@
 # library's flags converts 2100-01-01, one built with the other width fails
 # to compile, saying why, both ways.  The tool reads a JSON Lines file of
 # 3 GiB, sparse, so that it takes no room on disk.  Last the Debian
-# packages cross-built for i386 and checked with lintian.  The Python
+# packages built for i386 with the test suite run at build time, as a
+# buildd of i386 builds them (dpkg-buildpackage -ai386 -Pcross), and
+# checked with lintian.  The Python
 # package is not built: Debian's i386 interpreter cannot be installed
 # beside this machine's.  Installs what it needs, as root or through sudo,
 # after adding i386 to dpkg; where it cannot, it says so and stops with
@@ -95,5 +97,5 @@ fi
 rm -f "$big"
 echo "i386: the tool read the 3 GiB file through: $(head -n1 "$work/big.out"), $(tail -n1 "$work/big.out") (exit $status)"
 
-echo "== i386: the Debian packages, cross-built"
-cross_packages i386 "$work/debs"
+echo "== i386: the Debian packages, built and tested as a buildd of i386 builds them"
+cross_packages i386 "$work/debs" --check
