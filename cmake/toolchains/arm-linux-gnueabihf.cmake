@@ -10,6 +10,10 @@ set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 
+# GCC notes where the passing of a type changed in GCC 7.1 for this ABI:
+# nothing of this project's interface depends on it.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
+
 # The emulator loads the multiarch C library (-L /), not the cross
 # toolchain's own under /usr/arm-linux-gnueabihf.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-L;/)
