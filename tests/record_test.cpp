@@ -488,6 +488,21 @@ TEST(Validate, FindsTheMembersThatAreNotWhatTheWritersWrite)
          "-:4: not a record: '[' or '{' expected near 'oops' (column 4)\n",
          {"qvjson: validate: 3 records: 8 findings in 3 records, 1 bad line\n"},
          1},
+        // A valid text of a time past 2038 is valid everywhere; where time_t
+        // has 32 bits the library cannot read it, and that is the finding,
+        // never a text of a wrapped time.
+        where_time_t_holds(4102444800,
+                           {{"validate", "--field", "t=time"},
+                            "{\"t\":\"2100-01-01 00:00:00 UTC\"}\n",
+                            "",
+                            {"qvjson: validate: 1 record, every member valid (1 member checked)\n"},
+                            0},
+                           {{"validate", "--field", "t=time"},
+                            "{\"t\":\"2100-01-01 00:00:00 UTC\"}\n",
+                            "-:1: /t: \"2100-01-01 00:00:00 UTC\" is a time beyond this machine's "
+                            "time_t of 32 bits (1901-12-13 20:45:52 to 2038-01-19 03:14:07 UTC)\n",
+                            {"qvjson: validate: 1 record: 1 finding in 1 record"},
+                            1}),
         {{"validate", "--json", "--require", "--field", "/j/*/s=job_state"},
          "{\"j\":[{\"s\":\"Active\"},{\"s\":\"Actve\"},{}]}\n[]\n",
          R"({"file":"-","line":1,"path":"/j/1/s","value":"Actve","message":"\"Actve\" is not a name of job_state"})"
