@@ -11,9 +11,10 @@
 # 3 GiB, sparse, so that it takes no room on disk.  Last the Debian
 # packages built for i386 with the test suite run at build time, as a
 # buildd of i386 builds them (dpkg-buildpackage -ai386 -Pcross), and
-# checked with lintian.  The Python
-# package is not built: Debian's i386 interpreter cannot be installed
-# beside this machine's.  Installs what it needs, as root or through sudo,
+# checked with lintian; the cross profile leaves python3-qvjson out, which
+# the build machine's interpreter cannot load.  The Python package is
+# tested with Debian's i386 interpreter, unpacked, since it cannot be
+# installed beside this machine's.  Installs what it needs, as root or through sudo,
 # after adding i386 to dpkg; where it cannot, it says so and stops with
 # success.
 set -euo pipefail
@@ -22,13 +23,47 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 . tests/cross/foreign.sh
 install_foreign i386 g++-i686-linux-gnu libjansson-dev:i386 libgtest-dev:i386
 
+# The Python package against Debian's i386 interpreter of this machine's
+# Python version: it cannot be installed beside this machine's own, so its
+# packages are unpacked under build/i386-python (apt-get download, once)
+# and run through a wrapper that points it at them and at the system's
+# pure-Python modules (pytest, hypothesis, jsonschema, mypy).
+python_flags=(-DQVJSON_PYTHON=OFF)
+py=$(python3 -c 'import sys; print("python%d.%d" % sys.version_info[:2])')
+pyroot=$PWD/build/i386-python
+if [ ! -x "$pyroot/root/usr/bin/$py" ]; then
+  rm -rf "$pyroot"
+  mkdir -p "$pyroot/debs" "$pyroot/root"
+  if (cd "$pyroot/debs" && apt-get download -qq "$py-minimal:i386" "lib$py-minimal:i386" "lib$py-stdlib:i386" \
+    "lib$py:i386" "lib$py-dev:i386" zlib1g:i386 libexpat1:i386 libffi8:i386) >"$pyroot/download.log" 2>&1; then
+    for deb in "$pyroot"/debs/*.deb; do dpkg-deb -x "$deb" "$pyroot/root"; done
+  else
+    echo "i386: could not download the i386 interpreter: $(tail -n1 "$pyroot/download.log")"
+  fi
+fi
+if [ -x "$pyroot/root/usr/bin/$py" ]; then
+  mkdir -p "$pyroot/bin"
+  cat >"$pyroot/bin/python3" <<WRAPPER
+#!/bin/sh
+export PYTHONHOME=$pyroot/root/usr
+export LD_LIBRARY_PATH=$pyroot/root/usr/lib/i386-linux-gnu:$pyroot/root/lib/i386-linux-gnu\${LD_LIBRARY_PATH:+:\$LD_LIBRARY_PATH}
+export PYTHONPATH=/usr/lib/python3/dist-packages\${PYTHONPATH:+:\$PYTHONPATH}
+exec $pyroot/root/usr/bin/$py "\$@"
+WRAPPER
+  chmod +x "$pyroot/bin/python3"
+  python_flags=(-DQVJSON_PYTHON=ON -DPython3_EXECUTABLE="$pyroot/bin/python3"
+    -DPython3_INCLUDE_DIR="$pyroot/root/usr/include/$py" -DCMAKE_C_FLAGS="-idirafter $pyroot/root/usr/include")
+  echo "i386: the Python package with Debian's i386 $py, unpacked under build/i386-python"
+else
+  echo "i386: skipped the Python package: no i386 interpreter to run it"
+fi
+
 toolchain=cmake/toolchains/i686-linux-gnu.cmake
 build=build/i386
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQVJSON_WERROR=ON -DQVJSON_BUILD_TOOLS=ON -DQVJSON_PYTHON=OFF >/dev/null
+  -DQVJSON_WERROR=ON -DQVJSON_BUILD_TOOLS=ON "${python_flags[@]}" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --no-tests=error
-echo "i386: skipped the Python package, whose i386 interpreter cannot be installed beside this machine's"
 
 echo "== i386: a 64-bit time_t"
 time64=build/i386-time64
