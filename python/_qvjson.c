@@ -421,8 +421,9 @@ PyDoc_STRVAR(kind_text_doc, "text($self, code, /)\n--\n\n"
 PyDoc_STRVAR(kind_code_doc,
              "code($self, text, /)\n--\n\n"
              "The code the library reads from text, as json_<kind>_value reads it: a\n"
-             "reserved name, a whole unknown-value form (its number as strtol reads it,\n"
-             "the low 32 bits kept), a name; the kind's fallback for any other text.\n"
+             "reserved name, a whole unknown-value form (its number as strtol reads it\n"
+             "where long has 64 bits, on every machine, the low 32 bits kept), a name;\n"
+             "the kind's fallback for any other text.\n"
              "The text is read up to its first NUL.  TypeError for what is not a str.");
 PyDoc_STRVAR(kind_parse_doc,
              "parse($self, text, /)\n--\n\n"
