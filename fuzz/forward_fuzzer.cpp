@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (fields.tm_year + 1900 >= 1 && fields.tm_year + 1900 <= 9999) {
         struct timeval again = {};
         const long cut =
-            precision >= 6 ? 1 : static_cast<long>(qvtest::power_of_ten(static_cast<int>(6 - precision)));
+            precision >= 6
+                ? 1
+                : static_cast<long>(qvtest::power_of_ten(static_cast<int>(6 - precision)));
         const long kept = precision == 0 ? 0 : tv.tv_usec - tv.tv_usec % cut;
         if (json_timeval_value(written.get(), &again) == nullptr || again.tv_sec != tv.tv_sec ||
             again.tv_usec != kept)

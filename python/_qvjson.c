@@ -489,8 +489,8 @@ enum { read_year_min = -999, read_year_max = 9999 };
 static int has_text(long long seconds)
 {
     /* Where time_t has 32 bits, seconds beyond it are no time_t at all. */
-    if (sizeof(time_t) < sizeof(long long) &&
-        (seconds < -(1LL << (8 * sizeof(time_t) - 1)) || seconds >= 1LL << (8 * sizeof(time_t) - 1)))
+    if (sizeof(time_t) < sizeof(long long) && (seconds < -(1LL << (8 * sizeof(time_t) - 1)) ||
+                                               seconds >= 1LL << (8 * sizeof(time_t) - 1)))
         return 0;
     const struct timeval tv = {(time_t)seconds, 0};
     json_t *const json = json_timeval(&tv, 0);

@@ -304,8 +304,9 @@ TEST(Calendar, BreakdownFailsOutsideTheRecordsYears)
 {
     // Where time_t has 32 bits, every time_t is of a year that fits, and
     // there is nothing to refuse.
-    for (const std::int64_t seconds : {std::int64_t{LLONG_MAX}, std::int64_t{LLONG_MIN},
-                                       std::int64_t{67768036191676800LL}, std::int64_t{-67768040609740801LL}}) {
+    for (const std::int64_t seconds :
+         {std::int64_t{LLONG_MAX}, std::int64_t{LLONG_MIN}, std::int64_t{67768036191676800LL},
+          std::int64_t{-67768040609740801LL}}) {
         if (!qvtest::time_t_holds(seconds))
             continue;
         const auto t = qvtest::narrow<time_t>(seconds);

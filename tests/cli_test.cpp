@@ -453,7 +453,8 @@ TEST(Tool, TimePrintsTheTimestampTextAtTheChosenPrecision)
          "1969-12-31 23:59:59.000 UTC\n1970-01-01 00:00:00.000 UTC\n",
          {},
          0},
-        where_time_t_holds(-62167219200, {{"time", "-62167219200"}, "0000-01-01 00:00:00 UTC\n", {}, 0},
+        where_time_t_holds(-62167219200,
+                           {{"time", "-62167219200"}, "0000-01-01 00:00:00 UTC\n", {}, 0},
                            {{"time", "-62167219200"},
                             "\n",
                             {"\"-62167219200\" is outside the range of time_t"},
@@ -611,9 +612,9 @@ TEST(Tool, ParseTimeWarnsWhereTheCalendarCarriesAField)
 
 TEST(Tool, ParseTimeGivesBackTheSecondsThatTimeWrote)
 {
-    for (const char *seconds : {"-1.500000", "-0.000001", "0.000000", "1370088000.250000",
-                                "-62135596800.999999", "253402300799.000001",
-                                "2147483647.999999", "-2147483648.000000"}) {
+    for (const char *seconds :
+         {"-1.500000", "-0.000001", "0.000000", "1370088000.250000", "-62135596800.999999",
+          "253402300799.000001", "2147483647.999999", "-2147483648.000000"}) {
         SCOPED_TRACE(seconds);
         // Where time_t has 32 bits, the years 1 and 9999 are beyond it.
         if (!qvtest::time_t_holds(std::stoll(seconds)))

@@ -475,9 +475,9 @@ TEST(CppChrono, TimestampsAreReadIntoTimePointsOfAnyDuration)
     // Where time_t has 32 bits, the years 9999 and -999 do not read at all.
     EXPECT_EQ(qvjson::timestamp_time_point<chrono::nanoseconds>(far), std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<chrono::microseconds>(far),
-              qvtest::time_t_holds(253402300799)
-                  ? std::optional(sys_time<chrono::microseconds>(chrono::microseconds(253402300799999999)))
-                  : std::nullopt);
+              qvtest::time_t_holds(253402300799) ? std::optional(sys_time<chrono::microseconds>(
+                                                       chrono::microseconds(253402300799999999)))
+                                                 : std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<seconds32>(far), std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<useconds_unsigned>(before), std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<chrono::nanoseconds>(early), std::nullopt);
@@ -487,8 +487,9 @@ TEST(CppChrono, TimestampsAreReadIntoTimePointsOfAnyDuration)
                   : std::nullopt);
     const json_ptr past_2038 = string_value("2100-01-01 00:00:00 UTC");
     EXPECT_EQ(qvjson::timestamp_seconds(past_2038),
-              qvtest::time_t_holds(4102444800) ? std::optional(qvtest::narrow<std::time_t>(4102444800LL))
-                                               : std::nullopt);
+              qvtest::time_t_holds(4102444800)
+                  ? std::optional(qvtest::narrow<std::time_t>(4102444800LL))
+                  : std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<chrono::seconds>(past_2038),
               qvtest::time_t_holds(4102444800)
                   ? std::optional(sys_time<chrono::seconds>(chrono::seconds(4102444800)))
@@ -508,7 +509,8 @@ TEST(CppChrono, WrittenAndReadBackATimePointIsItsFloorToTheMicrosecond)
         const auto expected = chrono::floor<chrono::microseconds>(time);
         const json_ptr json = qvjson::timestamp(time);
         // Where time_t has 32 bits, a time beyond it has no text.
-        if (!qvtest::time_t_holds(chrono::floor<chrono::seconds>(time).time_since_epoch().count())) {
+        if (!qvtest::time_t_holds(
+                chrono::floor<chrono::seconds>(time).time_since_epoch().count())) {
             ASSERT_FALSE(json);
             continue;
         }

@@ -158,24 +158,26 @@ TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
         // word; a text beyond them, which validate refuses, with a warning
         // as time gives it, and with --strict not at all.
         // Where time_t has 32 bits, none of them is a time_t.
-        where_time_t_holds(253402300799,
-                           {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
-                            "{\"t\":253402300799,\"u\":-93692592000}\n",
-                            "{\"t\":\"9999-12-31 23:59:59 UTC\",\"u\":\"-999-01-01 00:00:00 UTC\"}\n",
-                            {},
-                            0},
-                           {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
-                            "{\"t\":253402300799,\"u\":-93692592000}\n",
-                            "{\"t\":253402300799,\"u\":-93692592000}\n",
-                            {"qvjson: -:1: /t: 253402300799 is outside the range of time_t\n",
-                             "qvjson: -:1: /u: -93692592000 is outside the range of time_t\n"},
-                            1}),
+        where_time_t_holds(
+            253402300799,
+            {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
+             "{\"t\":253402300799,\"u\":-93692592000}\n",
+             "{\"t\":\"9999-12-31 23:59:59 UTC\",\"u\":\"-999-01-01 00:00:00 UTC\"}\n",
+             {},
+             0},
+            {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
+             "{\"t\":253402300799,\"u\":-93692592000}\n",
+             "{\"t\":253402300799,\"u\":-93692592000}\n",
+             {"qvjson: -:1: /t: 253402300799 is outside the range of time_t\n",
+              "qvjson: -:1: /u: -93692592000 is outside the range of time_t\n"},
+             1}),
         where_time_t_holds(
             253402300800,
             {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
              "{\"t\":253402300800,\"u\":-93692592001.0}\n",
              "{\"t\":\"10000-01-01 00:00:00 UTC\",\"u\":\"-1000-12-31 23:59:59 UTC\"}\n",
-             {"qvjson: -:1: /t: warning: 253402300800 gives 10000-01-01 00:00:00 UTC, which does not "
+             {"qvjson: -:1: /t: warning: 253402300800 gives 10000-01-01 00:00:00 UTC, which does "
+              "not "
               "read back: the reader takes the years -999 to 9999\n",
               "qvjson: -:1: /u: warning: -93692592001.0 gives -1000-12-31 23:59:59 UTC, which does "
               "not read back"},
@@ -555,8 +557,9 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
         }
         json_t *const times = json_array();
         // The first seconds of the year 0, or of time_t where it has 32 bits.
-        const long long first =
-            qvtest::time_t_holds(-62167219200LL) ? -62167219200LL : qvtest::clip_to_time_t(INT64_MIN);
+        const long long first = qvtest::time_t_holds(-62167219200LL)
+                                    ? -62167219200LL
+                                    : qvtest::clip_to_time_t(INT64_MIN);
         const long long whole = i % 5 == 0 ? first + i : seconds(random);
         json_array_append_new(times, json_integer(whole));
         const long long microseconds = static_cast<long long>(random() % 1000000U);

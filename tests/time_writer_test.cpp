@@ -90,7 +90,8 @@ TEST(TimevalWriter, PrecisionGivesTheNumberOfFractionDigitsUpToSix)
         {1370088000, 123456, SIZE_MAX, "2013-06-01 12:00:00.123456 UTC"},
         // 2^32, which an unsigned int would take as 0, where size_t holds it;
         // else 2^31.
-        {1370088000, 123456, narrow<std::size_t>(std::uint64_t{1} << (sizeof(std::size_t) > 4 ? 32 : 31)),
+        {1370088000, 123456,
+         narrow<std::size_t>(std::uint64_t{1} << (sizeof(std::size_t) > 4 ? 32 : 31)),
          "2013-06-01 12:00:00.123456 UTC"},
     };
     expect_writes(std::begin(cases), std::end(cases));

@@ -169,7 +169,8 @@ TEST(ToolTime, TimeWarnsOfTheTextsThatDoNotReadBack)
                 times.push_back(t);
         }
     }
-    for (long long t = -67768040609740800LL; wide && t < 67767976233532799LL; t += 6700000000000000LL)
+    for (long long t = -67768040609740800LL; wide && t < 67767976233532799LL;
+         t += 6700000000000000LL)
         times.push_back(t);
     std::string input;
     for (const long long t : times)

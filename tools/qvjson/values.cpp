@@ -298,7 +298,8 @@ std::string refusal_of(std::string_view text)
         // NOLINTNEXTLINE(cert-err34-c): the reader's own first field, bounded by its width
         if (std::sscanf(whole.c_str(), "%4d%n", &year, &end) == 1 && end > 0) {
             std::size_t start = 0;
-            while (start < whole.size() && std::isspace(static_cast<unsigned char>(whole[start])) != 0)
+            while (start < whole.size() &&
+                   std::isspace(static_cast<unsigned char>(whole[start])) != 0)
                 ++start;
             const std::string other =
                 whole.substr(0, start) + "2000" + whole.substr(static_cast<std::size_t>(end));

@@ -1680,8 +1680,8 @@ constexpr bool fits_time_t(std::int64_t seconds)
 
 // The reading of any text: sscanf's fields, the fraction, the suffix and the
 // day count of the fields, carried as timegm carries them.  *tv is {0, 0}
-// on failure, also for seconds that do not fit in time_t.  Out of line, so that its stack-protected frame is set up
-// only for the texts that the usual path declines.
+// on failure, also for seconds that do not fit in time_t.  Out of line, so that its stack-protected
+// frame is set up only for the texts that the usual path declines.
 [[gnu::noinline]] struct timeval *read_general(const char *text, struct timeval *tv)
 {
     tv->tv_sec = 0;
@@ -1701,8 +1701,9 @@ constexpr bool fits_time_t(std::int64_t seconds)
         return nullptr;
 
     const auto [year, month, day, hour, minute, second] = numbers;
-    const std::int64_t seconds = (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
-                                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    const std::int64_t seconds =
+        (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
+        std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
     if (!fits_time_t(seconds))
         return nullptr;
     tv->tv_sec = narrow<time_t>(seconds);

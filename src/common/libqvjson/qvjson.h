@@ -93,10 +93,10 @@
 #if defined(__GLIBC__) && defined(__TIMESIZE)
 #  if __TIMESIZE == 64 || (defined(__USE_TIME_BITS64) && __USE_TIME_BITS64)
 #    if QVJSON_TIME_BITS != 64
-#      error "time_t has 64 bits here but 32 in libqvjson: build without -D_TIME_BITS=64, or use a libqvjson built with QVJSON_TIME_BITS=64"
+#      error "time_t has 64 bits here, 32 in libqvjson: build without -D_TIME_BITS=64"
 #    endif
 #  elif QVJSON_TIME_BITS != 32
-#    error "time_t has 32 bits here but 64 in libqvjson: build with -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64, as the library was (pkg-config --cflags qvjson)"
+#    error "time_t has 32 bits here, 64 in libqvjson: build with pkg-config --cflags qvjson"
 #  endif
 #endif
 typedef char qvjson_time_t_must_have_the_width_libqvjson_was_built_with

@@ -22,8 +22,8 @@ int main(void)
     }
     json_t *const back = json_time_t(tv.tv_sec);
     const char *const written = json_string_value(back);
-    const int same = written != NULL && strcmp(written, "2100-01-01 00:00:00 UTC") == 0 &&
-                     seconds == tv.tv_sec;
+    const int same =
+        written != NULL && strcmp(written, "2100-01-01 00:00:00 UTC") == 0 && seconds == tv.tv_sec;
     printf("%lld %s\n", (long long)tv.tv_sec, written != NULL ? written : "(none)");
     json_decref(back);
     return same ? 0 : 1;
