@@ -33,7 +33,7 @@ using qvtest::qvjson;
 
 // The case as wide says where this build's time_t holds seconds; where it
 // has 32 bits and does not, as narrow says, which is the tool's refusal.
-Case where_time_t_holds(std::int64_t seconds, Case wide, Case narrow)
+Case where_time_t_holds(std::int64_t seconds, const Case &wide, const Case &narrow)
 {
     return qvtest::time_t_holds(seconds) ? wide : narrow;
 }

@@ -27,11 +27,12 @@ template <typename To, typename From> constexpr To narrow(From value)
 // the same on every machine, and the tests ask this where it decides.
 constexpr bool time_t_holds(std::int64_t seconds)
 {
-    if constexpr (sizeof(time_t) >= sizeof(std::int64_t))
+    if constexpr (sizeof(time_t) >= sizeof(std::int64_t)) {
         return true;
-    else
+    } else {
         return seconds >= std::numeric_limits<time_t>::min() &&
                seconds <= std::numeric_limits<time_t>::max();
+    }
 }
 
 // seconds where this build's time_t holds them, else the end of its range

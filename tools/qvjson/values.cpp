@@ -304,9 +304,10 @@ std::string refusal_of(std::string_view text)
             const std::string other =
                 whole.substr(0, start) + "2000" + whole.substr(static_cast<std::size_t>(end));
             const qvjson::json_ptr json(json_stringn(other.data(), other.size()));
-            if (qvjson::timestamp_value(json))
+            if (qvjson::timestamp_value(json)) {
                 return " is a time beyond this machine's time_t of 32 bits (1901-12-13 20:45:52 to "
                        "2038-01-19 03:14:07 UTC)";
+            }
         }
     }
     return not_a_timestamp;

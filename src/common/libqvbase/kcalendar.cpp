@@ -63,9 +63,10 @@ extern "C" time_t K_timegm(struct tm *fields)
     // Where time_t has 32 bits, a time it cannot hold fails as the C
     // library's timegm fails on it, the fields left as they were.
     bool fits = true;
-    if constexpr (sizeof(time_t) < sizeof(std::int64_t))
+    if constexpr (sizeof(time_t) < sizeof(std::int64_t)) {
         fits = seconds >= std::numeric_limits<time_t>::min() &&
                seconds <= std::numeric_limits<time_t>::max();
+    }
     struct tm normalised = {};
     if (!fits || !break_down(seconds, &normalised)) {
         errno = EOVERFLOW;

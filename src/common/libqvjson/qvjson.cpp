@@ -1660,9 +1660,10 @@ Fraction scan_fraction(const char *text)
         microseconds = microseconds * 10 + (*digit - '0');
         ++position;
     }
-    if (position < fraction_digits_max)
+    if (position < fraction_digits_max) {
         microseconds *=
             narrow<long>(lpower(10, static_cast<std::uint16_t>(fraction_digits_max - position)));
+    }
     return {static_cast<std::size_t>(end - text), microseconds};
 }
 
@@ -1671,11 +1672,12 @@ Fraction scan_fraction(const char *text)
 // 1901-12-13 20:45:52 UTC does not, and its reading fails rather than wrap.
 constexpr bool fits_time_t(std::int64_t seconds)
 {
-    if constexpr (sizeof(time_t) >= sizeof(std::int64_t))
+    if constexpr (sizeof(time_t) >= sizeof(std::int64_t)) {
         return true;
-    else
+    } else {
         return seconds >= std::numeric_limits<time_t>::min() &&
                seconds <= std::numeric_limits<time_t>::max();
+    }
 }
 
 // The reading of any text: sscanf's fields, the fraction, the suffix and the
