@@ -31,12 +31,22 @@ install(FILES ${PROJECT_BINARY_DIR}/qvjsonConfig.cmake ${PROJECT_BINARY_DIR}/qvj
 # at install time.  qvjson.pc requires qvbase.pc privately: `pkg-config
 # --static` then adds -lqvbase, which a static libqvjson needs.
 include(${PROJECT_SOURCE_DIR}/cmake/InstallConfigured.cmake)
-foreach(dir LIBDIR INCLUDEDIR)
+set(CMAKE_INSTALL_ARCH_INCLUDEDIR ${QVJSON_ARCH_INCLUDEDIR})
+foreach(dir LIBDIR INCLUDEDIR ARCH_INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(QVJSON_PC_${dir} "${CMAKE_INSTALL_${dir}}")
   else()
     set(QVJSON_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
+endforeach()
+# The include directory of qvjson_time.h where it is another, and the
+# definitions of the library's width of time_t.
+set(QVJSON_PC_CFLAGS "")
+if(NOT QVJSON_ARCH_INCLUDEDIR STREQUAL CMAKE_INSTALL_INCLUDEDIR)
+  string(APPEND QVJSON_PC_CFLAGS " -I${QVJSON_PC_ARCH_INCLUDEDIR}")
+endif()
+foreach(definition IN LISTS QVJSON_TIME_DEFINITIONS)
+  string(APPEND QVJSON_PC_CFLAGS " -D${definition}")
 endforeach()
 get_target_property(QVBASE_VERSION qvbase VERSION)
 foreach(pc qvjson qvbase)

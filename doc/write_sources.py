@@ -125,6 +125,11 @@ def declaration(text: str, comment: list[str]) -> Entry | None:
                 entry.members.append(Entry(directive, member.group(1).strip(), "", [member.group(2) or ""]))
         return entry
     if text.startswith("typedef "):
+        # An array type that only checks a condition at compile time: shown by
+        # its name, which says what it checks.
+        array = re.match(r"typedef\s+\w+\s+(\w+)\s*\[", text)
+        if array is not None:
+            return Entry("c:type", array.group(1), array.group(1), comment)
         # A typedef-like declaration, a pointer to a function among them.
         match = re.match(r"typedef (.*\b(\w+)\b.*?);$", text)
         named = re.search(r"\(\s*\*\s*(\w+)\s*\)", text) or re.search(r"(\w+)\s*;$", text)

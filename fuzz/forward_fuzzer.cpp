@@ -9,6 +9,7 @@
 #include "kind_model.h"
 #include "qvjson.hpp"
 #include "time_model.h"
+#include "widths.h"
 
 #include <cstdint>
 #include <string>
@@ -39,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if ((code & 1) != 0)
         tv.tv_usec = static_cast<suseconds_t>(static_cast<std::uint64_t>(tv.tv_usec) % 1000000U);
     if ((code & 2) != 0) {
-        tv.tv_sec = static_cast<time_t>(static_cast<std::uint64_t>(tv.tv_sec) % 253402300800U) -
-                    (code & 4) * 15533949200LL;
+        const auto seconds =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(tv.tv_sec) % 253402300800U) -
+            (code & 4) * 15533949200LL;
+        tv.tv_sec = qvtest::clip_to_time_t(seconds);
     }
     const qvjson::json_ptr written(json_timeval(&tv, precision));
     const char *text = json_string_value(written.get());
@@ -59,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         qvfuzz::fail("json_timeval agrees with gmtime_r and snprintf", shown + ": " + text);
     if (fields.tm_year + 1900 >= 1 && fields.tm_year + 1900 <= 9999) {
         struct timeval again = {};
-        const long cut = precision >= 6 ? 1 : qvtest::power_of_ten(static_cast<int>(6 - precision));
+        const long cut =
+            precision >= 6
+                ? 1
+                : static_cast<long>(qvtest::power_of_ten(static_cast<int>(6 - precision)));
         const long kept = precision == 0 ? 0 : tv.tv_usec - tv.tv_usec % cut;
         if (json_timeval_value(written.get(), &again) == nullptr || again.tv_sec != tv.tv_sec ||
             again.tv_usec != kept)

@@ -9,6 +9,7 @@
 #include "qvjson.hpp"
 #include "time_model.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -19,8 +20,8 @@ std::string shown(const std::string &text, const struct timeval &tv)
            "}";
 }
 
-constexpr time_t first_of_year_1 = -62135596800;
-constexpr time_t last_of_year_9999 = 253402300799;
+constexpr std::int64_t first_of_year_1 = -62135596800;
+constexpr std::int64_t last_of_year_9999 = 253402300799;
 
 // The reading of a JSON string of these bytes, unchecked, so that they may
 // hold a NUL or bytes that are no UTF-8.

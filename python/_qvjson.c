@@ -465,8 +465,9 @@ PyDoc_STRVAR(kind_text_doc, "text($self, code, /)\n--\n\n"
 PyDoc_STRVAR(kind_code_doc,
              "code($self, text, /)\n--\n\n"
              "The code the library reads from text, as json_<kind>_value reads it: a\n"
-             "reserved name, a whole unknown-value form (its number as strtol reads it,\n"
-             "the low 32 bits kept), a name; the kind's fallback for any other text.\n"
+             "reserved name, a whole unknown-value form (its number as strtol reads it\n"
+             "where long has 64 bits, on every machine, the low 32 bits kept), a name;\n"
+             "the kind's fallback for any other text.\n"
              "The text is read up to its first NUL.  TypeError for what is not a str.");
 PyDoc_STRVAR(kind_parse_doc,
              "parse($self, text, /)\n--\n\n"
@@ -531,6 +532,10 @@ enum { read_year_min = -999, read_year_max = 9999 };
 
 static int has_text(long long seconds)
 {
+    /* Where time_t has 32 bits, seconds beyond it are no time_t at all. */
+    if (sizeof(time_t) < sizeof(long long) && (seconds < -(1LL << (8 * sizeof(time_t) - 1)) ||
+                                               seconds >= 1LL << (8 * sizeof(time_t) - 1)))
+        return 0;
     const struct timeval tv = {(time_t)seconds, 0};
     json_t *const json = json_timeval(&tv, 0);
     json_decref(json);
@@ -539,7 +544,8 @@ static int has_text(long long seconds)
 
 /* The writer takes a span of years, so a span of seconds, around 0: its
  * ends by bisection, each between a time that has a text and one that has
- * none (no year reaches the ends of a 64-bit time_t). */
+ * none (no year reaches the ends of a 64-bit time_t; a 32-bit time_t ends
+ * first, in 1901 and 2038). */
 static long long time_end(long long inside, long long outside)
 {
     while (inside != outside + (inside < outside ? -1 : 1)) {
@@ -853,7 +859,8 @@ static PyObject *decode_code(PyObject *module, PyObject *const *args, Py_ssize_t
     if (strncmp(text, prefix, sizeof prefix - 1) == 0) {
         char *end = NULL;
         errno = 0;
-        const long number = strtol(text + sizeof prefix - 1, &end, 10);
+        /* Read as strtol reads it where long has 64 bits, on every machine. */
+        const long long number = strtoll(text + sizeof prefix - 1, &end, 10);
         if (*end == '\0' && (errno == ERANGE || number < INT_MIN || number > INT_MAX)) {
             Py_DECREF(code);
             Py_RETURN_NONE;
@@ -1108,6 +1115,15 @@ static int add_bound(PyObject *module, const char *name, long long value)
     return added;
 }
 
+/* The seconds of the fields, or beyond where time_t does not hold them
+ * (the years -999 and 9999 where it has 32 bits). */
+static long long read_back_end(struct tm *fields, long long beyond)
+{
+    errno = 0;
+    const time_t seconds = K_timegm(fields);
+    return seconds == -1 && errno == EOVERFLOW ? beyond : (long long)seconds;
+}
+
 static int module_exec(PyObject *module)
 {
     module_state *const state = state_of(module);
@@ -1120,8 +1136,8 @@ static int module_exec(PyObject *module)
                       .tm_hour = 23,
                       .tm_min = 59,
                       .tm_sec = 59};
-    state->read_back.first = K_timegm(&first);
-    state->read_back.last = K_timegm(&last);
+    state->read_back.first = read_back_end(&first, state->range.first);
+    state->read_back.last = read_back_end(&last, state->range.last);
     /* The package's one exception base, defined in Python. */
     PyObject *const errors = PyImport_ImportModule("qvjson._errors");
     if (errors == NULL)
@@ -1140,8 +1156,10 @@ static int module_exec(PyObject *module)
     const long long time_max = sizeof(time_t) >= sizeof(long long)
                                    ? LLONG_MAX
                                    : (long long)((1ULL << (8 * sizeof(time_t) - 1)) - 1);
-    if (add_bound(module, "_LONG_MIN", LONG_MIN) < 0 ||
-        add_bound(module, "_LONG_MAX", LONG_MAX) < 0 ||
+    /* The clamping bounds of the unknown-value form's number, those of a
+     * 64-bit long on every machine, as the library reads it. */
+    if (add_bound(module, "_LONG_MIN", INT64_MIN) < 0 ||
+        add_bound(module, "_LONG_MAX", INT64_MAX) < 0 ||
         add_bound(module, "_TIME_MIN", -time_max - 1) < 0 ||
         add_bound(module, "_TIME_MAX", time_max) < 0 ||
         add_bound(module, "_READ_YEAR_MIN", read_year_min) < 0 ||

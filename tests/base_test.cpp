@@ -2,6 +2,7 @@
 // The base-library layer: bounded strings, the UTC calendar (against glibc's
 // gmtime_r and timegm as the oracle) and the status messages.
 #include "qvbase.h"
+#include "widths.h"
 
 #include <gtest/gtest.h>
 
@@ -238,10 +239,13 @@ bool same_fields(const struct tm &a, const struct tm &b)
 TEST(Calendar, BreakdownAgreesWithGmtimeR)
 {
     std::mt19937_64 random(1);
-    // Years -9999 to 99999, and now and then the whole range glibc handles.
-    std::uniform_int_distribution<time_t> near(-377705116800LL, 3093527980800LL);
-    std::uniform_int_distribution<time_t> far(-67768040609740800LL, 67768036191676799LL);
-    std::vector<time_t> times = {0,
+    // Years -9999 to 99999, and now and then the whole range glibc handles;
+    // where time_t has 32 bits, its range.
+    std::uniform_int_distribution<time_t> near(qvtest::clip_to_time_t(-377705116800LL),
+                                               qvtest::clip_to_time_t(3093527980800LL));
+    std::uniform_int_distribution<time_t> far(qvtest::clip_to_time_t(-67768040609740800LL),
+                                              qvtest::clip_to_time_t(67768036191676799LL));
+    const std::int64_t ends[] = {0,
                                  -1,
                                  1,
                                  86399,
@@ -257,6 +261,11 @@ TEST(Calendar, BreakdownAgreesWithGmtimeR)
                                  -62135596801,
                                  67768036191676799LL,
                                  -67768040609740800LL};
+    std::vector<time_t> times;
+    for (const std::int64_t end : ends) {
+        if (qvtest::time_t_holds(end))
+            times.push_back(qvtest::narrow<time_t>(end));
+    }
     for (int i = 0; i < 200000; ++i)
         times.push_back(i % 8 == 0 ? far(random) : near(random));
     for (const time_t t : times) {
@@ -293,8 +302,14 @@ TEST(Calendar, BreakdownNamesTheZoneAsGmtimeR)
 
 TEST(Calendar, BreakdownFailsOutsideTheRecordsYears)
 {
-    for (const time_t t : {time_t{LLONG_MAX}, time_t{LLONG_MIN}, time_t{67768036191676800LL},
-                           time_t{-67768040609740801LL}}) {
+    // Where time_t has 32 bits, every time_t is of a year that fits, and
+    // there is nothing to refuse.
+    for (const std::int64_t seconds :
+         {std::int64_t{LLONG_MAX}, std::int64_t{LLONG_MIN}, std::int64_t{67768036191676800LL},
+          std::int64_t{-67768040609740801LL}}) {
+        if (!qvtest::time_t_holds(seconds))
+            continue;
+        const auto t = qvtest::narrow<time_t>(seconds);
         struct tm result = {};
         result.tm_year = 12345;
         errno = 0;
@@ -363,8 +378,16 @@ TEST(Calendar, ConversionFailsWhenTheNormalisedYearOverflows)
     input.tm_mon = 11;
     input.tm_mday = 31;
     actual = input;
-    EXPECT_NE(K_timegm(&actual), -1) << "the last day of the last year fits";
-    EXPECT_EQ(actual.tm_year, INT_MAX);
+    if (qvtest::time_t_holds(67768036191676799LL)) {
+        EXPECT_NE(K_timegm(&actual), -1) << "the last day of the last year fits";
+        EXPECT_EQ(actual.tm_year, INT_MAX);
+    } else {
+        // Where time_t has 32 bits, it holds no time of that year.
+        errno = 0;
+        EXPECT_EQ(K_timegm(&actual), -1) << "beyond this build's time_t";
+        EXPECT_EQ(errno, EOVERFLOW);
+        EXPECT_TRUE(same_fields(actual, input)) << "left unchanged";
+    }
 }
 
 }  // namespace

@@ -104,7 +104,15 @@ TEST_P(EveryDay, CountsWritesAndReadsBackFromItsDate)
                 char expected[64];
                 static_cast<void>(std::snprintf(expected, sizeof expected,
                                                 "%04d-%02d-%02d 00:00:00 UTC", year, month, mday));
-                const time_t midnight = day * qvcalendar::seconds_per_day;
+                const std::int64_t seconds = day * qvcalendar::seconds_per_day;
+                const qvjson::json_ptr read(json_string(expected));
+                if (!qvtest::time_t_holds(seconds)) {
+                    // Where time_t has 32 bits, a midnight beyond it is not
+                    // given to json_time_t, and its text is refused.
+                    ASSERT_EQ(json_time_t_value(read.get()), -1) << expected;
+                    continue;
+                }
+                const auto midnight = qvtest::narrow<time_t>(seconds);
                 const qvjson::json_ptr json(json_time_t(midnight));
                 const char *text = json_string_value(json.get());
                 ASSERT_TRUE(text != nullptr && std::strcmp(text, expected) == 0)

@@ -25,6 +25,7 @@ using qvtest::expected_names;
 using qvtest::lines_of;
 using qvtest::qvjson;
 using Case = qvtest::ToolCase;
+using qvtest::where_time_t_holds;
 
 // The kinds as `qvjson kinds` lists them.
 const std::vector<std::string> &tool_kinds()
@@ -452,7 +453,12 @@ TEST(Tool, TimePrintsTheTimestampTextAtTheChosenPrecision)
          "1969-12-31 23:59:59.000 UTC\n1970-01-01 00:00:00.000 UTC\n",
          {},
          0},
-        {{"time", "-62167219200"}, "0000-01-01 00:00:00 UTC\n", {}, 0},
+        where_time_t_holds(-62167219200,
+                           {{"time", "-62167219200"}, "0000-01-01 00:00:00 UTC\n", {}, 0},
+                           {{"time", "-62167219200"},
+                            "\n",
+                            {"\"-62167219200\" is outside the range of time_t"},
+                            1}),
         {{"time", "--json", "0"}, "\"1970-01-01 00:00:00 UTC\"\n", {}, 0},
         // Digits after the point alone; a value that starts as a negative
         // number is a value, not an option.
@@ -484,17 +490,26 @@ TEST(Tool, TimesThatDoNotReadOrHaveNoTextDoNotConvert)
          {"\"9223372036854775808\" is outside the range of time_t",
           "\"-9223372036854775808.5\" is outside the range of time_t"},
          1},
-        // The year of the time must fit in an int.
         // The year of the time must fit in an int, and its tm_year, the
-        // year - 1900, too.
-        {{"time", "67767976233532799", "67767976233532800", "-67768040609740800",
-          "-67768040609740801", "-9223372036854775808"},
-         "2147483647-12-31 23:59:59 UTC\n\n-2147481748-01-01 00:00:00 UTC\n\n\n",
-         {"\"67767976233532800\" has no timestamp text: its year lies outside the calendar's "
-          "range (-2147481748 to 2147483647)",
-          "\"-67768040609740801\" has no timestamp text",
-          "\"-9223372036854775808\" has no timestamp text"},
-         1},
+        // year - 1900, too; where time_t has 32 bits, none of these is one.
+        where_time_t_holds(
+            67767976233532799,
+            {{"time", "67767976233532799", "67767976233532800", "-67768040609740800",
+              "-67768040609740801", "-9223372036854775808"},
+             "2147483647-12-31 23:59:59 UTC\n\n-2147481748-01-01 00:00:00 UTC\n\n\n",
+             {"\"67767976233532800\" has no timestamp text: its year lies outside the calendar's "
+              "range (-2147481748 to 2147483647)",
+              "\"-67768040609740801\" has no timestamp text",
+              "\"-9223372036854775808\" has no timestamp text"},
+             1},
+            {{"time", "67767976233532799", "67767976233532800", "-67768040609740800",
+              "-67768040609740801", "-9223372036854775808", "2147483648", "-2147483649"},
+             "\n\n\n\n\n\n\n",
+             {"\"67767976233532799\" is outside the range of time_t",
+              "\"-9223372036854775808\" is outside the range of time_t",
+              "\"2147483648\" is outside the range of time_t",
+              "\"-2147483649\" is outside the range of time_t"},
+             1}),
     });
 }
 
@@ -516,6 +531,18 @@ TEST(Tool, ParseTimePrintsSecondsAndMicroseconds)
          "{\"tv_sec\":-1,\"tv_usec\":250000}\n",
          {},
          0},
+        // Where time_t has 32 bits, a time beyond it is refused, never
+        // wrapped.
+        where_time_t_holds(4102444800,
+                           {{"parse-time", "2100-01-01 00:00:00 UTC", "2038-01-19 03:14:07 UTC"},
+                            "4102444800.000000\n2147483647.000000\n",
+                            {},
+                            0},
+                           {{"parse-time", "2100-01-01 00:00:00 UTC", "2038-01-19 03:14:07 UTC"},
+                            "\n2147483647.000000\n",
+                            {"qvjson: parse-time: \"2100-01-01 00:00:00 UTC\" is a time beyond "
+                             "this machine's time_t of 32 bits"},
+                            1}),
     });
 }
 
@@ -585,9 +612,13 @@ TEST(Tool, ParseTimeWarnsWhereTheCalendarCarriesAField)
 
 TEST(Tool, ParseTimeGivesBackTheSecondsThatTimeWrote)
 {
-    for (const char *seconds : {"-1.500000", "-0.000001", "0.000000", "1370088000.250000",
-                                "-62135596800.999999", "253402300799.000001"}) {
+    for (const char *seconds :
+         {"-1.500000", "-0.000001", "0.000000", "1370088000.250000", "-62135596800.999999",
+          "253402300799.000001", "2147483647.999999", "-2147483648.000000"}) {
         SCOPED_TRACE(seconds);
+        // Where time_t has 32 bits, the years 1 and 9999 are beyond it.
+        if (!qvtest::time_t_holds(std::stoll(seconds)))
+            continue;
         const qvtest::Run text = qvjson({"time", "--precision", "6", seconds});
         ASSERT_EQ(text.status, 0) << text.err;
         const qvtest::Run back = qvjson({"parse-time"}, text.out);

@@ -7,6 +7,7 @@
 #include "expected_names.h"
 #include "kind_model.h"
 #include "qvbase.h"
+#include "widths.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,9 @@ bool same(const std::optional<struct timeval> &tv, time_t seconds, long microsec
 TEST(CppTimes, ATimevalWrittenAndReadBackKeepsItsMicroseconds)
 {
     std::mt19937_64 random(5);
-    std::uniform_int_distribution<std::time_t> seconds(-62135596800, 253402300799);  // 1-9999
+    // The years 1 to 9999, as far as this build's time_t reaches.
+    std::uniform_int_distribution<std::time_t> seconds(qvtest::clip_to_time_t(-62135596800),
+                                                       qvtest::clip_to_time_t(253402300799));
     std::uniform_int_distribution<long> microseconds(0, 999999);
     for (int i = 0; i < 20000; ++i) {
         struct timeval tv {};
@@ -425,9 +428,18 @@ TEST(CppChrono, TimePointsOfAnyDurationAreWrittenToTheMicrosecond)
         {qvjson::timestamp(sys_time<frames>(frames(1))), "1970-01-01 00:00:00.033366 UTC"},
         {qvjson::timestamp(sys_time<useconds_unsigned>(useconds_unsigned(1370088000250000))),
          "2013-06-01 12:00:00.250000 UTC"},
-        // Seconds beyond what microseconds in 64 bits hold still have a text.
+        // Seconds beyond what microseconds in 64 bits hold still have a text,
+        // where time_t holds them; none where it has 32 bits.
         {qvjson::timestamp(sys_time<chrono::seconds>(chrono::seconds(67767976233532799))),
-         "2147483647-12-31 23:59:59.000000 UTC"},
+         qvtest::time_t_holds(67767976233532799)
+             ? std::optional<std::string>("2147483647-12-31 23:59:59.000000 UTC")
+             : std::nullopt},
+        {qvjson::timestamp(sys_time<chrono::seconds>(chrono::seconds(2147483648))),
+         qvtest::time_t_holds(2147483648)
+             ? std::optional<std::string>("2038-01-19 03:14:08.000000 UTC")
+             : std::nullopt},
+        {qvjson::timestamp(sys_time<chrono::seconds>(chrono::seconds(2147483647))),
+         "2038-01-19 03:14:07.000000 UTC"},
         // No text: beyond the calendar, beyond time_t.
         {qvjson::timestamp(sys_time<chrono::seconds>(chrono::seconds(67767976233532800))),
          std::nullopt},
@@ -460,14 +472,28 @@ TEST(CppChrono, TimestampsAreReadIntoTimePointsOfAnyDuration)
     EXPECT_EQ(qvjson::timestamp_time_point<thirds>(before), sys_time<thirds>(thirds(-2)));
     // Empty where the ticks do not hold the time: nanoseconds in 64 bits end
     // in 2262, seconds in 32 bits in 2038, and unsigned ones start at 1970.
+    // Where time_t has 32 bits, the years 9999 and -999 do not read at all.
     EXPECT_EQ(qvjson::timestamp_time_point<chrono::nanoseconds>(far), std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<chrono::microseconds>(far),
-              sys_time<chrono::microseconds>(chrono::microseconds(253402300799999999)));
+              qvtest::time_t_holds(253402300799) ? std::optional(sys_time<chrono::microseconds>(
+                                                       chrono::microseconds(253402300799999999)))
+                                                 : std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<seconds32>(far), std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<useconds_unsigned>(before), std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<chrono::nanoseconds>(early), std::nullopt);
     EXPECT_EQ(qvjson::timestamp_time_point<chrono::seconds>(early),
-              sys_time<chrono::seconds>(chrono::seconds(-93692592000)));
+              qvtest::time_t_holds(-93692592000)
+                  ? std::optional(sys_time<chrono::seconds>(chrono::seconds(-93692592000)))
+                  : std::nullopt);
+    const json_ptr past_2038 = string_value("2100-01-01 00:00:00 UTC");
+    EXPECT_EQ(qvjson::timestamp_seconds(past_2038),
+              qvtest::time_t_holds(4102444800)
+                  ? std::optional(qvtest::narrow<std::time_t>(4102444800LL))
+                  : std::nullopt);
+    EXPECT_EQ(qvjson::timestamp_time_point<chrono::seconds>(past_2038),
+              qvtest::time_t_holds(4102444800)
+                  ? std::optional(sys_time<chrono::seconds>(chrono::seconds(4102444800)))
+                  : std::nullopt);
 }
 
 // Against std::chrono's own floor, on nanosecond and millisecond times over
@@ -482,6 +508,12 @@ TEST(CppChrono, WrittenAndReadBackATimePointIsItsFloorToTheMicrosecond)
         const sys_time<chrono::nanoseconds> time{chrono::nanoseconds(ticks(random))};
         const auto expected = chrono::floor<chrono::microseconds>(time);
         const json_ptr json = qvjson::timestamp(time);
+        // Where time_t has 32 bits, a time beyond it has no text.
+        if (!qvtest::time_t_holds(
+                chrono::floor<chrono::seconds>(time).time_since_epoch().count())) {
+            ASSERT_FALSE(json);
+            continue;
+        }
         ASSERT_TRUE(json);
         EXPECT_EQ(qvjson::timestamp_time_point<chrono::microseconds>(json), expected)
             << *text_of(json);

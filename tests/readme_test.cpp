@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,7 +33,8 @@ struct Block {
     std::string language;  // the word after the opening fence
     std::string include;   // the file it shows, from "<!-- include PATH -->"
     std::string body;
-    int line;  // of the opening fence
+    int line;           // of the opening fence
+    int time_bits = 0;  // from "<!-- where time_t has N bits -->": shown for that width only
 };
 
 std::vector<Block> blocks_of(const std::string &file, const std::string &markdown)
@@ -48,6 +50,10 @@ std::vector<Block> blocks_of(const std::string &file, const std::string &markdow
             const std::string marker = "<!-- include ";
             if (previous.rfind(marker, 0) == 0 && previous.size() > marker.size() + 4)
                 block.include = previous.substr(marker.size(), previous.size() - marker.size() - 4);
+            const std::regex width("<!-- where time_t has ([0-9]+) bits -->");
+            std::smatch match;
+            if (std::regex_match(previous, match, width))
+                block.time_bits = std::stoi(match[1]);
             blocks.push_back(block);
             open = &blocks.back();
         } else if (open != nullptr && line == "```") {
@@ -104,6 +110,10 @@ TEST(Readme, EachSessionOfTheToolPrintsWhatItShows)
     int commands = 0;
     for (const Block &block : readme_blocks()) {
         if (block.language != "console")
+            continue;
+        // A session of the times beyond a 32-bit time_t, or of the refusal
+        // of them, runs where time_t has that width.
+        if (block.time_bits != 0 && block.time_bits != static_cast<int>(sizeof(time_t) * 8))
             continue;
         std::istringstream lines(block.body);
         std::string line;

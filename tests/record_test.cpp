@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,6 +30,13 @@ struct Case {
 };
 
 using qvtest::qvjson;
+
+// The case as wide says where this build's time_t holds seconds; where it
+// has 32 bits and does not, as narrow says, which is the tool's refusal.
+Case where_time_t_holds(std::int64_t seconds, const Case &wide, const Case &narrow)
+{
+    return qvtest::time_t_holds(seconds) ? wide : narrow;
+}
 
 // The cases as the shared runner takes them.
 void expect_runs(const std::vector<Case> &cases)
@@ -149,25 +157,50 @@ TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
         // The years the reader takes back, -999 to 9999, convert without a
         // word; a text beyond them, which validate refuses, with a warning
         // as time gives it, and with --strict not at all.
-        {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
-         "{\"t\":253402300799,\"u\":-93692592000}\n",
-         "{\"t\":\"9999-12-31 23:59:59 UTC\",\"u\":\"-999-01-01 00:00:00 UTC\"}\n",
-         {},
-         0},
-        {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
-         "{\"t\":253402300800,\"u\":-93692592001.0}\n",
-         "{\"t\":\"10000-01-01 00:00:00 UTC\",\"u\":\"-1000-12-31 23:59:59 UTC\"}\n",
-         {"qvjson: -:1: /t: warning: 253402300800 gives 10000-01-01 00:00:00 UTC, which does not "
-          "read back: the reader takes the years -999 to 9999\n",
-          "qvjson: -:1: /u: warning: -93692592001.0 gives -1000-12-31 23:59:59 UTC, which does "
-          "not read back"},
-         0},
-        {{"record", "--encode", "--strict", "--field", "t=time"},
-         "{\"t\":1000000000000}\n{\"t\":0}\n",
-         "{\"t\":1000000000000}\n{\"t\":\"1970-01-01 00:00:00 UTC\"}\n",
-         {"qvjson: -:1: /t: 1000000000000 gives 33658-09-27 01:46:40 UTC, which does not read "
-          "back: the reader takes the years -999 to 9999 (refused with --strict)\n"},
-         1},
+        // Where time_t has 32 bits, none of them is a time_t.
+        where_time_t_holds(
+            253402300799,
+            {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
+             "{\"t\":253402300799,\"u\":-93692592000}\n",
+             "{\"t\":\"9999-12-31 23:59:59 UTC\",\"u\":\"-999-01-01 00:00:00 UTC\"}\n",
+             {},
+             0},
+            {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
+             "{\"t\":253402300799,\"u\":-93692592000}\n",
+             "{\"t\":253402300799,\"u\":-93692592000}\n",
+             {"qvjson: -:1: /t: 253402300799 is outside the range of time_t\n",
+              "qvjson: -:1: /u: -93692592000 is outside the range of time_t\n"},
+             1}),
+        where_time_t_holds(
+            253402300800,
+            {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
+             "{\"t\":253402300800,\"u\":-93692592001.0}\n",
+             "{\"t\":\"10000-01-01 00:00:00 UTC\",\"u\":\"-1000-12-31 23:59:59 UTC\"}\n",
+             {"qvjson: -:1: /t: warning: 253402300800 gives 10000-01-01 00:00:00 UTC, which does "
+              "not "
+              "read back: the reader takes the years -999 to 9999\n",
+              "qvjson: -:1: /u: warning: -93692592001.0 gives -1000-12-31 23:59:59 UTC, which does "
+              "not read back"},
+             0},
+            {{"record", "--encode", "--field", "t=time", "--field", "u=time"},
+             "{\"t\":2147483648,\"u\":-2147483649.0}\n",
+             "{\"t\":2147483648,\"u\":-2147483649.0}\n",
+             {"qvjson: -:1: /t: 2147483648 is outside the range of time_t\n",
+              "qvjson: -:1: /u: -2147483649.0 is outside the range of time_t\n"},
+             1}),
+        where_time_t_holds(1000000000000,
+                           {{"record", "--encode", "--strict", "--field", "t=time"},
+                            "{\"t\":1000000000000}\n{\"t\":0}\n",
+                            "{\"t\":1000000000000}\n{\"t\":\"1970-01-01 00:00:00 UTC\"}\n",
+                            {"qvjson: -:1: /t: 1000000000000 gives 33658-09-27 01:46:40 UTC, which "
+                             "does not read back: the reader takes the years -999 to 9999 (refused "
+                             "with --strict)\n"},
+                            1},
+                           {{"record", "--encode", "--strict", "--field", "t=time"},
+                            "{\"t\":1000000000000}\n{\"t\":0}\n",
+                            "{\"t\":1000000000000}\n{\"t\":\"1970-01-01 00:00:00 UTC\"}\n",
+                            {"qvjson: -:1: /t: 1000000000000 is outside the range of time_t\n"},
+                            1}),
     });
 }
 
@@ -255,32 +288,65 @@ TEST(Record, WhatDoesNotConvertIsKeptAndReported)
          {"qvjson: -:1: /job_type: null\n", "qvjson: -:1: /job/state: absent\n"},
          1},
         // A time with a fraction beyond 2^33 s cannot be a real to the microsecond.
-        {{"record", "--decode", "--field", "t=time"},
-         "{\"t\":\"9999-01-01 00:00:00.5 UTC\"}\n",
-         "{\"t\":\"9999-01-01 00:00:00.5 UTC\"}\n",
-         {"/t: \"9999-01-01 00:00:00.5 UTC\" has a fraction, and beyond 8589934592 s (2^33)"},
-         1},
-        {{"record", "--encode", "--field", "t=time"},
-         "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1e300}\n",
-         "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1.0000000000000001e300}\n",
-         {"-:1: /t: 9000000000.5 has a fraction", "-:2: /t: \"soon\" is not a time in seconds",
-          "-:3: /t: 1.0000000000000001e+300 is outside the range of time_t"},
-         1},
+        // Where time_t has 32 bits, such a time is beyond it, and refused
+        // as that.
+        where_time_t_holds(
+            8589934592,
+            {{"record", "--decode", "--field", "t=time"},
+             "{\"t\":\"9999-01-01 00:00:00.5 UTC\"}\n",
+             "{\"t\":\"9999-01-01 00:00:00.5 UTC\"}\n",
+             {"/t: \"9999-01-01 00:00:00.5 UTC\" has a fraction, and beyond 8589934592 s (2^33)"},
+             1},
+            {{"record", "--decode", "--field", "t=time"},
+             "{\"t\":\"9999-01-01 00:00:00.5 UTC\"}\n{\"t\":\"2100-01-01 00:00:00 UTC\"}\n",
+             "{\"t\":\"9999-01-01 00:00:00.5 UTC\"}\n{\"t\":\"2100-01-01 00:00:00 UTC\"}\n",
+             {"-:1: /t: \"9999-01-01 00:00:00.5 UTC\" is a time beyond this machine's time_t",
+              "-:2: /t: \"2100-01-01 00:00:00 UTC\" is a time beyond this machine's time_t"},
+             1}),
+        where_time_t_holds(
+            8589934592,
+            {{"record", "--encode", "--field", "t=time"},
+             "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1e300}\n",
+             "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1.0000000000000001e300}\n",
+             {"-:1: /t: 9000000000.5 has a fraction", "-:2: /t: \"soon\" is not a time in seconds",
+              "-:3: /t: 1.0000000000000001e+300 is outside the range of time_t"},
+             1},
+            {{"record", "--encode", "--field", "t=time"},
+             "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1e300}\n",
+             "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1.0000000000000001e300}\n",
+             {"-:1: /t: 9000000000.5 is outside the range of time_t",
+              "-:2: /t: \"soon\" is not a time in seconds",
+              "-:3: /t: 1.0000000000000001e+300 is outside the range of time_t"},
+             1}),
         // Reals at the ends of time_t, -2^63 and 2^63 (beyond it), as integers
         // there are: within it, they have no text; beyond, they are not times.
-        {{"record", "--encode", "--field", "t=time"},
-         "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547748e18}\n"
-         "{\"t\":9.2233720368547758e18}\n{\"t\":-9.2233720368547779e18}\n"
-         "{\"t\":-9223372036854775808}\n",
-         "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547748e18}\n"
-         "{\"t\":9.2233720368547758e18}\n{\"t\":-9.2233720368547779e18}\n"
-         "{\"t\":-9223372036854775808}\n",
-         {"-:1: /t: -9.2233720368547758e+18 has no timestamp text",
-          "-:2: /t: 9.2233720368547748e+18 has no timestamp text",
-          "-:3: /t: 9.2233720368547758e+18 is outside the range of time_t",
-          "-:4: /t: -9.2233720368547779e+18 is outside the range of time_t",
-          "-:5: /t: -9223372036854775808 has no timestamp text"},
-         1},
+        // Where time_t has 32 bits, all are beyond it; its own ends, -2^31
+        // and 2^31 - 1, have texts there.
+        where_time_t_holds(
+            INT64_MAX,
+            {{"record", "--encode", "--field", "t=time"},
+             "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547748e18}\n"
+             "{\"t\":9.2233720368547758e18}\n{\"t\":-9.2233720368547779e18}\n"
+             "{\"t\":-9223372036854775808}\n",
+             "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547748e18}\n"
+             "{\"t\":9.2233720368547758e18}\n{\"t\":-9.2233720368547779e18}\n"
+             "{\"t\":-9223372036854775808}\n",
+             {"-:1: /t: -9.2233720368547758e+18 has no timestamp text",
+              "-:2: /t: 9.2233720368547748e+18 has no timestamp text",
+              "-:3: /t: 9.2233720368547758e+18 is outside the range of time_t",
+              "-:4: /t: -9.2233720368547779e+18 is outside the range of time_t",
+              "-:5: /t: -9223372036854775808 has no timestamp text"},
+             1},
+            {{"record", "--encode", "--field", "t=time"},
+             "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547758e18}\n"
+             "{\"t\":-2147483648.0}\n{\"t\":2147483647}\n{\"t\":2147483648}\n",
+             "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547758e18}\n"
+             "{\"t\":\"1901-12-13 20:45:52 UTC\"}\n{\"t\":\"2038-01-19 03:14:07 UTC\"}\n"
+             "{\"t\":2147483648}\n",
+             {"-:1: /t: -9.2233720368547758e+18 is outside the range of time_t",
+              "-:2: /t: 9.2233720368547758e+18 is outside the range of time_t",
+              "-:5: /t: 2147483648 is outside the range of time_t"},
+             1}),
     });
 }
 
@@ -428,6 +494,21 @@ TEST(Validate, FindsTheMembersThatAreNotWhatTheWritersWrite)
          "-:4: not a record: '[' or '{' expected near 'oops' (column 4)\n",
          {"qvjson: validate: 3 records: 8 findings in 3 records, 1 bad line\n"},
          1},
+        // A valid text of a time past 2038 is valid everywhere; where time_t
+        // has 32 bits the library cannot read it, and that is the finding,
+        // never a text of a wrapped time.
+        where_time_t_holds(4102444800,
+                           {{"validate", "--field", "t=time"},
+                            "{\"t\":\"2100-01-01 00:00:00 UTC\"}\n",
+                            "",
+                            {"qvjson: validate: 1 record, every member valid (1 member checked)\n"},
+                            0},
+                           {{"validate", "--field", "t=time"},
+                            "{\"t\":\"2100-01-01 00:00:00 UTC\"}\n",
+                            "-:1: /t: \"2100-01-01 00:00:00 UTC\" is a time beyond this machine's "
+                            "time_t of 32 bits (1901-12-13 20:45:52 to 2038-01-19 03:14:07 UTC)\n",
+                            {"qvjson: validate: 1 record: 1 finding in 1 record"},
+                            1}),
         {{"validate", "--json", "--require", "--field", "/j/*/s=job_state"},
          "{\"j\":[{\"s\":\"Active\"},{\"s\":\"Actve\"},{}]}\n[]\n",
          R"({"file":"-","line":1,"path":"/j/1/s","value":"Actve","message":"\"Actve\" is not a name of job_state"})"
@@ -466,7 +547,9 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
     map.insert(map.end(), {"--field", "/times/*=time", "--field", "status=status"});
 
     std::string records;
-    std::uniform_int_distribution<long long> seconds(-8589934591LL, 8589934591LL);
+    // Within 2^33 s, as far as this build's time_t reaches.
+    std::uniform_int_distribution<long long> seconds(qvtest::clip_to_time_t(-8589934591LL),
+                                                     qvtest::clip_to_time_t(8589934591LL));
     std::uniform_int_distribution<int> small(-6, 40);
     std::uniform_int_distribution<long long> any_int(INT_MIN, INT_MAX);
     for (int i = 0; i < 2000; ++i) {
@@ -477,7 +560,11 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
             json_object_set_new(record, kind.c_str(), json_integer(code));
         }
         json_t *const times = json_array();
-        const long long whole = i % 5 == 0 ? -62167219200LL + i : seconds(random);
+        // The first seconds of the year 0, or of time_t where it has 32 bits.
+        const long long first = qvtest::time_t_holds(-62167219200LL)
+                                    ? -62167219200LL
+                                    : qvtest::clip_to_time_t(INT64_MIN);
+        const long long whole = i % 5 == 0 ? first + i : seconds(random);
         json_array_append_new(times, json_integer(whole));
         const long long microseconds = static_cast<long long>(random() % 1000000U);
         char real[48];

@@ -17,6 +17,7 @@
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -90,6 +91,13 @@ times = ["0", "-1", "1370088000.25", "-62167219200", "253402300799.999999", "-93
          "-93724128000", "253402300800", "951782400", "-2208988800", "-62162035200"]
 times += ["%d.%06d" % (chooser.randrange(-93692592000, 253402300800), chooser.randrange(10 ** 6))
           for _ in range(300)]
+# Where the tool's time_t has 32 bits (i386, armhf), the library refuses
+# the times beyond it, which the schema, the same for every machine, takes:
+# the texts are those of the years it holds whole, 1902 to 2037, and texts
+# of no year.
+wide_time_t = run(["time", "2147483648"]).returncode == 0
+if not wide_time_t:
+    times = [t for t in times if -2 ** 31 <= float(t) < 2 ** 31]
 stamps = []
 for precision in range(0, 8):
     stamps += run(["time", "--precision", str(precision)], "\n".join(times)).stdout.splitlines()
@@ -110,6 +118,11 @@ for fraction in ["", ".", ".0", ".000000", ".1234567", ". 5", ".+5", ".-0", ".5 
 texts += ["2013-6-1 12:0:0 UTC", "2013-06-0112:00:00 UTC", "2013-06-01\t12:00:00 UTC",
           "2013-06-01 12:00:00\tUTC", "2013-06-01 12:00:00 GMT", "2013-06-01T12:00:00 UTC",
           "2013-06-01 12:00:00", "", "2013-06-01 12:00:00 UTC\n"]
+if not wide_time_t:
+    def held(text):
+        year = re.match(r"[ \t\n\v\f\r]*([+-]?[0-9]{1,4})", text)
+        return year is None or 1902 <= int(year.group(1)) <= 2037
+    texts = [t for t in texts if held(t)]
 table["timestamp"] = texts
 for kind in table:
     table[kind] = sorted(set(table[kind]))

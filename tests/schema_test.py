@@ -95,6 +95,11 @@ chooser = random.Random(20130601)
 times = ["0", "-1", "1370088000.25", "-62167219200", "253402300799.999999", "-30610224000"]
 times += ["%d.%06d" % (chooser.randrange(-62167219200, 253402300800), chooser.randrange(10 ** 6))
           for _ in range(2000)]
+# Where the tool's time_t has 32 bits (i386, armhf), it refuses the times
+# beyond it: the times it holds are written.
+wide_time_t = subprocess.run([tool, "time", "2147483648"], capture_output=True).returncode == 0
+if not wide_time_t:
+    times = [t for t in times if -2 ** 31 <= float(t) < 2 ** 31]
 for precision in range(0, 8):
     texts = subprocess.run([tool, "time", "--precision", str(precision)], input="\n".join(times),
                            check=True, capture_output=True, text=True).stdout.splitlines()
@@ -115,11 +120,13 @@ malformed = ["2013-06-01 12:00:00", "2013-06-01T12:00:00 UTC", "2013-06-01 12:00
 for text in malformed:
     if check.is_valid(text):
         fail("the malformed time %r validates" % (text,))
-# A time after the year 9999 has a text that does not read back.
-late = subprocess.run([tool, "time", "253402300800"], check=True, capture_output=True,
-                      text=True).stdout.strip()
-if check.is_valid(late):
-    fail("%r validates, but does not read back" % late)
+# A time after the year 9999 has a text that does not read back (where
+# time_t holds it).
+if wide_time_t:
+    late = subprocess.run([tool, "time", "253402300800"], check=True, capture_output=True,
+                          text=True).stdout.strip()
+    if check.is_valid(late):
+        fail("%r validates, but does not read back" % late)
 
 for message in failures:
     print("schema: " + message)

@@ -28,14 +28,17 @@ using qvtest::string_value;
 
 /* ---- Tables ------------------------------------------------------------ */
 
+// The seconds of a case are those of the text on every machine; where they
+// do not fit in this build's time_t (a year past 2038 or before 1902 where
+// it has 32 bits), the readers refuse the text instead.
 struct ReadCase {
     const char *text;
     bool ok;
-    time_t seconds;
+    std::int64_t seconds;
     long microseconds;
 };
 
-constexpr ReadCase reads(const char *text, time_t seconds, long microseconds = 0)
+constexpr ReadCase reads(const char *text, std::int64_t seconds, long microseconds = 0)
 {
     return {text, true, seconds, microseconds};
 }
@@ -48,21 +51,24 @@ constexpr ReadCase fails(const char *text)
 constexpr time_t noon = 1370088000;  // 2013-06-01 12:00:00 UTC
 
 // Each case's text reads as its time, or fails and leaves {0, 0}, through
-// both readers.
+// both readers; a time that this build's time_t cannot hold fails too.
 void expect_reads(const ReadCase *begin, const ReadCase *end)
 {
     for (const ReadCase *c = begin; c != end; ++c) {
+        const bool ok = c->ok && qvtest::time_t_holds(c->seconds);
+        const char *const note = ok || !c->ok ? "" : " (beyond this build's time_t)";
         const json_ptr json = string_value(c->text);
         struct timeval tv = {12345, 678};  // to show that every path writes it
         const struct timeval *result = json_timeval_value(json.get(), &tv);
-        if (c->ok) {
+        if (ok) {
             EXPECT_EQ(result, &tv) << '"' << c->text << '"';
         } else {
-            EXPECT_EQ(result, nullptr) << '"' << c->text << '"';
+            EXPECT_EQ(result, nullptr) << '"' << c->text << '"' << note;
         }
-        EXPECT_EQ(tv.tv_sec, c->seconds) << '"' << c->text << '"';
-        EXPECT_EQ(tv.tv_usec, c->microseconds) << '"' << c->text << '"';
-        EXPECT_EQ(json_time_t_value(json.get()), c->ok ? c->seconds : -1) << '"' << c->text << '"';
+        EXPECT_EQ(std::int64_t{tv.tv_sec}, ok ? c->seconds : 0) << '"' << c->text << '"' << note;
+        EXPECT_EQ(tv.tv_usec, ok ? c->microseconds : 0) << '"' << c->text << '"' << note;
+        EXPECT_EQ(std::int64_t{json_time_t_value(json.get())}, ok ? c->seconds : -1)
+            << '"' << c->text << '"' << note;
     }
 }
 
@@ -202,6 +208,26 @@ TEST(TimevalReader, FractionOfAnyLengthIsCutExactlyToMicroseconds)
         reads("2013-06-01 12:00:00.-0000000000000000000000000 UTC", noon, 0),
         fails("2013-06-01 12:00:00.-0000000000000000000000001 UTC"),
         fails("2013-06-01 12:00:00.-99999999999999999999 UTC"),
+    };
+    expect_reads(std::begin(cases), std::end(cases));
+}
+
+TEST(TimevalReader, TimesAtTheEndsOfA32BitTimeT)
+{
+    // Read everywhere; beyond the range of a 32-bit time_t refused, never
+    // wrapped, where this build's time_t has 32 bits.
+    const ReadCase cases[] = {
+        reads("2038-01-19 03:14:07 UTC", 2147483647),
+        reads("2038-01-19 03:14:07.999999 UTC", 2147483647, 999999),
+        reads("2038-01-19 03:14:08 UTC", 2147483648),
+        reads("2038-01-19 03:13:67 UTC", 2147483647),
+        reads("2038-01-19 03:13:68 UTC", 2147483648),
+        reads("2100-01-01 00:00:00 UTC", 4102444800),
+        reads("2106-02-07 06:28:16 UTC", 4294967296),
+        reads("1901-12-13 20:45:52 UTC", -2147483648),
+        reads("1901-12-13 20:45:51 UTC", -2147483649),
+        reads("1901-12-13 20:45:51.5 UTC", -2147483649, 500000),
+        reads("1901-12-13 20:46:-9 UTC", -2147483649),
     };
     expect_reads(std::begin(cases), std::end(cases));
 }
@@ -385,7 +411,8 @@ TEST(TimevalReaderAgainstTimegm, EverySumOfFieldsThatComesToMinusOneIsAccepted)
 TEST(TimevalReaderAgainstTimegm, TheFieldsAtTheEndsOfTheirWidthsNeverFail)
 {
     // Every combination of the least and the greatest value each field can
-    // hold in its width: timegm takes them all.
+    // hold in its width: timegm takes them all where time_t has 64 bits;
+    // where it has 32, each is a year beyond it, and refused.
     const int least[] = {-999, -9, -9, -9, -9, -9};
     const int greatest[] = {9999, 99, 99, 99, 99, 99};
     for (unsigned pick = 0; pick < 64; ++pick) {
@@ -396,7 +423,8 @@ TEST(TimevalReaderAgainstTimegm, TheFieldsAtTheEndsOfTheirWidthsNeverFail)
         static_cast<void>(std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d UTC", fields[0],
                                         fields[1], fields[2], fields[3], fields[4], fields[5]));
         const ModelReading model = model_read(text);
-        ASSERT_TRUE(model.ok) << text;
+        ASSERT_EQ(model.ok, qvtest::time_t_holds(std::int64_t{fields[0] - 1970} * 366 * 86400))
+            << text;
         ASSERT_NO_FATAL_FAILURE(expect_read_as_model(text));
     }
 }
@@ -484,7 +512,7 @@ char some_byte(qvtest::Choices &choose)
 std::string edited(qvtest::Choices &choose, std::string text)
 {
     for (std::uint32_t edits = choose.below(3) + 1; edits > 0; --edits) {
-        const std::size_t at = choose.below(static_cast<std::uint32_t>(text.size()) + 1);
+        const std::size_t at = choose.below(qvtest::narrow<std::uint32_t>(text.size()) + 1);
         switch (choose.below(4)) {
         case 0: text.insert(at, 1, some_byte(choose)); break;
         case 1: text.erase(at, 1); break;
@@ -556,8 +584,12 @@ void expect_usual_path_takes(const std::string &bytes)
         ASSERT_EQ(reading.microseconds, 678);
         return;
     }
+    // Where time_t has 32 bits, timegm holds only the years 1901 to 2038;
+    // beyond them the model says nothing of the reading's seconds.
     const ModelReading model = model_read(text.c_str());
-    ASSERT_TRUE(model.ok) << text;
+    ASSERT_EQ(model.ok, qvtest::time_t_holds(reading.seconds)) << text;
+    if (!model.ok)
+        return;
     ASSERT_EQ(reading.seconds, model.seconds) << text;
     ASSERT_EQ(reading.microseconds, model.microseconds) << text;
 }

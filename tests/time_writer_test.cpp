@@ -21,12 +21,17 @@ namespace {
 
 using qvjson::json_ptr;
 using qvtest::model_write;
+using qvtest::narrow;
 using qvtest::take_text;
+using qvtest::time_t_holds;
 
 /* ---- Tables ------------------------------------------------------------ */
 
+// The seconds of a case are the same on every machine; where they do not
+// fit in this build's time_t (past 2038 where it has 32 bits), no timeval
+// holds them, and the case is not run.
 struct WriteCase {
-    time_t seconds;
+    std::int64_t seconds;
     long microseconds;
     std::size_t precision;
     const char *text;  // nullptr: no value
@@ -39,11 +44,18 @@ std::optional<std::string> written(time_t seconds, long microseconds, std::size_
     return take_text(json_timeval(&tv, precision));
 }
 
-// Each case's time is written as its text, or not at all.
+// Each case's time is written as its text, or not at all; the number of
+// cases beyond this build's time_t is recorded.
 void expect_writes(const WriteCase *begin, const WriteCase *end)
 {
+    int beyond = 0;
     for (const WriteCase *c = begin; c != end; ++c) {
-        const std::optional<std::string> text = written(c->seconds, c->microseconds, c->precision);
+        if (!time_t_holds(c->seconds)) {
+            ++beyond;
+            continue;
+        }
+        const std::optional<std::string> text =
+            written(narrow<time_t>(c->seconds), c->microseconds, c->precision);
         const std::string where = "{" + std::to_string(c->seconds) + ", " +
                                   std::to_string(c->microseconds) + "} at " +
                                   std::to_string(c->precision);
@@ -53,6 +65,8 @@ void expect_writes(const WriteCase *begin, const WriteCase *end)
             EXPECT_EQ(text, std::optional<std::string>(c->text)) << where;
         }
     }
+    if (beyond != 0)
+        testing::Test::RecordProperty("beyond_time_t", beyond);
 }
 
 TEST(TimevalWriter, PrecisionGivesTheNumberOfFractionDigitsUpToSix)
@@ -74,7 +88,11 @@ TEST(TimevalWriter, PrecisionGivesTheNumberOfFractionDigitsUpToSix)
         {1370088000, 123456, 8, "2013-06-01 12:00:00.123456 UTC"},
         {1370088000, 123456, 9, "2013-06-01 12:00:00.123456 UTC"},
         {1370088000, 123456, SIZE_MAX, "2013-06-01 12:00:00.123456 UTC"},
-        {1370088000, 123456, std::size_t{1} << 32, "2013-06-01 12:00:00.123456 UTC"},
+        // 2^32, which an unsigned int would take as 0, where size_t holds it;
+        // else 2^31.
+        {1370088000, 123456,
+         narrow<std::size_t>(std::uint64_t{1} << (sizeof(std::size_t) > 4 ? 32 : 31)),
+         "2013-06-01 12:00:00.123456 UTC"},
     };
     expect_writes(std::begin(cases), std::end(cases));
 }
@@ -139,10 +157,14 @@ TEST(TimevalWriter, NullTimevalGivesNoValue)
 
 TEST(TimeTWriter, IsTheTimevalWriterWithoutAFraction)
 {
-    for (const time_t t :
-         {time_t{0}, time_t{1000000000}, time_t{-1}, time_t{1370088000}, time_t{253402300800},
-          time_t{-62167219201}, time_t{LLONG_MAX}, time_t{67767976233532800}}) {
-        EXPECT_EQ(take_text(json_time_t(t)), written(t, 0, 0)) << t;
+    for (const std::int64_t seconds :
+         {std::int64_t{0}, std::int64_t{1000000000}, std::int64_t{-1}, std::int64_t{1370088000},
+          std::int64_t{253402300800}, std::int64_t{-62167219201}, std::int64_t{LLONG_MAX},
+          std::int64_t{67767976233532800}, std::int64_t{INT32_MAX}, std::int64_t{INT32_MIN}}) {
+        if (!time_t_holds(seconds))
+            continue;  // no time_t of this build holds it
+        const auto t = narrow<time_t>(seconds);
+        EXPECT_EQ(take_text(json_time_t(t)), written(t, 0, 0)) << seconds;
     }
     EXPECT_EQ(take_text(json_time_t(1000000000)), "2001-09-09 01:46:40 UTC");
     EXPECT_EQ(take_text(json_time_t(-1)), "1969-12-31 23:59:59 UTC");
@@ -150,13 +172,17 @@ TEST(TimeTWriter, IsTheTimevalWriterWithoutAFraction)
 
 /* ---- Against gmtime_r and snprintf ------------------------------------ */
 
-// The first second of year in UTC, by timegm.
-time_t first_second_of(long long year)
+// The first second of year in UTC, as timegm gives it where time_t has 64
+// bits: the day count of the proleptic Gregorian calendar (Hinnant's
+// days_from_civil of January 1), so that the times are the same on every
+// machine.
+std::int64_t first_second_of(long long year)
 {
-    struct tm fields = {};
-    fields.tm_year = static_cast<int>(year - 1900);
-    fields.tm_mday = 1;
-    return timegm(&fields);
+    const long long shifted = year - 1;  // January counts with the year before
+    const long long era = (shifted >= 0 ? shifted : shifted - 399) / 400;
+    const long long year_of_era = shifted - era * 400;
+    const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + 306;
+    return (era * 146097 + day_of_era - 719468) * 86400;
 }
 
 TEST(TimevalWriterAgainstGmtimeR, YearsOfEveryNumberOfDigitsAndBothEndsOfInt)
@@ -164,7 +190,7 @@ TEST(TimevalWriterAgainstGmtimeR, YearsOfEveryNumberOfDigitsAndBothEndsOfInt)
     // Times around the first second of years with one to ten digits, of
     // either sign, and around the ends of the years that fit in an int,
     // where the writer stops.
-    std::vector<time_t> times;
+    std::vector<std::int64_t> times;
     std::vector<long long> years = {0, 1, 1969, 1970, 9999, 10000};
     for (long long year = 1; year <= 1000000000; year *= 10) {
         for (const long long y : {year - 1, year, year + 1}) {
@@ -175,14 +201,21 @@ TEST(TimevalWriterAgainstGmtimeR, YearsOfEveryNumberOfDigitsAndBothEndsOfInt)
     years.push_back(INT_MAX);
     years.push_back(INT_MIN + 1900LL);
     for (const long long year : years) {
-        const time_t first = first_second_of(year);
-        for (const time_t delta : {-86401L, -86400L, -1L, 0L, 1L, 86399L, 86400L})
+        const std::int64_t first = first_second_of(year);
+        for (const std::int64_t delta : {-86401, -86400, -1, 0, 1, 86399, 86400})
             times.push_back(first + delta);
     }
     // The last second of year INT_MAX (not a leap year) and the one after.
-    times.push_back(first_second_of(INT_MAX) + 365L * 86400 - 1);
-    times.push_back(first_second_of(INT_MAX) + 365L * 86400);
-    for (const time_t seconds : times) {
+    times.push_back(first_second_of(INT_MAX) + 365LL * 86400 - 1);
+    times.push_back(first_second_of(INT_MAX) + 365LL * 86400);
+    // The writer is given the times that this build's time_t holds: where it
+    // has 32 bits, those of the years 1902 to 2037.
+    int given = 0;
+    for (const std::int64_t time : times) {
+        if (!time_t_holds(time))
+            continue;
+        ++given;
+        const auto seconds = narrow<time_t>(time);
         struct tm fields = {};
         const bool fits =
             gmtime_r(&seconds, &fields) != nullptr && fields.tm_year <= INT_MAX - 1900;
@@ -195,6 +228,8 @@ TEST(TimevalWriterAgainstGmtimeR, YearsOfEveryNumberOfDigitsAndBothEndsOfInt)
             }
         }
     }
+    EXPECT_GT(given, 0);
+    RecordProperty("times", given);
 }
 
 TEST(TimevalWriterAgainstSnprintf, EveryValueOfEachPairOfFractionDigitsAtEveryPrecision)
@@ -212,10 +247,14 @@ TEST(TimevalWriterAgainstSnprintf, EveryValueOfEachPairOfFractionDigitsAtEveryPr
     }
 }
 
-// Times from first to last, half of them before 1970, with the edges of the
-// range and of the second.
-std::vector<struct timeval> sample_times(std::uint32_t seed, int count, time_t first, time_t last)
+// Times from first to last, as far as this build's time_t reaches (1901 to
+// 2038 where it has 32 bits), half of them before 1970, with the edges of
+// the range and of the second.
+std::vector<struct timeval> sample_times(std::uint32_t seed, int count, std::int64_t from,
+                                         std::int64_t to)
 {
+    const time_t first = qvtest::clip_to_time_t(from);
+    const time_t last = qvtest::clip_to_time_t(to);
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<time_t> before(first, -1);
     std::uniform_int_distribution<time_t> after(0, last);
@@ -232,9 +271,9 @@ std::vector<struct timeval> sample_times(std::uint32_t seed, int count, time_t f
     return times;
 }
 
-constexpr time_t year_1 = -62135596800;          // 0001-01-01 00:00:00
-constexpr time_t year_9999 = 253402300799;       // 9999-12-31 23:59:59
-constexpr time_t year_minus_999 = -93692592000;  // -999-01-01 00:00:00
+constexpr std::int64_t year_1 = -62135596800;          // 0001-01-01 00:00:00
+constexpr std::int64_t year_9999 = 253402300799;       // 9999-12-31 23:59:59
+constexpr std::int64_t year_minus_999 = -93692592000;  // -999-01-01 00:00:00
 
 TEST(TimevalWriterAgainstGmtimeR, RandomTimesOfTheYears1To9999AtEveryPrecision)
 {

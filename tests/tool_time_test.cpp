@@ -23,6 +23,8 @@ using Case = qvtest::ToolCase;
 using qvtest::expect_runs;
 using qvtest::lines_of;
 using qvtest::qvjson;
+using qvtest::time_t_holds;
+using qvtest::where_time_t_holds;
 
 // An environment variable set for the life of the object, then restored.
 class ScopedVariable {
@@ -96,12 +98,17 @@ TEST(ToolTime, ResultsDependNeitherOnTheTimeZoneNorOnTheLocale)
          {},
          0},
         // The last time with a text, the first without, and the value after
-        // it still converted.
-        {{"time", "67767976233532799", "67767976233532800", "1"},
-         "2147483647-12-31 23:59:59 UTC\n\n1970-01-01 00:00:01 UTC\n",
-         {"\"67767976233532800\" has no timestamp text: its year lies outside the calendar's "
-          "range"},
-         1},
+        // it still converted; where time_t has 32 bits, the first beyond it.
+        where_time_t_holds(67767976233532799,
+                           {{"time", "67767976233532799", "67767976233532800", "1"},
+                            "2147483647-12-31 23:59:59 UTC\n\n1970-01-01 00:00:01 UTC\n",
+                            {"\"67767976233532800\" has no timestamp text: its year lies outside "
+                             "the calendar's range"},
+                            1},
+                           {{"time", "2147483647", "2147483648", "1"},
+                            "2038-01-19 03:14:07 UTC\n\n1970-01-01 00:00:01 UTC\n",
+                            {"\"2147483648\" is outside the range of time_t"},
+                            1}),
         {{"demo"},
          "{\n  \"job_type\": \"Backup\",\n  \"job_state\": \"Active\",\n"
          "  \"start_time\": \"2013-06-01 12:00:00.250 UTC\"\n}\n"
@@ -150,15 +157,20 @@ TEST(ToolTime, DigitsBeforeThePointAloneAreATime)
 
 // time warns of a text exactly where parse-time does not read it back:
 // around the first and the last second of the years -999 to 9999, and a
-// spread far beyond them.
+// spread far beyond them.  Where time_t has 32 bits, every time it holds
+// reads back: the times are its ends, and nothing is warned of.
 TEST(ToolTime, TimeWarnsOfTheTextsThatDoNotReadBack)
 {
+    const bool wide = time_t_holds(253402300800LL);
     std::vector<long long> times;
-    for (const long long edge : {-93692592000LL, 253402300800LL}) {
-        for (long long t = edge - 3; t <= edge + 2; ++t)
-            times.push_back(t);
+    for (const long long edge : {-93692592000LL, 253402300800LL, -2147483645LL, 2147483645LL}) {
+        for (long long t = edge - 3; t <= edge + 2; ++t) {
+            if (time_t_holds(t))
+                times.push_back(t);
+        }
     }
-    for (long long t = -67768040609740800LL; t < 67767976233532799LL; t += 6700000000000000LL)
+    for (long long t = -67768040609740800LL; wide && t < 67767976233532799LL;
+         t += 6700000000000000LL)
         times.push_back(t);
     std::string input;
     for (const long long t : times)
@@ -174,8 +186,12 @@ TEST(ToolTime, TimeWarnsOfTheTextsThatDoNotReadBack)
         for (std::sregex_iterator at(err.begin(), err.end(), line), end; at != end; ++at)
             lines->insert((*at)[1]);
     }
-    EXPECT_FALSE(warned.empty());
     EXPECT_EQ(warned, unread) << texts.err << back.err;
+    if (!wide) {
+        EXPECT_TRUE(warned.empty()) << texts.err;
+        return;
+    }
+    EXPECT_FALSE(warned.empty());
     EXPECT_NE(texts.err.find("qvjson: time: line 3: warning: \"-93692592001\" gives "
                              "-1000-12-31 23:59:59 UTC, which does not read back: the reader "
                              "takes the years -999 to 9999\n"),
@@ -247,8 +263,11 @@ TEST(ToolTime, ParseTimePrintsTheFractionDigitsItIsToldTo)
 TEST(ToolTime, ParseTimeKeepingTheDigitsUndoesTime)
 {
     std::string input;
-    for (const char *seconds :
-         {"1370088000", "-1", "0", "-62167219200", "253402300799", "-93692591999"}) {
+    for (const char *seconds : {"1370088000", "-1", "0", "-62167219200", "253402300799",
+                                "-93692591999", "2147483646", "-2147483647"}) {
+        // Where time_t has 32 bits, the years 0, 9999 and -999 are beyond it.
+        if (!time_t_holds(std::stoll(seconds)))
+            continue;
         for (const char *fraction : {"", ".5", ".25", ".250", ".0001", ".99999", ".000000"})
             input += std::string(seconds) + fraction + "\n";
     }
@@ -277,9 +296,12 @@ bool leap_by_timegm(int year)
 // rule of 4, but not of 100 unless of 400, before year 0 too.
 TEST(ToolTime, CarryNotesCountTheDaysOfFebruaryAsTheCalendarDoes)
 {
+    // Where time_t has 32 bits, the years it holds whole.
+    const int first = time_t_holds(-93692592000LL) ? -999 : 1902;
+    const int last = time_t_holds(253402300799LL) ? 9999 : 2037;
     std::string twenty_ninth;
     std::string thirtieth;
-    for (int year = -999; year <= 9999; ++year) {
+    for (int year = first; year <= last; ++year) {
         char text[16];
         ASSERT_GT(std::snprintf(text, sizeof text, "%04d-02-", year), 0);
         twenty_ninth += std::string(text) + "29 00:00:00 UTC\n";
@@ -300,7 +322,7 @@ TEST(ToolTime, CarryNotesCountTheDaysOfFebruaryAsTheCalendarDoes)
             ASSERT_TRUE(std::regex_search(line, match, note)) << line;
             const int year = std::stoi(match[2]);
             SCOPED_TRACE(line);
-            EXPECT_EQ(std::stoi(match[1]), year + 1000);
+            EXPECT_EQ(std::stoi(match[1]), year - first + 1);
             EXPECT_EQ(std::stoi(match[5]), year);
             EXPECT_EQ(match[6], leap_by_timegm(year) ? "29" : "28");
             if (match[3] == "29")
@@ -310,7 +332,7 @@ TEST(ToolTime, CarryNotesCountTheDaysOfFebruaryAsTheCalendarDoes)
         EXPECT_GT(notes, 0);
     }
     // The 29th is carried in the years without one, and only then.
-    for (int year = -999; year <= 9999; ++year)
+    for (int year = first; year <= last; ++year)
         EXPECT_EQ(carried_29th.count(year) == 0, leap_by_timegm(year)) << year;
 }
 

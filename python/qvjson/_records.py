@@ -46,6 +46,13 @@ NOT_A_TIMESTAMP = (
     ' is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, such as '
     '"2013-06-01 12:00:00.250 UTC")'
 )
+BEYOND_TIME_T = (
+    " is a time beyond this machine's time_t of 32 bits (1901-12-13 20:45:52 to "
+    "2038-01-19 03:14:07 UTC)"
+)
+# The reader's first field as sscanf's "%04d" takes it: white space, then up
+# to four characters of one sign and digits.
+_YEAR_FIELD = re.compile(r"[ \t\n\v\f\r]*([+-][0-9]{1,3}|[0-9]{1,4})", re.ASCII)
 
 
 class Finding(NamedTuple):
@@ -318,8 +325,9 @@ _unknown_number = re.compile(r"[ \t\n\v\f\r]*([+-]?[0-9]+)?\Z", re.ASCII)
 
 def _unknown_form(text: str) -> tuple[bool, int, bool]:
     """Whether text is a whole unknown-value form, its number as strtol
-    reads it (clamped to long), and whether strtol clamped it: LONG_MIN and
-    LONG_MAX themselves are read as they are."""
+    reads it where long has 64 bits (clamped to 64 bits), on every machine,
+    and whether strtol clamped it: the 64-bit ends themselves are read as
+    they are."""
     if not text.startswith(PREFIX):
         return False, 0, False
     rest = text[len(PREFIX) :]
@@ -507,13 +515,25 @@ def _decode_kind(kind: Kind[Any]) -> _Convert:
     return convert
 
 
+def _refusal(text: str) -> str:
+    """What a message says after the quoted text that the reader refused, as
+    the tool says it: where time_t has 32 bits, a text that reads with the
+    year 2000 in place of its own is one of a time beyond time_t, for any
+    year of four characters reads where it has 64 bits."""
+    if TIME_MAX < 2**63 - 1:
+        year = _YEAR_FIELD.match(text)
+        if year is not None and parse_time(text[: year.start(1)] + "2000" + text[year.end(1) :]):
+            return BEYOND_TIME_T
+    return NOT_A_TIMESTAMP
+
+
 def _decode_time(value: object, pointer: str, outcomes: _Outcomes) -> object:
     text = _text(value, pointer, outcomes)
     if text is None:
         return _KEEP
     time = parse_time(text)
     if time is None:
-        return outcomes.problem(pointer, quoted(text) + NOT_A_TIMESTAMP)
+        return outcomes.problem(pointer, quoted(text) + _refusal(text))
     seconds, micro = time
     warning = _carry_note(text, seconds)
     result: object = seconds

@@ -20,45 +20,8 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # Outputs are tested as words, not piped into grep -q: under pipefail the
 # writer could die of SIGPIPE when grep stops at its match.
-have_package() { [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == *"install ok installed"* ]]; }
-need=()
-for package in g++-s390x-linux-gnu libjansson-dev:s390x zlib1g-dev:s390x libgtest-dev:s390x qemu-user; do
-  have_package "$package" || need+=("$package")
-done
-# The run-time libraries that both architectures share must be of one
-# version (Multi-Arch: same), the build machine's, even where a newer one is
-# out.
-for package in libc6 libstdc++6; do
-  have_package "$package:s390x" ||
-    need+=("$package:s390x=$(dpkg-query -W -f='${Version}' "$package")")
-done
-
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null 2>&1; then
-      echo "s390x: skipped, installing ${need[*]} needs root or sudo"
-      exit 0
-    fi
-    sudo=(sudo)
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  added=0
-  if ! grep -qx s390x <<<"$(dpkg --print-foreign-architectures)"; then
-    "${sudo[@]}" dpkg --add-architecture s390x
-    added=1
-  fi
-  if ! "${sudo[@]}" apt-get update -qq || ! apt-cache show libc6:s390x >/dev/null 2>&1; then
-    echo "s390x: skipped, the package lists have no s390x packages"
-    if [ $added -eq 1 ]; then
-      "${sudo[@]}" dpkg --remove-architecture s390x
-      "${sudo[@]}" apt-get update -qq
-    fi
-    exit 0
-  fi
-  echo "s390x: installing ${need[*]}"
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+. tests/cross/foreign.sh
+install_foreign s390x g++-s390x-linux-gnu libjansson-dev:s390x zlib1g-dev:s390x libgtest-dev:s390x qemu-user
 
 build=build/s390x
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/s390x-linux-gnu.cmake \

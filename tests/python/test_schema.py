@@ -18,8 +18,10 @@ import qvjson
 from support import INT_MAX, INT_MIN, build_file, require
 
 BASE = "https://example.invalid/records/"
-READ_FIRST = qvjson.parse_time("-999-01-01 00:00:00 UTC")
-READ_LAST = qvjson.parse_time("9999-12-31 23:59:59 UTC")
+# The first and the last time whose text reads back: of the years -999 and
+# 9999, or where time_t has 32 bits, its own ends.
+READ_FIRST = qvjson.parse_time("-999-01-01 00:00:00 UTC") or (qvjson.time_range()[0], 0)
+READ_LAST = qvjson.parse_time("9999-12-31 23:59:59 UTC") or (qvjson.time_range()[1], 0)
 
 
 def load_schema() -> Any:

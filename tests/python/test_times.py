@@ -25,6 +25,14 @@ SECOND = datetime.timedelta(seconds=1)
 DATETIME_FIRST = (datetime.datetime.min.replace(tzinfo=UTC) - EPOCH) // SECOND
 DATETIME_LAST = (datetime.datetime.max.replace(tzinfo=UTC) - EPOCH) // SECOND
 WRITER_FIRST, WRITER_LAST = qvjson.time_range()
+# Where time_t has 32 bits (i386, armhf), the writer's range is its range,
+# within datetime's, and the readers refuse the texts of the times beyond
+# it: the tests of datetime's years take the years both hold.
+WIDE = WRITER_FIRST < DATETIME_FIRST
+HELD_FIRST = max(DATETIME_FIRST, WRITER_FIRST)
+HELD_LAST = min(DATETIME_LAST, WRITER_LAST)
+narrow_only = pytest.mark.skipif(WIDE, reason="where time_t has 64 bits it holds every year")
+wide_only = pytest.mark.skipif(not WIDE, reason="where time_t has 32 bits its range lies within datetime's")
 
 microseconds = st.integers(0, 999999)
 precisions = st.integers(0, 9)
@@ -62,17 +70,18 @@ def tool_reads(tool: Callable[..., CoProcess], text: str) -> tuple[int, int] | N
 # ---- The writer
 
 
-@given(st.integers(DATETIME_FIRST, DATETIME_LAST), microseconds, precisions)
+@given(st.integers(HELD_FIRST, HELD_LAST), microseconds, precisions)
 def test_writer_in_the_years_of_datetime(seconds: int, micro: int, precision: int) -> None:
     assert qvjson.format_time(seconds, micro, precision) == by_datetime(seconds, micro, precision)
 
 
-@pytest.mark.parametrize("seconds", [DATETIME_FIRST, -1, 0, 1370088000, DATETIME_LAST])
+@pytest.mark.parametrize("seconds", [HELD_FIRST, -1, 0, 1370088000, HELD_LAST])
 def test_writer_by_default_writes_six_digits(seconds: int) -> None:
     assert qvjson.format_time(seconds) == by_datetime(seconds, 0, 6)
     assert qvjson.format_time(seconds, 5) == by_datetime(seconds, 5, 6)
 
 
+@wide_only
 @given(
     st.integers(WRITER_FIRST, DATETIME_FIRST) | st.integers(DATETIME_LAST, WRITER_LAST),
     microseconds,
@@ -161,7 +170,21 @@ def test_precision_none_writes_the_fewest_digits(seconds: int, micro: int) -> No
 # ---- The reader
 
 
-@given(st.integers(DATETIME_FIRST, DATETIME_LAST), st.none() | st.text("0123456789", min_size=1))
+@narrow_only
+@pytest.mark.parametrize(
+    "seconds", [2**31, 4102444800, -(2**31) - 1, DATETIME_FIRST, DATETIME_LAST]
+)
+def test_beyond_a_32_bit_time_t_the_reader_and_writer_refuse(seconds: int) -> None:
+    # Never a wrapped time: no text, and texts that do not read.
+    with pytest.raises(ValueError, match="no timestamp text"):
+        qvjson.format_time(seconds)
+    assert qvjson.parse_time(by_datetime(seconds, 0, 0)) is None
+    assert qvjson.parse_datetime(by_datetime(seconds, 0, 0)) is None
+    assert qvjson.parse_time(by_datetime(WRITER_LAST, 0, 0)) == (WRITER_LAST, 0)
+    assert qvjson.parse_time(by_datetime(WRITER_FIRST, 0, 0)) == (WRITER_FIRST, 0)
+
+
+@given(st.integers(HELD_FIRST, HELD_LAST), st.none() | st.text("0123456789", min_size=1))
 def test_reader_in_the_years_of_datetime(seconds: int, fraction: str | None) -> None:
     # A fraction of any length, cut to microseconds.
     whole = by_datetime(seconds, 0, 0)[: -len(" UTC")]
@@ -185,11 +208,17 @@ def test_reader_carries_fields_over_as_datetime_counts(
     carry, month_index = divmod(month - 1, 12)
     assume(1 <= year + carry <= 9999)
     first = datetime.datetime(year + carry, month_index + 1, 1, tzinfo=UTC)
-    when = first + datetime.timedelta(days=day - 1, hours=hour, minutes=minute, seconds=second)
+    try:
+        when = first + datetime.timedelta(days=day - 1, hours=hour, minutes=minute, seconds=second)
+    except OverflowError:  # before the year 1 or after 9999
+        assume(False)
+        return
     assume(datetime.datetime.min.replace(tzinfo=UTC) < when < datetime.datetime.max.replace(tzinfo=UTC))
     s = space
     text = f"{s}{year:04d}-{s}{month}-{s}{day} {s}{hour}:{s}{minute}:{s}{second} UTC"
-    assert qvjson.parse_time(text) == ((when - EPOCH) // SECOND, 0)
+    seconds = (when - EPOCH) // SECOND
+    held = WRITER_FIRST <= seconds <= WRITER_LAST
+    assert qvjson.parse_time(text) == ((seconds, 0) if held else None)
 
 
 @st.composite
@@ -271,10 +300,14 @@ def test_datetimes_of_any_zone_by_calendar_timegm(when: datetime.datetime) -> No
     except OverflowError:  # the UTC time falls before year 1 or after 9999
         return
     assert qvjson.from_datetime(when) == (seconds, when.microsecond)
+    if not WRITER_FIRST <= seconds <= WRITER_LAST:  # beyond a 32-bit time_t
+        with pytest.raises(ValueError, match="no timestamp text"):
+            qvjson.format_datetime(when, 3)
+        return
     assert qvjson.format_datetime(when, 3) == qvjson.format_time(seconds, when.microsecond, 3)
 
 
-@given(st.integers(DATETIME_FIRST, DATETIME_LAST), microseconds)
+@given(st.integers(HELD_FIRST, HELD_LAST), microseconds)
 def test_datetimes_round_trip(seconds: int, micro: int) -> None:
     when = qvjson.to_datetime(seconds, micro)
     assert when.tzinfo is UTC
@@ -294,18 +327,23 @@ def test_datetimes_round_trip(seconds: int, micro: int) -> None:
         (lambda: qvjson.from_datetime(datetime.date(2013, 6, 1)), TypeError),
         (lambda: qvjson.from_datetime(1370088000), TypeError),
         (lambda: qvjson.format_datetime(datetime.datetime(2013, 6, 1)), ValueError),
-        (lambda: qvjson.parse_datetime("0000-06-01 12:00:00 UTC"), ValueError),
-        (lambda: qvjson.parse_datetime("-999-01-01 00:00:00 UTC"), ValueError),
+        # Texts that read, of times before datetime's first; where time_t
+        # has 32 bits they do not read at all.
+        (lambda: qvjson.parse_datetime("0000-06-01 12:00:00 UTC"), ValueError if WIDE else None),
+        (lambda: qvjson.parse_datetime("-999-01-01 00:00:00 UTC"), ValueError if WIDE else None),
         (lambda: qvjson.parse_datetime(b"2013-06-01 12:00:00 UTC"), TypeError),
     ],
 )
-def test_datetime_helpers_refuse(call: Callable[[], object], error: type[Exception]) -> None:
+def test_datetime_helpers_refuse(call: Callable[[], object], error: type[Exception] | None) -> None:
+    if error is None:
+        assert call() is None
+        return
     with pytest.raises(error):
         call()
 
 
 def test_parse_datetime_of_a_text_that_does_not_read() -> None:
     assert qvjson.parse_datetime("2013-06-01T12:00:00 UTC") is None
-    assert qvjson.parse_datetime("0001-01-01 00:00:00 UTC") == datetime.datetime.min.replace(
-        tzinfo=UTC
+    assert qvjson.parse_datetime("0001-01-01 00:00:00 UTC") == (
+        datetime.datetime.min.replace(tzinfo=UTC) if WIDE else None
     )

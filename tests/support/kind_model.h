@@ -227,16 +227,17 @@ inline std::string forward_text(const KindModel &kind, int code)
 }
 
 // The code of a text that a kind knows (NULL for a value that is not a
-// string): a whole unknown-value form, as strtol reads the rest after
-// "UnknownValue " up to the end, keeping the low 32 bits; else the code of
-// the equal name.  Empty for every other text.
+// string): a whole unknown-value form, as strtol with a 64-bit long (strtoll)
+// reads the rest after "UnknownValue " up to the end, keeping the low 32
+// bits; else the code of the equal name.  Empty for every other text.
 inline std::optional<int> model_parse(const KindModel &kind, const char *text)
 {
     if (text == nullptr)
         return std::nullopt;
     if (std::strncmp(text, "UnknownValue ", 13) == 0) {
         char *end = nullptr;
-        const long number = std::strtol(text + 13, &end, 10);
+        // strtol with a 64-bit long, on every machine.
+        const long long number = std::strtoll(text + 13, &end, 10);
         if (*end == '\0')
             return static_cast<int>(static_cast<std::uint32_t>(number));
     }

@@ -4,6 +4,8 @@
 
 #include "qvjson.hpp"
 
+#include "widths.h"
+
 #include <optional>
 #include <string>
 

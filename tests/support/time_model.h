@@ -25,32 +25,33 @@ struct ModelReading {
     bool literal = true;
 };
 
-inline long power_of_ten(int exponent)
+inline long long power_of_ten(int exponent)
 {
-    long result = 1;
+    long long result = 1;
     while (exponent-- > 0)
         result *= 10;
     return result;
 }
 
-// The fraction at text as ".%ld%n" and the literal arithmetic take it:
-// its length (0 when not taken) and microseconds.
+// The fraction at text as ".%ld%n" and the literal arithmetic take it with
+// a 64-bit long, as ".%lld%n" takes it on every machine: its length (0 when
+// not taken) and microseconds.
 inline std::size_t model_fraction(const char *text, long *microseconds, bool *literal)
 {
     *microseconds = 0;
     *literal = true;
-    long value = 0;
+    long long value = 0;
     int count = -1;
     // NOLINTNEXTLINE(cert-err34-c): the model is sscanf's reading, overflow included
-    if (std::sscanf(text, ".%ld%n", &value, &count) != 1 || value < 0)
+    if (std::sscanf(text, ".%lld%n", &value, &count) != 1 || value < 0)
         return 0;
     const int positions = count - 1;
-    long product = 0;
-    if (positions <= 18 && !__builtin_mul_overflow(value, 1000000L, &product)) {
-        const long scale = power_of_ten(positions);
+    long long product = 0;
+    if (positions <= 18 && !__builtin_mul_overflow(value, 1000000LL, &product)) {
+        const long long scale = power_of_ten(positions);
         if (value >= scale)
             return 0;
-        *microseconds = product / scale;
+        *microseconds = static_cast<long>(product / scale);
         return static_cast<std::size_t>(count);
     }
     // Cutting digits off the end does not change value * 10^6 / 10^positions
@@ -58,11 +59,11 @@ inline std::size_t model_fraction(const char *text, long *microseconds, bool *li
     // those are all white space and sign, the fraction is below 10^-12 s.
     *literal = false;
     const std::string head(text, 1 + 12);
-    long head_value = 0;
+    long long head_value = 0;
     int head_count = -1;
     // NOLINTNEXTLINE(cert-err34-c): as above
-    if (std::sscanf(head.c_str(), ".%ld%n", &head_value, &head_count) == 1)
-        *microseconds = head_value * 1000000 / power_of_ten(head_count - 1);
+    if (std::sscanf(head.c_str(), ".%lld%n", &head_value, &head_count) == 1)
+        *microseconds = static_cast<long>(head_value * 1000000 / power_of_ten(head_count - 1));
     return static_cast<std::size_t>(count);
 }
 
@@ -93,6 +94,7 @@ inline ModelReading model_read(const char *text)
     fields.tm_hour = hour;
     fields.tm_min = minute;
     fields.tm_sec = second;
+    // Where time_t has 32 bits, timegm fails on a time it cannot hold.
     const time_t seconds = timegm(&fields);
     if (seconds == -1 && !(fields.tm_year == 69 && fields.tm_mon == 11 && fields.tm_mday == 31 &&
                            fields.tm_hour == 23 && fields.tm_min == 59 && fields.tm_sec == 59))

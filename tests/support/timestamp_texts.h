@@ -8,6 +8,8 @@
 // field and its parser every way of leaving the format.
 #pragma once
 
+#include "widths.h"
+
 #include <sys/time.h>
 #include <time.h>
 
@@ -36,7 +38,7 @@ class Choices {
 
     template <std::size_t n> const char *pick(const char *const (&choices)[n])
     {
-        return choices[below(static_cast<std::uint32_t>(n))];
+        return choices[below(std::uint32_t{n})];
     }
 
     // A number from least to greatest, of a span of up to 2^64 - 1.
@@ -73,16 +75,34 @@ struct Fields {
     long long year, month, day, hour, minute, second;
 };
 
-// The fields of a time, as gmtime_r breaks it down.
-inline Fields fields_of(time_t seconds)
+// The fields of a time, as gmtime_r breaks it down where time_t has 64
+// bits: the civil date of the day count (Hinnant's days_from_civil turned
+// round), so that the texts are the same on every machine, whatever the
+// width of its time_t.
+inline Fields fields_of(std::int64_t seconds)
 {
-    struct tm t = {};
-    gmtime_r(&seconds, &t);
-    return {t.tm_year + 1900LL, t.tm_mon + 1LL, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    std::int64_t days = seconds / 86400;
+    std::int64_t second = seconds % 86400;
+    if (second < 0) {
+        second += 86400;
+        --days;
+    }
+    const std::int64_t shifted = days + 719468;  // from 0000-03-01
+    const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const std::int64_t day_of_era = shifted - era * 146097;
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
+    const std::int64_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+    const std::int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    return {year, month, day, second / 3600, second / 60 % 60, second % 60};
 }
 
-constexpr time_t first_readable = -93692592000;  // -999-01-01 00:00:00
-constexpr time_t last_readable = 253402300799;   // 9999-12-31 23:59:59
+constexpr std::int64_t first_readable = -93692592000;  // -999-01-01 00:00:00
+constexpr std::int64_t last_readable = 253402300799;   // 9999-12-31 23:59:59
 
 // Year 0 to 9999, every other field any two digits: they carry over as in
 // timegm.
@@ -102,7 +122,7 @@ inline Fields some_fields(Choices &choose)
     case 3: {
         // Within a second of the epoch or of a day either side, where -1
         // is a time and not a failure.
-        static constexpr time_t near_epoch[] = {-1, 0, -86400, 86399};
+        static constexpr std::int64_t near_epoch[] = {-1, 0, -86400, 86399};
         return fields_of(near_epoch[choose.below(4)] + choose.between(-1, 1));
     }
     case 4:
@@ -209,7 +229,7 @@ inline void edit(Choices &choose, std::string &text)
 {
     static constexpr char alphabet[] = "0123456789 \t+-.:UTC\n";
     const char c = alphabet[choose.below(sizeof alphabet - 1)];
-    const std::size_t at = choose.below(static_cast<std::uint32_t>(text.size()) + 1);
+    const std::size_t at = choose.below(narrow<std::uint32_t>(text.size()) + 1);
     switch (choose.below(3)) {
     case 0: text.insert(at, 1, c); break;
     case 1:

@@ -5,10 +5,13 @@
 #pragma once
 
 #include "run_program.h"
+#include "widths.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvtest {
@@ -20,6 +23,13 @@ struct ToolCase {
     int status;
     std::string input = {};  // standard input
 };
+
+// The case as wide says where this build's time_t holds seconds; where it
+// has 32 bits and does not, as narrow says, which is the tool's refusal.
+inline ToolCase where_time_t_holds(std::int64_t seconds, ToolCase wide, ToolCase narrow)
+{
+    return time_t_holds(seconds) ? std::move(wide) : std::move(narrow);
+}
 
 // The program at tool with args, input on its standard input.
 inline Run run_tool(const char *tool, const std::vector<std::string> &args,

@@ -300,7 +300,7 @@ int run_parse_time(const Invocation &invocation, Output &out)
                             const std::optional<struct timeval> tv =
                                 qvjson::timestamp_value(*text.value);
                             if (!tv) {
-                                return report.problem(quoted(timestamp) + not_a_timestamp);
+                                return report.problem(quoted(timestamp) + refusal_of(timestamp));
                             }
                             const std::string carried = carry_note(timestamp, tv->tv_sec);
                             if (!carried.empty() && !report.warning(carried))

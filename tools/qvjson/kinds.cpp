@@ -68,7 +68,7 @@ UnknownForm read_unknown_form(const char *text)
         return form;
     char *end = nullptr;
     errno = 0;
-    form.number = std::strtol(text + unknown_prefix.size(), &end, 10);
+    form.number = std::strtoll(text + unknown_prefix.size(), &end, 10);
     form.whole = *end == '\0';
     form.clamped = errno == ERANGE;
     form.beyond_int = form.clamped || form.number < std::numeric_limits<int>::min() ||

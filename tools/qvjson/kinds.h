@@ -49,15 +49,16 @@ class CodeTexts {
 // The number of a text that starts with the prefix of the unknown-value
 // form, for the warning about a number that the library's readers take
 // without a word: whole where the rest is a number as strtol reads it in
-// base 10 with nothing after it; beyond_int where that number lies outside
-// int, so that the readers keep its low 32 bits; clamped where it lies
-// beyond long, and strtol gave number, LONG_MIN or LONG_MAX, instead.
+// base 10 where long has 64 bits (strtoll, on every machine) with nothing
+// after it; beyond_int where that number lies outside int, so that the
+// readers keep its low 32 bits; clamped where it lies beyond 64 bits, and
+// number is INT64_MIN or INT64_MAX instead.
 // Whether a text is known at all, the library tells.
 struct UnknownForm {
     bool whole = false;
     bool beyond_int = false;
     bool clamped = false;
-    long number = 0;
+    long long number = 0;
 };
 UnknownForm read_unknown_form(const char *text);
 

@@ -244,7 +244,7 @@ Outcome decode_time(const json_t *value)
         return problem(why);
     const std::optional<struct timeval> tv = qvjson::timestamp_value(value);
     if (!tv)
-        return problem(quoted(*text) + not_a_timestamp);
+        return problem(quoted(*text) + refusal_of(*text));
     Outcome outcome;
     outcome.warning = carry_note(*text, tv->tv_sec);
     if (tv->tv_usec == 0) {
@@ -322,7 +322,7 @@ class Validator {
     {
         const std::optional<struct timeval> tv = qvjson::timestamp_value(value);
         if (!tv)
-            return quoted(text) + not_a_timestamp;
+            return quoted(text) + refusal_of(text);
         // As many fraction digits as the writer would have been asked for.
         const qvjson::json_ptr stamp = qvjson::timestamp(*tv, fraction_digits(text));
         if (!stamp)

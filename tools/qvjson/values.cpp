@@ -4,6 +4,7 @@
 #include "qvbase.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,14 @@ bool is_integer(std::string_view text)
     if (!text.empty() && (text.front() == '-' || text.front() == '+'))
         text.remove_prefix(1);
     return all_digits(text);
+}
+
+// value as a To, where the two are one type on some machines and not on
+// others (size_t and std::uint64_t): -Wuseless-cast does not flag a cast in
+// a template.
+template <typename To, typename From> constexpr To narrow(From value)
+{
+    return static_cast<To>(value);
 }
 
 // from_chars over the whole of text, which is_integer accepted; it takes a
@@ -276,16 +285,47 @@ Parsed<int> parse_code(std::string_view text)
     return {code, {}};
 }
 
+std::string refusal_of(std::string_view text)
+{
+    if constexpr (sizeof(std::time_t) < sizeof(std::int64_t)) {
+        // The same text with the year 2000: where that reads, only the time
+        // of this one kept it from reading, for any year of four characters
+        // reads where time_t has 64 bits.  The year is the reader's first
+        // field, white space and up to four characters of sign and digits.
+        const std::string whole(text);
+        int year = 0;
+        int end = -1;
+        // NOLINTNEXTLINE(cert-err34-c): the reader's own first field, bounded by its width
+        if (std::sscanf(whole.c_str(), "%4d%n", &year, &end) == 1 && end > 0) {
+            std::size_t start = 0;
+            while (start < whole.size() &&
+                   std::isspace(static_cast<unsigned char>(whole[start])) != 0)
+                ++start;
+            const std::string other =
+                whole.substr(0, start) + "2000" + whole.substr(static_cast<std::size_t>(end));
+            const qvjson::json_ptr json(json_stringn(other.data(), other.size()));
+            if (qvjson::timestamp_value(json)) {
+                return " is a time beyond this machine's time_t of 32 bits (1901-12-13 20:45:52 to "
+                       "2038-01-19 03:14:07 UTC)";
+            }
+        }
+    }
+    return not_a_timestamp;
+}
+
 Parsed<std::size_t> parse_precision(std::string_view text)
 {
     if (!all_digits(text)) {
         return {std::nullopt,
                 quoted(text) + " is neither a number of fraction digits (0 or more) nor keep"};
     }
-    std::size_t precision = 0;
+    // Any number of 64 bits is taken, as where size_t has 64 bits; above 6
+    // means 6, so one beyond a smaller size_t is its greatest.
+    std::uint64_t precision = 0;
     if (whole_number(text, precision) != std::errc())
         return {std::nullopt, quoted(text) + " is too large a number of fraction digits"};
-    return {precision, {}};
+    constexpr std::uint64_t most = std::numeric_limits<std::size_t>::max();
+    return {narrow<std::size_t>(precision < most ? precision : most), {}};
 }
 
 Parsed<Seconds> parse_seconds(std::string_view text)

@@ -122,6 +122,11 @@ constexpr const char *not_a_timestamp =
     " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, such as "
     "\"2013-06-01 12:00:00.250 UTC\")";
 
+// What a message says after the quoted text that the reader refused: where
+// time_t has 32 bits, a usual text of a time beyond it is told apart from
+// one that is not a timestamp; else not_a_timestamp.
+std::string refusal_of(std::string_view text);
+
 // The calendar of both below is the base library's, the converters' own,
 // never the C library's gmtime_r, which counts the leap seconds of a zone
 // such as right/UTC that TZ names: the tool's results depend neither on

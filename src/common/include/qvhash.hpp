@@ -37,6 +37,14 @@
 
 namespace qvhash {
 
+// value as a To, where the two are one type on some machines and not on
+// others (size_t and std::uint64_t, time_t and std::int64_t where long has
+// 64 bits): -Wuseless-cast does not flag a cast in a template.
+template <typename To, typename From> constexpr To narrow(From value)
+{
+    return static_cast<To>(value);
+}
+
 constexpr char unknown_prefix[] = QVJSON_UNKNOWN_PREFIX;
 constexpr std::size_t unknown_prefix_length = sizeof unknown_prefix - 1;
 static_assert(unknown_prefix_length == QVJSON_UNKNOWN_PREFIX_LENGTH);
@@ -141,7 +149,7 @@ constexpr std::uint64_t key_of(const char *text, std::size_t n, std::size_t prob
 
 constexpr std::size_t slot_of(std::uint64_t key, std::uint64_t multiplier, std::size_t bits)
 {
-    return (key * multiplier) >> (64 - bits);
+    return narrow<std::size_t>((key * multiplier) >> (64 - bits));
 }
 
 // The multipliers tried, in turn: odd numbers of the splitmix64 sequence.
@@ -593,9 +601,10 @@ using Code = std::int64_t;
 constexpr Code no_code = Code{INT_MIN} - 1;
 
 // The code of a whole unknown-value form, as strtol(rest, &end, 10) reads
-// the rest after the prefix when end reaches the end of the text: white
-// space, one sign and digits, and nothing after them; a number beyond long
-// is clamped to LONG_MAX or LONG_MIN, and only its low 32 bits are kept.
+// the rest after the prefix when end reaches the end of the text with a
+// 64-bit long, whatever the width of long here: white space, one sign and
+// digits, and nothing after them; a number beyond 64 bits is clamped to
+// INT64_MAX or INT64_MIN, and only its low 32 bits are kept.
 // An empty rest also ends there, as 0.  no_code for any other text.  The
 // text is scanned up to its NUL; `length` only tells whether the prefix
 // fits, the bytes known to be there.
@@ -612,16 +621,16 @@ constexpr Code no_code = Code{INT_MIN} - 1;
     // Without a digit strtol consumes nothing, and the rest is not empty.
     if (!is_digit(*digits))
         return no_code;
-    // As many digits as long's digits10 always fit (18 where long has 64
-    // bits); past them the magnitude is clamped.
+    // Eighteen digits always fit; past them the magnitude is clamped.
     const bool negative = sign == '-';
-    const std::uint64_t limit = negative ? std::uint64_t{LONG_MAX} + 1 : std::uint64_t{LONG_MAX};
+    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t limit = negative ? max + 1 : max;
     std::uint64_t magnitude = 0;
     const char *end = digits;
     for (; is_digit(*end); ++end) {
         const auto digit = static_cast<std::uint64_t>(*end - '0');
-        const bool fits =
-            end - digits < std::numeric_limits<long>::digits10 || magnitude <= (limit - digit) / 10;
+        const bool fits = end - digits < std::numeric_limits<std::int64_t>::digits10 ||
+                          magnitude <= (limit - digit) / 10;
         magnitude = fits ? magnitude * 10 + digit : limit;
     }
     if (*end != '\0')
@@ -800,10 +809,7 @@ template <typename Give>
 template <typename Give>
 [[gnu::noinline]] int long_form_step(const char *text, std::size_t length, Give give)
 {
-    // 9 to 16 digits: no clamping where long holds them, and the low 32 bits
-    // of the number; where it does not, strtol's clamping.
-    if constexpr (LONG_MAX < 9999999999999999)
-        return strtol_step(text, length, give);
+    // 9 to 16 digits: no clamping, and the low 32 bits of the number.
     const WrittenDigits written = written_digits(text, length);
     if (written.count - 9 >= 8)
         return strtol_step(text, length, give);

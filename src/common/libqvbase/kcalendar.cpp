@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -59,8 +60,15 @@ extern "C" time_t K_timegm(struct tm *fields)
     const std::int64_t days = qvcalendar::days_from_civil(year, month + 1, 1) + fields->tm_mday - 1;
     const std::int64_t seconds = days * seconds_per_day + std::int64_t{fields->tm_hour} * 3600 +
                                  std::int64_t{fields->tm_min} * 60 + fields->tm_sec;
+    // Where time_t has 32 bits, a time it cannot hold fails as the C
+    // library's timegm fails on it, the fields left as they were.
+    bool fits = true;
+    if constexpr (sizeof(time_t) < sizeof(std::int64_t)) {
+        fits = seconds >= std::numeric_limits<time_t>::min() &&
+               seconds <= std::numeric_limits<time_t>::max();
+    }
     struct tm normalised = {};
-    if (!break_down(seconds, &normalised)) {
+    if (!fits || !break_down(seconds, &normalised)) {
         errno = EOVERFLOW;
         return -1;
     }

@@ -67,6 +67,7 @@ using qvhash::listed_once;
 using qvhash::make_name_table;
 using qvhash::name_bound;
 using qvhash::name_set;
+using qvhash::narrow;
 using qvhash::no_code;
 using qvhash::no_reserved;
 using qvhash::no_slot;
@@ -910,15 +911,30 @@ Fraction scan_fraction(const char *text)
         microseconds = microseconds * 10 + (*digit - '0');
         ++position;
     }
-    if (position < fraction_digits_max)
-        microseconds *= lpower(10, static_cast<std::uint16_t>(fraction_digits_max - position));
+    if (position < fraction_digits_max) {
+        microseconds *=
+            narrow<long>(lpower(10, static_cast<std::uint16_t>(fraction_digits_max - position)));
+    }
     return {static_cast<std::size_t>(end - text), microseconds};
+}
+
+// Whether the seconds of a reading fit in time_t: always where it has 64
+// bits; where it has 32, a time past 2038-01-19 03:14:07 UTC or before
+// 1901-12-13 20:45:52 UTC does not, and its reading fails rather than wrap.
+constexpr bool fits_time_t(std::int64_t seconds)
+{
+    if constexpr (sizeof(time_t) >= sizeof(std::int64_t)) {
+        return true;
+    } else {
+        return seconds >= std::numeric_limits<time_t>::min() &&
+               seconds <= std::numeric_limits<time_t>::max();
+    }
 }
 
 // The reading of any text: sscanf's fields, the fraction, the suffix and the
 // day count of the fields, carried as timegm carries them.  *tv is {0, 0}
-// on failure.  Out of line, so that its stack-protected frame is set up
-// only for the texts that the usual path declines.
+// on failure, also for seconds that do not fit in time_t.  Out of line, so that its stack-protected
+// frame is set up only for the texts that the usual path declines.
 [[gnu::noinline]] struct timeval *read_general(const char *text, struct timeval *tv)
 {
     tv->tv_sec = 0;
@@ -938,8 +954,12 @@ Fraction scan_fraction(const char *text)
         return nullptr;
 
     const auto [year, month, day, hour, minute, second] = numbers;
-    tv->tv_sec = (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
-                 std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    const std::int64_t seconds =
+        (qvcalendar::days_to_month(year, month) + day - 1) * seconds_per_day +
+        std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    if (!fits_time_t(seconds))
+        return nullptr;
+    tv->tv_sec = narrow<time_t>(seconds);
     tv->tv_usec = fraction.microseconds;
     return tv;
 }
@@ -1029,7 +1049,12 @@ struct timeval *json_timeval_value(const json_t *json, struct timeval *tv)
         return nullptr;
     qvtimestamp::Reading usual;
     if (text != nullptr && qvtimestamp::read_usual(text, json_string_length(json), &usual)) {
-        tv->tv_sec = usual.seconds;
+        if (!fits_time_t(usual.seconds)) {
+            tv->tv_sec = 0;
+            tv->tv_usec = 0;
+            return nullptr;
+        }
+        tv->tv_sec = narrow<time_t>(usual.seconds);
         tv->tv_usec = usual.microseconds;
         return tv;
     }
@@ -1050,7 +1075,7 @@ time_t json_time_t_value(const json_t *json)
     const char *const text = json_string_value(json);
     qvtimestamp::Reading usual;
     if (text != nullptr && qvtimestamp::read_usual(text, json_string_length(json), &usual))
-        return usual.seconds;
+        return fits_time_t(usual.seconds) ? narrow<time_t>(usual.seconds) : -1;
     return read_general_seconds(text);
 }
 

@@ -23,10 +23,13 @@
  * Reading a text, json_<kind>_value and json_<kind>_parse try in turn:
  *   1. the kind's reserved names, where it has any;
  *   2. the unknown-value form: "UnknownValue " and a number that takes the
- *      whole rest of the text as strtol reads it in base 10 (white space
- *      and one sign before the digits, nothing after them); a number beyond
- *      int keeps its low 32 bits (beyond long, after strtol's clamping),
- *      and "UnknownValue " alone is 0;
+ *      whole rest of the text as strtol reads it in base 10 where long has
+ *      64 bits (white space and one sign before the digits, nothing after
+ *      them), the same on every machine whatever the width of its long: a
+ *      number beyond 64 bits is clamped to INT64_MIN or INT64_MAX, then a
+ *      number beyond int keeps its low 32 bits ("UnknownValue 4294967297"
+ *      is 1, "UnknownValue 99999999999999999999" is -1), and
+ *      "UnknownValue " alone is 0;
  *   3. the names of the kind's table, compared byte for byte;
  *   4. else json_<kind>_value returns the kind's fallback and
  *      json_<kind>_parse fails.
@@ -76,10 +79,33 @@
  * QVJSON_VERSION_HEX (0xMMmmpp) and QVJSON_VERSION_STRING ("MAJOR.MINOR.PATCH"). */
 #include "qvjson_version.h"
 
+/* QVJSON_TIME_BITS: the width of time_t that the library was built with. */
+#include "qvjson_time.h"
+
 #include <jansson.h>
+#include <limits.h>
 #include <stddef.h>
 #include <sys/time.h>
 #include <time.h>
+
+/* The times cross the interface as time_t and struct timeval, so a caller
+ * must have the library's time_t: on a 32-bit machine both are built with a
+ * 32-bit one, or both with glibc's 64-bit one (-D_FILE_OFFSET_BITS=64
+ * -D_TIME_BITS=64, which the library's pkg-config file and CMake package
+ * pass on; see qvjson_timestamp(3)).  Another width fails to compile here,
+ * by name where the C library tells its width to the preprocessor, else by
+ * the array's. */
+#if defined(__GLIBC__) && defined(__TIMESIZE)
+#  if __TIMESIZE == 64 || (defined(__USE_TIME_BITS64) && __USE_TIME_BITS64)
+#    if QVJSON_TIME_BITS != 64
+#      error "time_t has 64 bits here, 32 in libqvjson: build without -D_TIME_BITS=64"
+#    endif
+#  elif QVJSON_TIME_BITS != 32
+#    error "time_t has 32 bits here, 64 in libqvjson: build with pkg-config --cflags qvjson"
+#  endif
+#endif
+typedef char qvjson_time_t_must_have_the_width_libqvjson_was_built_with
+    [sizeof(time_t) * CHAR_BIT == QVJSON_TIME_BITS ? 1 : -1];
 
 #if defined(_WIN32)
 #  if defined(QVJSONLIB_BUILD_DLL)
@@ -246,6 +272,12 @@ QVJSON_API json_t *json_ec_status(int status) QVJSON_WARN_UNUSED;
  * negative fractions only -0 reads.
  * json_time_t_value(json): the seconds of the text; -1 when reading fails,
  * which is also the value of "1969-12-31 23:59:59 UTC".
+ *
+ * Where time_t has 32 bits (QVJSON_TIME_BITS 32: i386, and armhf unless
+ * built for 64), both readers take only the times it holds, 1901-12-13
+ * 20:45:52 to 2038-01-19 03:14:07 UTC, and fail on the text of any other
+ * time as on a text that does not read (NULL with {0, 0}, and -1): a time
+ * is never wrapped.  The writers write every time_t.
  * ------------------------------------------------------------------------ */
 
 QVJSON_API json_t *json_timeval(const struct timeval *tv, size_t precision) QVJSON_WARN_UNUSED;
