@@ -1781,3 +1781,73 @@ time_t json_time_t_value(const json_t *json)
         return usual.seconds;
     return read_general_seconds(text);
 }
+
+/* ---- Records (since 1.3) -------------------------------------------------- */
+
+qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t count,
+                                      qvjson_map_error *error)
+{
+    static_cast<void>(sources);
+    static_cast<void>(count);
+    if (error != nullptr) {
+        *error = qvjson_map_error{};
+        error->code = QVJSON_MAP_ENOMEM;
+    }
+    return nullptr;
+}
+
+void qvjson_map_free(qvjson_record_map *map)
+{
+    static_cast<void>(map);
+}
+
+size_t qvjson_map_size(const qvjson_record_map *map)
+{
+    static_cast<void>(map);
+    return 0;
+}
+
+int qvjson_map_entry(const qvjson_record_map *map, size_t i, qvjson_map_entry_info *info)
+{
+    static_cast<void>(map);
+    static_cast<void>(i);
+    static_cast<void>(info);
+    return -1;
+}
+
+const char *qvjson_category_name(int category)
+{
+    static_cast<void>(category);
+    return nullptr;
+}
+
+int qvjson_record(const qvjson_record_map *map, const qvjson_record_options *options,
+                  const char *line, size_t length, qvjson_buffer *out, qvjson_finding_fn on_finding,
+                  void *context, unsigned char *matched, qvjson_record_stats *stats)
+{
+    static_cast<void>(map), static_cast<void>(options), static_cast<void>(line);
+    static_cast<void>(length), static_cast<void>(out), static_cast<void>(on_finding);
+    static_cast<void>(context), static_cast<void>(matched), static_cast<void>(stats);
+    return QVJSON_RECORD_EINVAL;
+}
+
+int qvjson_record_value(const qvjson_record_map *map, size_t entry,
+                        const qvjson_record_options *options, const char *pointer,
+                        size_t pointer_length, const char *text, size_t length, qvjson_buffer *out,
+                        qvjson_finding_fn on_finding, void *context, qvjson_record_stats *stats)
+{
+    static_cast<void>(map), static_cast<void>(entry), static_cast<void>(options);
+    static_cast<void>(pointer), static_cast<void>(pointer_length), static_cast<void>(text);
+    static_cast<void>(length), static_cast<void>(out), static_cast<void>(on_finding);
+    static_cast<void>(context), static_cast<void>(stats);
+    return QVJSON_RECORD_EINVAL;
+}
+
+int qvjson_record_too_long(const char *start, size_t held, size_t length, size_t line_max,
+                           qvjson_finding_fn on_finding, void *context, qvjson_record_stats *stats)
+{
+    static_cast<void>(start), static_cast<void>(held), static_cast<void>(length);
+    static_cast<void>(line_max), static_cast<void>(on_finding), static_cast<void>(context);
+    static_cast<void>(stats);
+    return QVJSON_RECORD_EINVAL;
+}
