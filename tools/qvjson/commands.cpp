@@ -610,7 +610,7 @@ const std::vector<Command> &commands()
          "--strict.\n",
          false,
          {&encode_option, &decode_option, &field_option, &map_option, &precision_option,
-          &require_option, &strict_option},
+          &require_option, &strict_option, &compact_option},
          run_record},
         {"validate",
          "",

@@ -103,6 +103,11 @@ const Option require_option = {"--require", "", "",
                                "lacks, or holds as null, counts as a bad one",
                                set_listed};
 
+const Option compact_option = {"--compact", "", "",
+                               "write each record as 1.2 did: jansson's compact text,\n"
+                               "every number respelled and every blank dropped",
+                               set_listed};
+
 std::vector<const Option *> options_of(const Command &command)
 {
     std::vector<const Option *> options = command.options;
