@@ -14,6 +14,7 @@
  * finding has them.  Exit status 0, 1 for a finding that is not a warning,
  * 2 for trouble (a map refused: its message on standard error).
  */
+#define _POSIX_C_SOURCE 200809L
 #include "qvjson.h"
 
 #include <jansson.h>
@@ -21,6 +22,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/types.h>
 
 struct context {
     size_t line;
