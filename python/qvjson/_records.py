@@ -207,7 +207,9 @@ class FieldMap:
             self._map = _RecordMap(sources)
         except ValueError as error:
             message, _code, source, _other = error.args
-            where = names[source] + ": " if 0 <= source < len(names) and names[source].startswith("map file") else ""
+            # A map file or a PATH=KIND text is named; a pair's PATH is in the message.
+            named = 0 <= source < len(names) and not names[source].startswith("PATH")
+            where = names[source] + ": " if named else ""
             raise Error(where + message) from None
         entries = []
         self._warnings: list[str] = []
