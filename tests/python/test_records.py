@@ -65,7 +65,7 @@ line = re.compile(r"qvjson: -:1: (.*?): (warning: )?(.*)")
 
 def by_tool(
     record: dict[str, Any], options: list[str], field_options: list[str]
-) -> tuple[Any, list[qvjson.Finding], list[qvjson.Finding], int]:
+) -> tuple[Any, list[tuple[str, str]], list[tuple[str, str]], int]:
     run = subprocess.run(
         [tool(), "record", *options, *field_options],
         input=json.dumps(record) + "\n",
@@ -78,9 +78,9 @@ def by_tool(
         assert match, message
         path, warning, text = match.groups()
         if warning:
-            warnings.append(qvjson.Finding(path, "warning: " + text))
+            warnings.append((path, "warning: " + text))
         else:
-            findings.append(qvjson.Finding(path, text))
+            findings.append((path, text))
     return json.loads(run.stdout), findings, warnings, run.returncode
 
 
@@ -113,8 +113,8 @@ def expect_as_the_tool(
     assert same(got.record, converted), (got.record, converted)
     assert status == (0 if got.ok else 1)
     if needs_no_escape(record):
-        assert got.findings == findings
-        assert got.warnings == warnings
+        assert [(f.path, f.message) for f in got.findings] == findings
+        assert [(w.path, w.message) for w in got.warnings] == warnings
     else:
         assert [f.path for f in got.findings] == [f.path for f in findings]
         assert [w.path for w in got.warnings] == [w.path for w in warnings]
@@ -214,8 +214,9 @@ def test_usage_errors_as_the_tool(mapping: dict[str, str]) -> None:
     try:
         qvjson.FieldMap(mapping)
         refused = None
-    except ValueError as error:
+    except qvjson.Error as error:
         refused = str(error)
+        assert "--field" not in refused and "--map" not in refused
     options = [f"--field={path}={kind}" for path, kind in mapping.items()]
     if any("\0" in option for option in options):
         assert refused is not None and "NUL" in refused  # no argument holds a NUL
@@ -225,32 +226,28 @@ def test_usage_errors_as_the_tool(mapping: dict[str, str]) -> None:
     if refused is None:
         assert run.returncode == 0, run.stderr
     else:
+        # The library's words, after the tool's name for the source.
         assert run.returncode == 2
-        assert run.stderr.splitlines()[0] == "qvjson: " + refused
+        assert run.stderr.splitlines()[0].endswith(": " + refused), (run.stderr, refused)
 
 
-# ---- The compiled module's members and the package's own rules
+# ---- The answers a FieldMap keeps
 
 
 @pytest.mark.parametrize("encode", [True, False])
-@pytest.mark.parametrize("precision", [None, 0, 3, 6, 9])
 @given(value=scalars)
-def test_the_compiled_members_convert_as_the_rules_do(
-    encode: bool, precision: int | None, value: object
-) -> None:
-    # Each member the compiled module converts, the package's rules convert
-    # alike, without a finding or a warning; the others they convert or
-    # report themselves.
-    from qvjson import _records
-
-    plans = _records._plans(fields, encode, precision)
-    for plan in plans:
-        fast = plan.fast(value, plan.argument)
-        if fast is None or fast is _records._KEEP:
-            continue
-        outcomes = _records._Outcomes(strict=True)
-        assert same(plan.slow(value, "/x", outcomes), fast), (plan.tokens, value)
-        assert outcomes.findings == [] and outcomes.warnings == []
+def test_kept_answers_are_the_library_s(encode: bool, value: object) -> None:
+    # A FieldMap keeps the library's answers for short values that convert
+    # without a word: asked again, and asked of a map that has kept none,
+    # the answer is the same.
+    record = {"state": value, "end": value, "job_type": value}
+    convert = qvjson.encode_record if encode else qvjson.decode_record
+    first = convert(record, fields)
+    again = convert(record, fields)
+    fresh = convert(record, qvjson.FieldMap(FIELDS))
+    assert same(first.record, again.record) and same(first.record, fresh.record)
+    assert first.findings == again.findings == fresh.findings
+    assert first.warnings == again.warnings == fresh.warnings
 
 
 # ---- What the tool cannot take
@@ -259,15 +256,22 @@ def test_the_compiled_members_convert_as_the_rules_do(
 @pytest.mark.parametrize(
     "value, finding",
     [
-        (math.nan, "nan.0 is outside the range of time_t"),
-        (math.inf, "inf.0 is outside the range of time_t"),
-        (2**70, "1180591620717411303424 is outside the range of time_t"),
-        ((1, 2), "a tuple is not a time in seconds (a JSON number)"),
+        (math.nan, "not-json"),
+        (math.inf, "not-json"),
+        (-math.inf, "not-json"),
+        ((1, 2), "not-json"),
+        ({1, 2}, "not-json"),
+        (b"1", "not-json"),
+        (2**70, "out-of-range"),
     ],
 )
 def test_times_the_tool_cannot_take(value: object, finding: str) -> None:
     got = qvjson.encode_record({"end": value}, fields)
-    assert got.findings == [qvjson.Finding("/end", finding)] and got.record == {"end": value}
+    assert [(f.path, f.category) for f in got.findings] == [("/end", finding)]
+    assert got.record == {"end": value}
+    if finding == "not-json":
+        # Said as what it is, not as a number out of range.
+        assert "not a JSON value" in got.findings[0].message and "time_t" not in got.findings[0].message
 
 
 @pytest.mark.skipif(
@@ -292,7 +296,9 @@ def test_a_zone_with_leap_seconds_changes_nothing(monkeypatch: pytest.MonkeyPatc
 def test_int_subclasses_and_enums_encode_as_codes() -> None:
     got = qvjson.encode_record({"state": qvjson.JobState.Done, "job_type": True}, fields)
     assert got.record == {"state": "Done", "job_type": True}
-    assert got.findings == [qvjson.Finding("/job_type", "true is not a code (an integer within int)")]
+    assert [(f.path, f.message) for f in got.findings] == [
+        ("/job_type", "true is not a code (an integer within int)")
+    ]
 
 
 def test_the_record_given_is_left_as_it_was() -> None:
@@ -312,11 +318,11 @@ def test_the_record_given_is_left_as_it_was() -> None:
     "call, error",
     [
         (lambda: qvjson.encode_record([], fields), TypeError),  # type: ignore[arg-type]
-        (lambda: qvjson.encode_record({}, fields, precision=-1), ValueError),
-        (lambda: qvjson.FieldMap({}), ValueError),
+        (lambda: qvjson.encode_record({}, fields, precision=-1), qvjson.Error),
+        (lambda: qvjson.FieldMap({}), qvjson.Error),
         (lambda: qvjson.FieldMap({"a": 1}), TypeError),  # type: ignore[dict-item]
-        (lambda: qvjson.FieldMap.load(fields=["no equals sign"]), ValueError),
-        (lambda: qvjson.FieldMap.load("/no such directory/map.json"), ValueError),
+        (lambda: qvjson.FieldMap.load(fields=["no equals sign"]), qvjson.Error),
+        (lambda: qvjson.FieldMap.load("/no such directory/map.json"), FileNotFoundError),
     ],
 )
 def test_what_the_functions_refuse(call: Any, error: type[Exception]) -> None:
@@ -341,3 +347,102 @@ def test_map_files_that_are_not_one(tmp_path: Path, text: str, error: str) -> No
     run = subprocess.run([tool(), "record", "--encode", "--map", str(map_file)], input="",
                          capture_output=True)  # fmt: skip
     assert run.returncode == 2
+
+
+# ---- Errors in the user's words (each a clear exception of the right type)
+
+
+@pytest.mark.parametrize(
+    "call, error, words",
+    [
+        (lambda: qvjson.FieldMap({"a": 3}), TypeError, "the KIND of 'a' is a str"),
+        (lambda: qvjson.FieldMap(["a=job_state"]), TypeError, "FieldMap.load(fields="),
+        (lambda: qvjson.FieldMap({None: "time"}), TypeError, "a PATH is a str, not NoneType"),
+        (lambda: qvjson.FieldMap({"a": {"kind": "time", "require": 1}}), TypeError, "require is a bool"),
+        (lambda: qvjson.encode_record({}, {"a": "time"}), TypeError, "qvjson.FieldMap({'a': 'time'})"),
+        (lambda: qvjson.decode_record({}, None), TypeError, "fields is a FieldMap"),
+        (lambda: qvjson.encode_record({}, fields, precision="3"), TypeError, "precision is an int"),
+        (lambda: qvjson.encode_record({}, fields, precision=1.0), TypeError, "precision is an int"),
+        (lambda: qvjson.encode_record({}, fields, precision=True), TypeError, "precision is an int"),
+        (lambda: qvjson.FieldMap({"a": "times"}), qvjson.Error, 'unknown KIND "times"'),
+        (lambda: qvjson.encode_text(b"{}\n{}", fields), qvjson.Error, "a line feed before its end"),
+        (lambda: qvjson.encode_text(17, fields), TypeError, "a line is a str or bytes"),
+    ],
+)  # type: ignore[misc]
+def test_errors_say_what_to_do(call: Any, error: type[Exception], words: str) -> None:
+    with pytest.raises(error) as raised:
+        call()
+    assert words in str(raised.value)
+    # The package's words, not the tool's options.
+    assert "--field" not in str(raised.value) and "--map" not in str(raised.value)
+
+
+def test_map_files_as_users_have_them(tmp_path: Path) -> None:
+    deep = tmp_path / "deep.json"
+    deep.write_text('{"a": ' * 100000 + '"time"' + "}" * 100000)
+    with pytest.raises(qvjson.Error, match=re.escape(f'map file "{deep}"')):
+        qvjson.FieldMap.load(deep)
+    latin = tmp_path / "latin.json"
+    latin.write_bytes(b'{"\xe9t\xe9": "time"}')
+    with pytest.raises(qvjson.Error, match=re.escape(f'map file "{latin}"')):
+        qvjson.FieldMap.load(latin)
+    with pytest.raises(FileNotFoundError):
+        qvjson.FieldMap.load(tmp_path / "missing.json")
+    with pytest.raises(IsADirectoryError):
+        qvjson.FieldMap.load(tmp_path)
+
+
+def test_every_precision_above_six_is_six() -> None:
+    # No answer or plan is kept per precision: any number of them cost
+    # nothing beyond the answers' bound.
+    record = {"end": 1370088000.25}
+    six = qvjson.encode_record(record, fields, precision=6).record
+    for precision in (7, 100, 10**6, 2**70):
+        assert qvjson.encode_record(record, fields, precision=precision).record == six
+    assert len(fields._answers) <= qvjson._records._ANSWERS_MAX
+
+
+# ---- Bugs of the package's own copy of the rules, gone with the copy
+
+
+@pytest.mark.parametrize("text", ["2013-06-00 00:00:00 UTC", "2013-06--1 00:00:00 UTC", "2013-00-00 00:00:00 UTC"])
+def test_a_day_of_zero_or_below_converts_with_its_warning(text: str) -> None:
+    got = qvjson.decode_record({"end": text}, fields)
+    line = qvjson.decode_text(json.dumps({"end": text}), fields)
+    assert json.loads(line.text) == got.record
+    assert [(w.path, w.message, w.category) for w in got.warnings] == [
+        (w.path, w.message, w.category) for w in line.warnings
+    ]
+    if qvjson.parse_time(text) is not None:
+        assert got.ok and isinstance(got.record["end"], int)
+
+
+def test_the_low_bits_warning_speaks_of_no_clamp() -> None:
+    got = qvjson.decode_record({"state": "UnknownValue 4294967297"}, fields)
+    assert got.record == {"state": 1}
+    assert [w.category for w in got.warnings] == ["low-bits"]
+    assert "clamp" not in got.warnings[0].message
+
+
+def test_decoded_times_do_not_follow_the_locale() -> None:
+    # A subprocess, as setlocale is the whole process's.
+    script = (
+        "import locale, qvjson\n"
+        "for name in ('de_DE.UTF-8', 'fr_FR.UTF-8', 'C.UTF-8'):\n"
+        "    try:\n"
+        "        locale.setlocale(locale.LC_ALL, name)\n"
+        "    except locale.Error:\n"
+        "        continue\n"
+        "    m = qvjson.FieldMap({'t': 'time'})\n"
+        "    print(qvjson.decode_record({'t': '1697-10-17 11:03:28.5 UTC'}, m).record['t'])\n"
+        "    print(qvjson.decode_text('{\"t\":\"2013-06-01 12:00:00.1 UTC\"}', m).text)\n"
+    )
+    import os
+    import sys
+
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         env=dict(os.environ, LC_ALL="C"), check=True)  # fmt: skip
+    lines = run.stdout.splitlines()
+    assert lines and all(
+        line in ("-8589934591.5", '{"t":1370088000.1}') for line in lines
+    ), lines
