@@ -94,11 +94,27 @@ TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
          "\n",
          {},
          0},
-        // Member order kept, blanks dropped, reals as jansson writes them.
+        // Every byte but the named value's as it came in: member order,
+        // blanks, escapes, the spelling of numbers, integers of any size.
         {job_map("--encode"),
+         R"({ "z" : 0.1, "job_type" : 99, "a" : [1e2, -0, 1.5, 9223372036854775807, 1E+22], "t" : "\u00e9\/" ,"n":18446744073709551616,"r":1e400})"
+         "\n",
+         R"({ "z" : 0.1, "job_type" : "UnknownValue 99", "a" : [1e2, -0, 1.5, 9223372036854775807, 1E+22], "t" : "\u00e9\/" ,"n":18446744073709551616,"r":1e400})"
+         "\n",
+         {},
+         0},
+        // --compact: as 1.2 wrote records, jansson's compact text.
+        {with(job_map("--encode"), {"--compact"}),
          R"({ "z" : 0.1, "job_type" : 99, "a" : [1e2, -0, 1.5, 9223372036854775807], "t" : "\u00e9\/" })"
          "\n",
          R"({"z":0.10000000000000001,"job_type":"UnknownValue 99","a":[100.0,0,1.5,9223372036854775807],"t":"é/"})"
+         "\n",
+         {},
+         0},
+        {with(job_map("--decode"), {"--compact"}),
+         R"({"job_type" : "Backup", "x" : 1E+22})"
+         "\n",
+         R"({"job_type":0,"x":1e22})"
          "\n",
          {},
          0},
@@ -510,7 +526,7 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
 
 /* ---- Memory ---------------------------------------------------------------- */
 
-// A line far beyond the record limit is passed over without being kept: it
+// A line far beyond the record limit goes through without being kept: it
 // adds nothing to the memory of a run without it.  A record at the limit
 // takes memory bounded by it (without a sanitizer, whose shadow memory
 // grows with what the tool allocates).
@@ -548,6 +564,43 @@ TEST(Record, MemoryStaysBoundedOnAHugeLine)
         if (!sanitized) {
             EXPECT_LT(limit.max_resident_kib, small.max_resident_kib + 96L * 1024)
                 << "a short record: " << small.max_resident_kib << " KiB";
+        }
+    }
+}
+
+// A line longer than a record may be goes through record as it was, byte
+// for byte, with its finding: never dropped, never written empty.  A
+// carriage return before its line feed (or the input's end) is dropped as
+// from every line; the ones within it, some of them at the end of a block
+// of input, are kept.
+TEST(Record, ALongLineGoesThroughAsItWas)
+{
+    for (const std::size_t length : {(std::size_t{1} << 20U) + 1, (std::size_t{3} << 20U) + 17}) {
+        for (const std::string unit : {"q", "q\r"}) {
+            for (const std::string &end : {"\n", "\r\n", ""}) {
+                SCOPED_TRACE(std::to_string(length) + " bytes of " + std::to_string(unit.size()) +
+                             "-byte units, then " + std::to_string(end.size()) + " bytes");
+                std::string line = "{\"a\":\"";
+                while (line.size() < length)
+                    line += unit;
+                line += "\"}";
+                const std::string next = end.empty() ? "" : "{\"a\":1}\n";
+                const std::string expected =
+                    line + "\n" + (end.empty() ? "" : "{\"a\":\"Archive\"}\n");
+                const std::string input = line + end + next;
+                const qvtest::Run run =
+                    qvjson({"record", "--encode", "--field", "a=job_type"}, input);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_TRUE(run.out == expected) << "the line did not go through as it was";
+                EXPECT_NE(run.err.find("qvjson: -:1: "), std::string::npos)
+                    << run.err.substr(0, 400);
+                EXPECT_NE(run.err.find("1048576"), std::string::npos) << run.err.substr(0, 400);
+                const qvtest::Run valid =
+                    qvjson({"validate", "--json", "--field", "a=job_type"}, input);
+                EXPECT_EQ(valid.status, 1);
+                EXPECT_NE(valid.out.find("\"category\":\"too-long\""), std::string::npos)
+                    << valid.out.substr(0, 400);
+            }
         }
     }
 }
