@@ -577,7 +577,7 @@ TEST(Record, ALongLineGoesThroughAsItWas)
 {
     for (const std::size_t length : {(std::size_t{1} << 20U) + 1, (std::size_t{3} << 20U) + 17}) {
         for (const std::string unit : {"q", "q\r"}) {
-            for (const std::string &end : {"\n", "\r\n", ""}) {
+            for (const std::string end : {"\n", "\r\n", ""}) {
                 SCOPED_TRACE(std::to_string(length) + " bytes of " + std::to_string(unit.size()) +
                              "-byte units, then " + std::to_string(end.size()) + " bytes");
                 std::string line = "{\"a\":\"";
