@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The compiled part of qvjson, for type checkers; mypy's stubtest holds it
 # to the module.
-from typing import Sequence, SupportsIndex, TypeVar, final
+from typing import Any, Sequence, SupportsIndex, TypeVar, final
 
 _K = TypeVar("_K", bound=Kind)
-_T = TypeVar("_T", str, bytes)
 
 __version__: str
 class Kind:
@@ -51,9 +50,10 @@ class _RecordMap:
         cls, sources: Sequence[tuple[int, str | bytes, str | bytes | None, int]]
     ) -> _RecordMap: ...
     def entries(self) -> tuple[tuple[str, str, int, int, str | None], ...]: ...
+    # The text is of the line's type, None where validating.
     def record(
-        self, line: _T, mode: int, flags: int, precision: int, /
-    ) -> tuple[_T | None, list[_Row] | tuple[()]]: ...
+        self, line: str | bytes, mode: int, flags: int, precision: int, /
+    ) -> tuple[Any, list[_Row] | tuple[()]]: ...
     def value(
         self, entry: int, mode: int, flags: int, precision: int, pointer: str, text: str | None, /
     ) -> tuple[str | None, list[_Row] | tuple[()]]: ...

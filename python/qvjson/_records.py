@@ -11,7 +11,7 @@ from __future__ import annotations
 import json
 import math
 import os
-from typing import IO, Any, Iterable, Iterator, Mapping, NamedTuple, Union
+from typing import IO, Any, Iterable, Iterator, Mapping, NamedTuple, Sequence, Union
 
 from ._errors import Error
 from ._qvjson import (
@@ -162,7 +162,7 @@ def _array_index(token: str) -> int | None:
 
 
 class _Entry(NamedTuple):
-    index: int
+    number: int
     path: str
     kind: str
     tokens: tuple[str, ...]
@@ -200,7 +200,7 @@ class FieldMap:
             names.append(f"PATH {json.dumps(item[0], ensure_ascii=False)}")
         self._compile(sources, names)
 
-    def _compile(self, sources: list[tuple[int, Text, str | None, int]], names: list[str]) -> None:
+    def _compile(self, sources: Sequence[tuple[int, Text, str | None, int]], names: list[str]) -> None:
         if not sources:
             raise Error("no field map: give at least one PATH and its KIND")
         try:
@@ -376,7 +376,8 @@ def _convert_lines(lines: Iterable[Text], fields: FieldMap, mode: int, flags: in
         if type(line) is str and not line.endswith("\r\n") and "\n" not in line[:-1]:
             # The common line, straight: no carriage return, at most a
             # line feed at its end.
-            body, end = (line[:-1], "\n") if line[-1:] == "\n" else (line, "")
+            body: Text = line[:-1] if line[-1:] == "\n" else line
+            end: Text = "\n" if line[-1:] == "\n" else ""
         else:
             body, end = _line(line)
         text, rows = record(body, mode, flags, digits)
@@ -475,7 +476,7 @@ class _Run:
         cached = (kind is int or kind is float or (kind is str and len(value) <= _KEPT_TEXT_MAX))  # type: ignore[arg-type]
         answers = self.fields._answers
         if cached:
-            key = (entry.index, self.mode, self.flags, self.precision, kind, value)
+            key = (entry.number, self.mode, self.flags, self.precision, kind, value)
             answer = answers.get(key, _ABSENT)
             if answer is not _ABSENT:
                 return answer
@@ -486,7 +487,7 @@ class _Run:
                 "finite float, bool, None, list and dict", "not-json",
             ))  # fmt: skip
             return _KEEP
-        converted, rows = self.fields._map.value(entry.index, self.mode, self.flags, self.precision, pointer, text)
+        converted, rows = self.fields._map.value(entry.number, self.mode, self.flags, self.precision, pointer, text)
         result = _KEEP if converted is None else _python_value(converted)
         if rows:
             findings, warnings = _split(rows)
@@ -502,7 +503,7 @@ class _Run:
         """A member that is absent or null: a finding where it is required."""
         if self.require or entry.required:
             _, rows = self.fields._map.value(
-                entry.index, self.mode, self.flags, self.precision, pointer, "null" if null else None
+                entry.number, self.mode, self.flags, self.precision, pointer, "null" if null else None
             )
             findings, warnings = _split(rows)
             self.findings += findings
@@ -579,7 +580,7 @@ def _convert(record: object, fields: object, mode: int, flags: int, precision: i
         new = run.value(entry, value, "/" + _escape(key))
         if new is not _KEEP:
             result[key] = new
-    made: Converted = tuple.__new__(Converted, (result, run.findings, run.warnings))
+    made: Converted = tuple.__new__(Converted, (result, run.findings, run.warnings))  # type: ignore[arg-type]
     return made
 
 
