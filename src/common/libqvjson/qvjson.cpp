@@ -24,14 +24,19 @@
 #include "qvbase.h"
 #include "qvcalendar.hpp"
 #include "qvdigits.hpp"
+#include "qvrecord.hpp"
 #include "qvjson_kinds.h"
 #include "qvtimestamp.hpp"
 
 #include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <limits>
 #include <type_traits>
@@ -573,9 +578,12 @@ constexpr DigitPairs digit_pairs = [] {
 // The unknown-value form of code, as snprintf's "UnknownValue %d" writes
 // it: the digits from the last, two at a time, then the sign and the prefix
 // in front of them.
-json_t *unknown_form(int code)
+constexpr std::size_t unknown_form_size = unknown_prefix_length + 11;  // "-2147483648": 11
+
+// The text of the unknown-value form into buffer, right-aligned: its first
+// character.
+const char *unknown_form_text(int code, char (&buffer)[unknown_form_size])
 {
-    char buffer[unknown_prefix_length + 11];  // "-2147483648" has 11 characters
     char *const end = buffer + sizeof buffer;
     char *text = end;
     unsigned magnitude = code < 0 ? 0U - static_cast<unsigned>(code) : static_cast<unsigned>(code);
@@ -593,7 +601,14 @@ json_t *unknown_form(int code)
         *--text = '-';
     text -= unknown_prefix_length;
     std::memcpy(text, unknown_prefix, unknown_prefix_length);
-    return ascii_string(text, static_cast<std::size_t>(end - text));
+    return text;
+}
+
+json_t *unknown_form(int code)
+{
+    char buffer[unknown_form_size];
+    const char *const text = unknown_form_text(code, buffer);
+    return ascii_string(text, static_cast<std::size_t>(buffer + sizeof buffer - text));
 }
 
 // The JSON string of a code: its reserved name, else its slot's name where
@@ -1700,21 +1715,24 @@ Fraction scan_fraction(const char *text)
 // The text that gmtime_r and snprintf's "%04d-%02d-%02d %02d:%02d:%02d",
 // ".%0<digits>ld" and " UTC" make, written digit by digit from the civil
 // date of the day count.
-json_t *json_timeval(const struct timeval *tv, size_t precision)
+namespace {
+
+constexpr std::size_t timestamp_size = 64;
+
+// The text of json_timeval into buffer: its length, 0 where the time has
+// none.
+std::size_t timestamp_text(const struct timeval *tv, size_t precision, char (&buffer)[timestamp_size])
 {
-    if (tv == nullptr)
-        return nullptr;
     const qvcalendar::DayAndSecond split = qvcalendar::split_seconds(tv->tv_sec);
     const std::uint32_t second_of_day = split.second;
     const qvcalendar::Civil civil = qvcalendar::civil_from_days(split.days);
     // gmtime_r refuses a year whose tm_year does not fit in an int, and the
     // year is printed as an int.
     if (civil.year < std::int64_t{INT_MIN} + 1900 || civil.year > INT_MAX)
-        return nullptr;
+        return 0;
     if (tv->tv_usec < 0 || tv->tv_usec >= microseconds_per_second)
-        return nullptr;
+        return 0;
 
-    char buffer[64];
     char *out = write_year(buffer, civil.year);
     *out++ = '-';
     out = write_two_digits(out, civil.month);
@@ -1738,7 +1756,18 @@ json_t *json_timeval(const struct timeval *tv, size_t precision)
     }
     std::memcpy(out, " UTC", 4);
     out += 4;
-    return ascii_string(buffer, static_cast<std::size_t>(out - buffer));
+    return static_cast<std::size_t>(out - buffer);
+}
+
+}  // namespace
+
+json_t *json_timeval(const struct timeval *tv, size_t precision)
+{
+    if (tv == nullptr)
+        return nullptr;
+    char buffer[timestamp_size];
+    const std::size_t length = timestamp_text(tv, precision, buffer);
+    return length == 0 ? nullptr : ascii_string(buffer, length);
 }
 
 // The reading that sscanf's "%04d-%02d-%02d %02d:%02d:%02d%n" and ".%ld%n",
@@ -1782,53 +1811,2218 @@ time_t json_time_t_value(const json_t *json)
     return read_general_seconds(text);
 }
 
-/* ---- Records (since 1.3) -------------------------------------------------- */
+/* ---- Records (since 1.3) --------------------------------------------------
+ * The field map is compiled into one block of memory: its entries, a trie
+ * of the PATHs' tokens (nodes, each child found by a hash of its parent and
+ * its token), the texts, and, where an entry is a status, the texts of the
+ * status messages.  A record is walked by qvrecord's scanner: the parts of
+ * it that no PATH reaches are only checked; where the trie follows, each
+ * named value is converted or checked, and the line is copied into the
+ * caller's buffer around the values that change. */
+
+namespace {
+
+using qvrecord::Fault;
+using qvrecord::Scan;
+using qvrecord::Text;
+
+constexpr std::uint32_t none = UINT32_MAX;
+
+// What a map entry holds: a kind of the registry (by its index), a time or
+// a status code.
+enum class Holds : std::uint8_t { kind, time, status };
+
+// The readers and writers of each kind of the registry, for the engine.
+struct Found {
+    Code *code;
+    int operator()(Code found) const
+    {
+        *code = found;
+        return 0;
+    }
+};
+
+constexpr std::size_t name_buffer_size = 96;  // a name of name_bound bytes and more
+
+struct KindOps {
+    const char *stem;
+    // The text json_<stem> writes for code, into buffer: its length.
+    std::size_t (*text)(int code, char *buffer);
+    // The code of a text (NUL at text[length], none before), no_code where none.
+    Code (*code)(const char *text, std::size_t length);
+};
+
+template <typename Table> std::size_t code_text(int code, const Table &table, char *buffer)
+{
+    for (const Reserved &entry : table.reserved) {
+        if (entry.code == code) {
+            std::memcpy(buffer, entry.name, entry.length);
+            return entry.length;
+        }
+    }
+    if (code >= 0 && static_cast<std::size_t>(code) < Table::slot_count) {
+        const std::uint8_t length = table.length[code];
+        if (length != 0 && length != no_slot) {
+            std::memcpy(buffer, table.names[code], length);
+            return length;
+        }
+    }
+    char form[unknown_form_size];
+    const char *const text = unknown_form_text(code, form);
+    const auto length = static_cast<std::size_t>(form + sizeof form - text);
+    std::memcpy(buffer, text, length);
+    return length;
+}
+
+template <typename Table> Code text_code(const char *text, std::size_t length, const Table &table)
+{
+    if (length == 0)
+        return no_code;
+    Code code = no_code;
+    static_cast<void>(read_text(text, length, table, Found{&code}));
+    return code;
+}
+
+#define QVJSON_KIND_OPS(stem, fallback)                                                            \
+  {#stem,                                                                                          \
+   [](int code, char *buffer) { return code_text(code, Names<RegistryKind::stem>::value, buffer); }, \
+   [](const char *text, std::size_t length) {                                                      \
+     return text_code(text, length, Names<RegistryKind::stem>::value);                             \
+   }},
+constexpr KindOps kind_ops[] = {QVJSON_KIND_LIST(QVJSON_KIND_OPS)};
+#undef QVJSON_KIND_OPS
+static_assert(std::size(kind_ops) == std::size(registry_stems));
+
+/* ---- The compiled map ------------------------------------------------------ */
+
+struct MapEntry {
+    const char *path;   // as given, NUL-terminated
+    std::size_t path_length;
+    const char *kind;   // the KIND's name, NUL-terminated
+    const char *warning;  // or nullptr
+    std::size_t source;
+    unsigned flags;
+    Holds holds;
+    std::uint32_t kind_index;  // for Holds::kind
+    std::uint32_t node;
+};
+
+struct Node {
+    const char *token;  // unescaped; not NUL-terminated
+    std::uint32_t token_length;
+    std::uint32_t parent;
+    std::uint32_t entry;        // none, or the entry that ends here
+    std::uint32_t first_child;  // in children
+    std::uint32_t child_count;
+    std::uint32_t star;         // the child "*", or none
+    std::uint32_t depth;        // tokens from the root
+    bool index;                 // the token is an array index
+    bool index_children;        // some child's token is an array index
+    bool required_below;        // an entry marked required ends here or below
+    std::uint64_t index_value;
+};
+
+// A status message and its code, in the map's table of them.
+struct StatusText {
+    const char *text;
+    std::size_t length;
+};
+
+}  // namespace
+
+struct qvjson_record_map {
+    std::size_t entry_count;
+    std::size_t node_count;
+    std::size_t hash_mask;
+    std::size_t status_count;
+    std::size_t status_mask;
+    std::size_t longest_token;
+    MapEntry *entries;
+    Node *nodes;
+    std::uint32_t *children;
+    std::uint32_t *hash;      // node ids, none where empty
+    std::uint32_t *status_hash;  // indices into statuses
+    StatusText *statuses;
+};
+
+namespace {
+
+constexpr std::size_t pointer_max = 4096;  // the longest pointer a finding names
+constexpr std::size_t set_max = 16;        // trie nodes that one member may meet at once
+constexpr std::size_t seen_max = 4096;     // named members of open objects
+constexpr std::size_t value_limit = 65536; // the longest named value
+
+// The statuses looked at: the base library has no list of its codes, only
+// the message of each, and the suite's codes lie well within these.
+constexpr int status_code_min = -65536;
+constexpr int status_code_max = 65535;
+
+std::uint64_t hash_bytes(const char *text, std::size_t length, std::uint64_t seed)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ (seed * 0x9E3779B97F4A7C15ULL);
+    for (std::size_t i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(text[i]);
+        h *= 0x100000001b3ULL;
+    }
+    return h ^ (h >> 29U);
+}
+
+// The child of parent with that token; none where it has none.
+std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, const char *token,
+                         std::size_t length)
+{
+    if (length > map.longest_token)
+        return none;
+    std::size_t slot = hash_bytes(token, length, parent) & map.hash_mask;
+    for (;;) {
+        const std::uint32_t id = map.hash[slot];
+        if (id == none)
+            return none;
+        const Node &node = map.nodes[id];
+        if (node.parent == parent && node.token_length == length &&
+            std::memcmp(node.token, token, length) == 0)
+            return id;
+        slot = (slot + 1) & map.hash_mask;
+    }
+}
+
+// One entry as the sources give it, before it is compiled.
+struct RawEntry {
+    const char *path;
+    std::size_t path_length;
+    const char *kind;
+    std::size_t kind_length;
+    unsigned flags;
+};
+
+void fail(qvjson_map_error *error, int code, std::size_t source, const char *message,
+          std::size_t other = 0)
+{
+    if (error == nullptr)
+        return;
+    error->code = code;
+    error->source = source;
+    error->other = other;
+    const std::size_t length = std::strlen(message);
+    const std::size_t kept = length < sizeof error->message ? length : sizeof error->message - 1;
+    std::memcpy(error->message, message, kept);
+    error->message[kept] = '\0';
+}
+
+// The marks at the end of a KIND: '!' required, '?' optional.
+void split_marks(const char *kind, std::size_t &length, unsigned &flags)
+{
+    while (length > 0 && (kind[length - 1] == '!' || kind[length - 1] == '?')) {
+        flags |= kind[length - 1] == '!' ? QVJSON_FIELD_REQUIRE : QVJSON_FIELD_OPTIONAL;
+        --length;
+    }
+}
+
+// A map text as jansson reads it, a byte-order mark at its start skipped;
+// nullptr with the error's message where it is not one object.
+json_t *load_map_text(const char *text, std::size_t length, Text<512> &why)
+{
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        text += 3;
+        length -= 3;
+    }
+    json_error_t error{};
+    json_t *const map = json_loadb(text, length, JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
+    if (map == nullptr) {
+        why.add("not JSON: line ").number(error.line).add(", column ").number(error.column).add(": ");
+        // jansson's message quotes the text near the fault as it stands.
+        why.quoted(error.text, std::strlen(error.text));
+        return nullptr;
+    }
+    if (!json_is_object(map)) {
+        json_decref(map);
+        why.add("not one JSON object of PATH: KIND");
+        return nullptr;
+    }
+    return map;
+}
+
+// The entry of one member of a map text; false, with why, where its value
+// is neither a string nor an object of kind, require and optional.
+bool map_member(const char *key, json_t *value, RawEntry &entry, Text<512> &why)
+{
+    entry = RawEntry{key, std::strlen(key), nullptr, 0, 0};
+    if (json_is_string(value)) {
+        entry.kind = json_string_value(value);
+        entry.kind_length = json_string_length(value);
+        split_marks(entry.kind, entry.kind_length, entry.flags);
+        return true;
+    }
+    if (json_is_object(value)) {
+        const char *name = nullptr;
+        json_t *part = nullptr;
+        bool kind_seen = false;
+        json_object_foreach(value, name, part)
+        {
+            if (std::strcmp(name, "kind") == 0 && json_is_string(part)) {
+                entry.kind = json_string_value(part);
+                entry.kind_length = json_string_length(part);
+                kind_seen = true;
+            } else if (std::strcmp(name, "require") == 0 && json_is_boolean(part)) {
+                entry.flags |= json_is_true(part) ? QVJSON_FIELD_REQUIRE : 0U;
+            } else if (std::strcmp(name, "optional") == 0 && json_is_boolean(part)) {
+                entry.flags |= json_is_true(part) ? QVJSON_FIELD_OPTIONAL : 0U;
+            } else {
+                why.add("the member ").quoted(name, std::strlen(name)).add(" of ");
+                why.quoted(key, entry.path_length);
+                why.add(" is none of \"kind\" (a string), \"require\" and \"optional\" (true or false)");
+                return false;
+            }
+        }
+        if (kind_seen)
+            return true;
+    }
+    why.add("the KIND of ").quoted(key, entry.path_length);
+    why.add(" is neither a string nor an object {\"kind\": KIND, \"require\": BOOL, \"optional\": BOOL}");
+    return false;
+}
+
+// Each entry of sources[0..count), in order, to visit(source, entry); false
+// at the first source that is not one, with the code and why.
+template <typename Visit>
+bool each_raw_entry(const qvjson_map_source *sources, std::size_t count, int &code, std::size_t &at,
+                    Text<512> &why, Visit visit)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const qvjson_map_source &source = sources[i];
+        at = i;
+        if (source.text == nullptr && source.length != 0) {
+            code = QVJSON_MAP_EINVAL;
+            why.add("a source without its text");
+            return false;
+        }
+        const char *const text = source.text == nullptr ? "" : source.text;
+        if (source.type == QVJSON_SOURCE_PAIR) {
+            RawEntry entry{text, source.length, source.kind == nullptr ? "" : source.kind,
+                           source.kind == nullptr ? 0 : source.kind_length,
+                           source.flags & (QVJSON_FIELD_REQUIRE | QVJSON_FIELD_OPTIONAL)};
+            split_marks(entry.kind, entry.kind_length, entry.flags);
+            if (!visit(i, entry))
+                return false;
+        } else if (source.type == QVJSON_SOURCE_FIELD) {
+            std::size_t equals = source.length;
+            while (equals > 0 && text[equals - 1] != '=')
+                --equals;
+            if (equals == 0) {
+                code = QVJSON_MAP_BAD_FIELD;
+                why.add("PATH=KIND expected");
+                return false;
+            }
+            RawEntry entry{text, equals - 1, text + equals, source.length - equals, 0};
+            split_marks(entry.kind, entry.kind_length, entry.flags);
+            if (!visit(i, entry))
+                return false;
+        } else if (source.type == QVJSON_SOURCE_MAP) {
+            json_t *const map = load_map_text(text, source.length, why);
+            if (map == nullptr) {
+                code = QVJSON_MAP_BAD_TEXT;
+                return false;
+            }
+            const char *key = nullptr;
+            json_t *value = nullptr;
+            bool good = true;
+            json_object_foreach(map, key, value)
+            {
+                RawEntry entry{};
+                if (!map_member(key, value, entry, why)) {
+                    code = QVJSON_MAP_BAD_TEXT;
+                    good = false;
+                    break;
+                }
+                if (!visit(i, entry)) {
+                    good = false;
+                    break;
+                }
+            }
+            json_decref(map);
+            if (!good)
+                return false;
+        } else {
+            code = QVJSON_MAP_EINVAL;
+            why.add("a source of no type QVJSON_SOURCE_*");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The tokens of a PATH, each unescaped to visit(token, length); false with
+// why where the PATH is not one.
+template <typename Visit> bool each_token(const RawEntry &entry, Text<512> &why, char *scratch, Visit visit)
+{
+    const char *const path = entry.path;
+    const std::size_t length = entry.path_length;
+    if (std::memchr(path, '\0', length) != nullptr) {
+        why.add("PATH ").quoted(path, length).add(" holds a NUL byte");
+        return false;
+    }
+    if (length == 0) {
+        why.add("PATH \"\" is empty: it would name the whole record");
+        return false;
+    }
+    if (path[0] != '/') {
+        visit(path, length);
+        return true;
+    }
+    std::size_t size = 0;
+    for (std::size_t at = 1; at <= length; ++at) {
+        if (at == length || path[at] == '/') {
+            visit(scratch, size);
+            size = 0;
+        } else if (path[at] != '~') {
+            scratch[size++] = path[at];
+        } else if (at + 1 < length && (path[at + 1] == '0' || path[at + 1] == '1')) {
+            scratch[size++] = path[++at] == '0' ? '~' : '/';
+        } else {
+            why.add("PATH ").quoted(path, length).add(" has a ~ that is neither ~0 nor ~1");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool same_kind_name(const char *name, std::size_t length, const char *stem)
+{
+    return std::strlen(stem) == length && std::memcmp(name, stem, length) == 0;
+}
+
+// The kind of a KIND's name; false with why where it is none.
+bool parse_kind(const RawEntry &entry, Holds &holds, std::uint32_t &index, Text<512> &why)
+{
+    if (same_kind_name(entry.kind, entry.kind_length, "time")) {
+        holds = Holds::time;
+        return true;
+    }
+    if (same_kind_name(entry.kind, entry.kind_length, "status")) {
+        holds = Holds::status;
+        return true;
+    }
+    for (std::uint32_t i = 0; i < std::size(kind_ops); ++i) {
+        if (same_kind_name(entry.kind, entry.kind_length, kind_ops[i].stem)) {
+            holds = Holds::kind;
+            index = i;
+            return true;
+        }
+    }
+    why.add("unknown KIND ").quoted(entry.kind, entry.kind_length).add(" (a kind: ");
+    for (std::size_t i = 0; i < std::size(kind_ops); ++i)
+        why.add(i == 0 ? "" : ", ").add(kind_ops[i].stem);
+    why.add("; time; status)");
+    return false;
+}
+
+constexpr char name_warning_head[] = "PATH ";
+constexpr char name_warning_middle[] = " does not start with \"/\", and so is one member name, \"/\" and all;"
+                                       " for the JSON Pointer write \"/";
+constexpr char name_warning_tail[] = "\"";
+
+// The sizes of the block's parts, counted from the raw entries.
+struct Sizes {
+    std::size_t entries = 0;
+    std::size_t tokens = 0;
+    std::size_t text = 0;
+    bool status = false;
+};
+
+std::size_t align_up(std::size_t size)
+{
+    return (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
+
+// Whether two tokens at one depth may name the same member: "*" is every
+// element of an array, and so meets any index there.
+bool tokens_meet(const Node &a, const Node &b)
+{
+    if (a.token_length == b.token_length && std::memcmp(a.token, b.token, a.token_length) == 0)
+        return true;
+    const bool a_star = a.token_length == 1 && a.token[0] == '*';
+    const bool b_star = b.token_length == 1 && b.token[0] == '*';
+    return (a_star && b.index) || (b_star && a.index);
+}
+
+// An entry other than `self`, before it in order, whose PATH meets that of
+// the node path from `node`'s depth on: its index, none where there is
+// none.  The search follows every child that may meet the next token.
+std::uint32_t meeting_entry(const qvjson_record_map &map, std::uint32_t node,
+                            const std::uint32_t *path, std::size_t depth, std::size_t length,
+                            std::uint32_t self)
+{
+    if (depth == length) {
+        const std::uint32_t entry = map.nodes[node].entry;
+        return entry != none && entry < self ? entry : none;
+    }
+    const Node &want = map.nodes[path[depth]];
+    const Node &from = map.nodes[node];
+    for (std::uint32_t i = 0; i < from.child_count; ++i) {
+        const std::uint32_t child = map.children[from.first_child + i];
+        if (!tokens_meet(map.nodes[child], want))
+            continue;
+        const std::uint32_t found = meeting_entry(map, child, path, depth + 1, length, self);
+        if (found != none)
+            return found;
+    }
+    return none;
+}
+
+// The most nodes that one member may meet at once below node.
+std::size_t set_width(const qvjson_record_map &map, std::uint32_t id)
+{
+    const Node &node = map.nodes[id];
+    std::size_t widest = 1;
+    std::size_t widest_index = 0;
+    for (std::uint32_t i = 0; i < node.child_count; ++i) {
+        const std::uint32_t child = map.children[node.first_child + i];
+        const std::size_t width = set_width(map, child);
+        widest = width > widest ? width : widest;
+        if (map.nodes[child].index)
+            widest_index = width > widest_index ? width : widest_index;
+    }
+    if (node.star != none) {
+        const std::size_t both = set_width(map, node.star) + widest_index;
+        widest = both > widest ? both : widest;
+    }
+    return widest;
+}
+
+}  // namespace
 
 qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t count,
                                       qvjson_map_error *error)
 {
-    static_cast<void>(sources);
-    static_cast<void>(count);
     if (error != nullptr) {
         *error = qvjson_map_error{};
-        error->code = QVJSON_MAP_ENOMEM;
+        error->code = QVJSON_MAP_OK;
     }
-    return nullptr;
+    if (sources == nullptr && count != 0) {
+        fail(error, QVJSON_MAP_EINVAL, 0, "no sources");
+        return nullptr;
+    }
+    int code = QVJSON_MAP_OK;
+    std::size_t at = 0;
+    Text<512> why;
+
+    // First pass: the entries checked one by one, and the sizes counted.
+    Sizes sizes;
+    std::size_t longest_path = 0;
+    const bool counted = each_raw_entry(sources, count, code, at, why, [&](std::size_t, const RawEntry &entry) {
+        Holds holds = Holds::kind;
+        std::uint32_t index = 0;
+        std::size_t tokens = 0;
+        // Tokens are counted here and checked in the second pass.
+        if (entry.path_length != 0 && entry.path[0] == '/') {
+            for (std::size_t i = 0; i < entry.path_length; ++i)
+                tokens += entry.path[i] == '/' ? 1 : 0;
+        } else {
+            tokens = 1;
+        }
+        if (!parse_kind(entry, holds, index, why)) {
+            code = QVJSON_MAP_BAD_KIND;
+            return false;
+        }
+        sizes.status = sizes.status || holds == Holds::status;
+        ++sizes.entries;
+        sizes.tokens += tokens;
+        longest_path = entry.path_length > longest_path ? entry.path_length : longest_path;
+        sizes.text += 2 * entry.path_length + entry.kind_length + 3;
+        if (entry.path_length != 0 && entry.path[0] != '/' &&
+            std::memchr(entry.path, '/', entry.path_length) != nullptr)
+            sizes.text += 1024;  // the warning, as a Text<1024> holds it
+        return true;
+    });
+    if (!counted) {
+        fail(error, code, at, why.data());
+        return nullptr;
+    }
+
+    // The status messages, where an entry is a status.
+    std::size_t status_count = 0;
+    std::size_t status_text = 0;
+    if (sizes.status) {
+        for (int status = status_code_min; status <= status_code_max; ++status) {
+            const char *const message = getECmsg(status);
+            const std::size_t length = cut_length(message);
+            if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
+                continue;
+            if (!qvrecord::utf8_valid(message, message + length))
+                continue;
+            ++status_count;
+            status_text += length;
+        }
+    }
+
+    std::size_t node_capacity = sizes.tokens + 1;
+    std::size_t hash_size = 4;
+    while (hash_size < 2 * node_capacity)
+        hash_size *= 2;
+    std::size_t status_hash_size = 4;
+    while (status_hash_size < 2 * status_count)
+        status_hash_size *= 2;
+    if (!sizes.status)
+        status_hash_size = 0;
+
+    const std::size_t header_size = align_up(sizeof(qvjson_record_map));
+    const std::size_t entries_size = align_up(sizes.entries * sizeof(MapEntry));
+    const std::size_t nodes_size = align_up(node_capacity * sizeof(Node));
+    const std::size_t statuses_size = align_up(status_count * sizeof(StatusText));
+    const std::size_t children_size = align_up(node_capacity * sizeof(std::uint32_t));
+    const std::size_t hash_bytes_size = align_up(hash_size * sizeof(std::uint32_t));
+    const std::size_t status_hash_bytes = align_up(status_hash_size * sizeof(std::uint32_t));
+    const std::size_t scratch_size = longest_path + 1;
+    const std::size_t total = header_size + entries_size + nodes_size + statuses_size +
+                              children_size + hash_bytes_size + status_hash_bytes +
+                              align_up(sizes.text + status_text + 1) + align_up(scratch_size);
+    auto *const block = static_cast<unsigned char *>(std::malloc(total));
+    if (block == nullptr) {
+        fail(error, QVJSON_MAP_ENOMEM, 0, "memory exhausted");
+        return nullptr;
+    }
+    std::memset(block, 0, total);
+    auto *const map = reinterpret_cast<qvjson_record_map *>(block);
+    unsigned char *place = block + header_size;
+    map->entries = reinterpret_cast<MapEntry *>(place);
+    place += entries_size;
+    map->nodes = reinterpret_cast<Node *>(place);
+    place += nodes_size;
+    map->statuses = reinterpret_cast<StatusText *>(place);
+    place += statuses_size;
+    map->children = reinterpret_cast<std::uint32_t *>(place);
+    place += children_size;
+    map->hash = reinterpret_cast<std::uint32_t *>(place);
+    place += hash_bytes_size;
+    map->status_hash = reinterpret_cast<std::uint32_t *>(place);
+    place += status_hash_bytes;
+    char *text = reinterpret_cast<char *>(place);
+    place += align_up(sizes.text + status_text + 1);
+    char *const token_scratch = reinterpret_cast<char *>(place);
+
+    map->hash_mask = hash_size - 1;
+    map->longest_token = SIZE_MAX;  // while the trie is built
+    std::memset(map->hash, 0xFF, hash_size * sizeof(std::uint32_t));
+    map->node_count = 1;
+    Node &root = map->nodes[0];
+    root.parent = none;
+    root.entry = none;
+    root.star = none;
+    root.token = "";
+
+    const auto keep = [&text](const char *bytes, std::size_t length) {
+        char *const kept = text;
+        std::memcpy(text, bytes, length);
+        text[length] = '\0';
+        text += length + 1;
+        return kept;
+    };
+
+    // Second pass: the trie.
+    std::size_t entry_count = 0;
+    std::size_t longest_token = 0;
+    const bool built = each_raw_entry(sources, count, code, at, why, [&](std::size_t source, const RawEntry &raw) {
+        MapEntry &entry = map->entries[entry_count];
+        static_cast<void>(parse_kind(raw, entry.holds, entry.kind_index, why));
+        std::uint32_t node = 0;
+        const bool path_read = each_token(raw, why, token_scratch, [&](const char *token, std::size_t length) {
+            std::uint32_t child = find_child(*map, node, token, length);
+            if (child == none) {
+                child = static_cast<std::uint32_t>(map->node_count++);
+                Node &added = map->nodes[child];
+                added.token = keep(token, length);
+                added.token_length = static_cast<std::uint32_t>(length);
+                added.parent = node;
+                added.entry = none;
+                added.star = none;
+                added.depth = map->nodes[node].depth + 1;
+                added.index = qvrecord::array_index(token, length, added.index_value);
+                std::size_t slot = hash_bytes(token, length, node) & map->hash_mask;
+                while (map->hash[slot] != none)
+                    slot = (slot + 1) & map->hash_mask;
+                map->hash[slot] = child;
+                if (length == 1 && token[0] == '*')
+                    map->nodes[node].star = child;
+                if (added.index)
+                    map->nodes[node].index_children = true;
+                longest_token = length > longest_token ? length : longest_token;
+            }
+            node = child;
+        });
+        if (!path_read) {
+            code = QVJSON_MAP_BAD_PATH;
+            return false;
+        }
+        if (map->nodes[node].entry != none) {
+            const MapEntry &earlier = map->entries[map->nodes[node].entry];
+            why.add("PATH ").quoted(raw.path, raw.path_length).add(" is given twice");
+            fail(error, QVJSON_MAP_TWICE, source, why.data(), earlier.source);
+            code = QVJSON_MAP_TWICE;
+            return false;
+        }
+        entry.path = keep(raw.path, raw.path_length);
+        entry.path_length = raw.path_length;
+        entry.kind = keep(raw.kind, raw.kind_length);
+        entry.flags = raw.flags;
+        entry.source = source;
+        entry.node = node;
+        entry.warning = nullptr;
+        if (raw.path[0] != '/' && std::memchr(raw.path, '/', raw.path_length) != nullptr) {
+            Text<1024> warning;
+            warning.add(name_warning_head).quoted(raw.path, raw.path_length).add(name_warning_middle);
+            warning.add(raw.path, raw.path_length > 80 ? 80 : raw.path_length).add(name_warning_tail);
+            entry.warning = keep(warning.data(), warning.size());
+        }
+        map->nodes[node].entry = static_cast<std::uint32_t>(entry_count);
+        ++entry_count;
+        return true;
+    });
+    if (!built) {
+        if (code != QVJSON_MAP_TWICE)
+            fail(error, code, at, why.data());
+        std::free(block);
+        return nullptr;
+    }
+    map->entry_count = entry_count;
+    map->longest_token = longest_token;
+
+    // The children of each node, in order of their ids, found by counting.
+    for (std::size_t id = 1; id < map->node_count; ++id)
+        ++map->nodes[map->nodes[id].parent].child_count;
+    std::uint32_t first = 0;
+    for (std::size_t id = 0; id < map->node_count; ++id) {
+        map->nodes[id].first_child = first;
+        first += map->nodes[id].child_count;
+        map->nodes[id].child_count = 0;
+    }
+    for (std::size_t id = 1; id < map->node_count; ++id) {
+        Node &parent = map->nodes[map->nodes[id].parent];
+        map->children[parent.first_child + parent.child_count++] = static_cast<std::uint32_t>(id);
+    }
+    // Required below: children have greater ids than their parents.
+    for (std::size_t id = map->node_count; id-- > 0;) {
+        Node &node = map->nodes[id];
+        if (node.entry != none && (map->entries[node.entry].flags & QVJSON_FIELD_REQUIRE) != 0)
+            node.required_below = true;
+        if (node.required_below && id != 0)
+            map->nodes[node.parent].required_below = true;
+    }
+
+    // Two PATHs that may reach one member, each entry against those before.
+    for (std::size_t i = 0; i < map->entry_count; ++i) {
+        std::uint32_t path[pointer_max];
+        const std::uint32_t end_node = map->entries[i].node;
+        const std::size_t depth = map->nodes[end_node].depth;
+        std::size_t pointer_size = 0;
+        for (std::uint32_t n = end_node; n != 0; n = map->nodes[n].parent) {
+            const Node &step = map->nodes[n];
+            pointer_size += step.token_length == 1 && step.token[0] == '*'
+                                ? 21
+                                : qvrecord::escaped_size(step.token, step.token_length);
+        }
+        if (pointer_size >= pointer_max) {
+            why.clear();
+            why.add("PATH ").quoted(map->entries[i].path, map->entries[i].path_length);
+            why.add(" is longer than the pointer of a member may be (4095 bytes)");
+            fail(error, QVJSON_MAP_BAD_PATH, map->entries[i].source, why.data());
+            std::free(block);
+            return nullptr;
+        }
+        for (std::uint32_t n = end_node; n != 0; n = map->nodes[n].parent)
+            path[map->nodes[n].depth - 1] = n;
+        const std::uint32_t met = meeting_entry(*map, 0, path, 0, depth, static_cast<std::uint32_t>(i));
+        if (met != none) {
+            const MapEntry &entry = map->entries[i];
+            const MapEntry &earlier = map->entries[met];
+            why.clear();
+            why.add("PATH ").quoted(entry.path, entry.path_length).add(" may reach the member that PATH ");
+            why.quoted(earlier.path, earlier.path_length).add(" names");
+            fail(error, QVJSON_MAP_MAY_MEET, entry.source, why.data(), earlier.source);
+            std::free(block);
+            return nullptr;
+        }
+    }
+    if (set_width(*map, 0) > set_max) {
+        fail(error, QVJSON_MAP_MAY_MEET, 0,
+             "the PATHs with \"*\" and with indices meet too many ways at once (more than 16)");
+        std::free(block);
+        return nullptr;
+    }
+
+    // The status messages' table.
+    if (sizes.status) {
+        map->status_mask = status_hash_size - 1;
+        std::memset(map->status_hash, 0xFF, status_hash_size * sizeof(std::uint32_t));
+        for (int status = status_code_min; status <= status_code_max; ++status) {
+            const char *const message = getECmsg(status);
+            const std::size_t length = cut_length(message);
+            if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
+                continue;
+            if (!qvrecord::utf8_valid(message, message + length) || map->status_count == status_count)
+                continue;
+            StatusText &status_entry = map->statuses[map->status_count];
+            status_entry.text = keep(message, length);
+            status_entry.length = length;
+            std::size_t slot = hash_bytes(message, length, 0) & map->status_mask;
+            bool known = false;
+            while (map->status_hash[slot] != none) {
+                const StatusText &other = map->statuses[map->status_hash[slot]];
+                known = known || (other.length == length && std::memcmp(other.text, message, length) == 0);
+                slot = (slot + 1) & map->status_mask;
+            }
+            if (!known)
+                map->status_hash[slot] = static_cast<std::uint32_t>(map->status_count);
+            ++map->status_count;
+        }
+    }
+    return map;
 }
 
 void qvjson_map_free(qvjson_record_map *map)
 {
-    static_cast<void>(map);
+    std::free(map);
 }
 
 size_t qvjson_map_size(const qvjson_record_map *map)
 {
-    static_cast<void>(map);
-    return 0;
+    return map == nullptr ? 0 : map->entry_count;
 }
 
 int qvjson_map_entry(const qvjson_record_map *map, size_t i, qvjson_map_entry_info *info)
 {
-    static_cast<void>(map);
-    static_cast<void>(i);
-    static_cast<void>(info);
-    return -1;
+    if (map == nullptr || info == nullptr || i >= map->entry_count)
+        return -1;
+    const MapEntry &entry = map->entries[i];
+    info->path = entry.path;
+    info->path_length = entry.path_length;
+    info->kind = entry.kind;
+    info->flags = entry.flags;
+    info->source = entry.source;
+    info->warning = entry.warning;
+    info->token_count = map->nodes[entry.node].depth;
+    return 0;
 }
+
+int qvjson_map_token(const qvjson_record_map *map, size_t i, size_t token, const char **text,
+                     size_t *length)
+{
+    if (map == nullptr || text == nullptr || length == nullptr || i >= map->entry_count)
+        return -1;
+    std::uint32_t node = map->entries[i].node;
+    const std::size_t depth = map->nodes[node].depth;
+    if (token >= depth)
+        return -1;
+    for (std::size_t up = depth - 1 - token; up > 0; --up)
+        node = map->nodes[node].parent;
+    *text = map->nodes[node].token;
+    *length = map->nodes[node].token_length;
+    return 0;
+}
+
+/* ---- The engine ------------------------------------------------------------ */
+
+namespace {
+
+struct Options {
+    int mode;
+    bool require_all;
+    bool strict;
+    bool fixed;  // times at `precision` digits
+    std::size_t precision;
+    std::size_t value_max;
+    bool respell;
+};
+
+// Below 2^33 s in magnitude (the years 1697 to 2242) a double is finer than
+// a microsecond, so the real nearest to a time's seconds and six fraction
+// digits reads back, to the nearest microsecond, as that time; beyond, two
+// microseconds may share one real.
+constexpr double real_exact_limit = 8589934592.0;
+
+constexpr char not_a_timestamp[] =
+    " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, such as "
+    "\"2013-06-01 12:00:00.250 UTC\")";
+constexpr char beyond_exact[] =
+    " has a fraction, and beyond 8589934592 s (2^33) a JSON real cannot tell one microsecond "
+    "from the next";
+
+// A named member's value as the line holds it.
+struct Value {
+    enum class Type : std::uint8_t { string, integer, real, boolean, null, object, array };
+    Type type = Type::null;
+    const char *raw = nullptr;  // its JSON text in the line
+    std::size_t raw_length = 0;
+    const char *text = nullptr;  // a string's value, NUL after it
+    std::size_t length = 0;
+    bool too_long = false;
+};
+
+// What became of a named value: a finding, where category is not 0, and
+// the JSON text to put in its place, where replace.
+struct Verdict {
+    int category = 0;
+    bool warning = false;
+    Text<2048> message;
+    Text<8192> written;  // JSON text, where has_written
+    bool has_written = false;
+    Text<8192> replacement;
+    bool replace = false;
+
+    void reset()
+    {
+        category = 0;
+        warning = false;
+        message.clear();
+        written.clear();
+        has_written = false;
+        replacement.clear();
+        replace = false;
+    }
+};
+
+// The value as a message shows it.
+void show(const Value &value, Text<2048> &into)
+{
+    switch (value.type) {
+    case Value::Type::string: into.quoted(value.text, value.length); return;
+    case Value::Type::integer:
+    case Value::Type::real:
+        if (value.raw_length <= 80) {
+            into.add(value.raw, value.raw_length);
+        } else {
+            into.add(value.raw, 80).add("\xE2\x80\xA6 (").unsigned_number(value.raw_length).add(" bytes)");
+        }
+        return;
+    case Value::Type::boolean: into.add(value.raw, value.raw_length); return;
+    case Value::Type::null: into.add("null"); return;
+    case Value::Type::object: into.add("an object"); return;
+    case Value::Type::array: into.add("an array"); return;
+    }
+}
+
+// text as a JSON string literal, escaped as jansson writes it.
+template <std::size_t capacity> void json_string_of(const char *text, std::size_t length, Text<capacity> &into)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    into.add('"');
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '"': into.add("\\\""); break;
+        case '\\': into.add("\\\\"); break;
+        case '\b': into.add("\\b"); break;
+        case '\f': into.add("\\f"); break;
+        case '\n': into.add("\\n"); break;
+        case '\r': into.add("\\r"); break;
+        case '\t': into.add("\\t"); break;
+        default:
+            if (c < 0x20) {
+                const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4U], hex[c & 0xFU]};
+                into.add(escape, sizeof escape);
+            } else {
+                into.add(static_cast<char>(c));
+            }
+        }
+    }
+    into.add('"');
+}
+
+// A JSON integer's text as a number within [least, most]: false where it
+// lies outside (any number of digits).
+bool integer_within(const char *text, std::size_t length, long long least, long long most, long long &value)
+{
+    const bool negative = text[0] == '-';
+    std::size_t at = negative ? 1 : 0;
+    const std::uint64_t limit = negative ? 0 - static_cast<std::uint64_t>(least) : static_cast<std::uint64_t>(most);
+    std::uint64_t magnitude = 0;
+    for (; at < length; ++at) {
+        const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+        if (magnitude > (limit - digit) / 10)
+            return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+// The double of a JSON real's text: by the fast path where it is exact,
+// else as jansson reads a real, independent of the locale.  False where it
+// lies beyond a double.
+bool real_value(const char *text, std::size_t length, double &value)
+{
+    if (qvrecord::fast_real(text, text + length, value))
+        return true;
+    json_error_t error{};
+    json_t *const number = json_loadb(text, length, JSON_DECODE_ANY, &error);
+    if (number == nullptr)
+        return false;
+    const bool real = json_is_number(number);
+    value = json_number_value(number);
+    json_decref(number);
+    return real;
+}
+
+// The number of a text that begins with the prefix of the unknown-value
+// form, as strtol reads the rest in base 10.
+struct UnknownForm {
+    bool whole = false;
+    bool beyond_int = false;
+    bool clamped = false;
+    long number = 0;
+};
+
+UnknownForm unknown_form_number(const char *text)
+{
+    UnknownForm form;
+    if (std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
+        return form;
+    char *end = nullptr;
+    errno = 0;
+    form.number = std::strtol(text + unknown_prefix_length, &end, 10);
+    form.whole = *end == '\0';
+    form.clamped = errno == ERANGE;
+    form.beyond_int = form.clamped || form.number < INT_MIN || form.number > INT_MAX;
+    return form;
+}
+
+// The time as SECONDS.FRACTION with six digits, {-2, 500000} as "-1.500000".
+void seconds_text(const struct timeval &tv, Text<2048> &into)
+{
+    const bool negative = tv.tv_sec < 0;
+    const bool borrowed = negative && tv.tv_usec != 0;
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(tv.tv_sec + (borrowed ? 1 : 0))
+                 : static_cast<std::uint64_t>(tv.tv_sec);
+    auto fraction = static_cast<unsigned long>(borrowed ? microseconds_per_second - tv.tv_usec : tv.tv_usec);
+    if (negative)
+        into.add('-');
+    into.unsigned_number(magnitude).add('.');
+    char six[6];
+    for (std::size_t i = 6; i > 0; --i) {
+        six[i - 1] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    into.add(six, 6);
+}
+
+// The fewest fraction digits that hold the microseconds.
+std::size_t fraction_digits(long microseconds)
+{
+    if (microseconds == 0)
+        return 0;
+    std::size_t digits = 6;
+    for (; microseconds % 10 == 0; microseconds /= 10)
+        --digits;
+    return digits;
+}
+
+// The fraction digits of a timestamp text that reads: between its last
+// point and " UTC", up to six.
+std::size_t fraction_digits(const char *text, std::size_t length)
+{
+    std::size_t point = length;
+    while (point > 0 && text[point - 1] != '.')
+        --point;
+    if (point == 0)
+        return 0;
+    const std::size_t digits = length - 4 - point;
+    return digits < 6 ? digits : 6;
+}
+
+// The year of a time, and whether the writers have a text for it.
+bool year_of(std::time_t seconds, std::int64_t &year)
+{
+    const qvcalendar::DayAndSecond split = qvcalendar::split_seconds(seconds);
+    year = qvcalendar::civil_from_days(split.days).year;
+    return year >= std::int64_t{INT_MIN} + 1900 && year <= INT_MAX;
+}
+
+// A timestamp text (NUL after it) as the reader reads it.
+bool read_timestamp(const char *text, std::size_t length, struct timeval &tv)
+{
+    qvtimestamp::Reading usual;
+    if (qvtimestamp::read_usual(text, length, &usual)) {
+        tv.tv_sec = usual.seconds;
+        tv.tv_usec = usual.microseconds;
+        return true;
+    }
+    return read_general(text, &tv) != nullptr;
+}
+
+// value as "%0<width>d" writes it.
+void padded(long long value, int width, Text<2048> &into)
+{
+    Text<32> digits;
+    digits.number(value < 0 ? -value : value);
+    int size = static_cast<int>(digits.size()) + (value < 0 ? 1 : 0);
+    if (value < 0)
+        into.add('-');
+    for (; size < width; ++size)
+        into.add('0');
+    into.add(digits.data(), digits.size());
+}
+
+constexpr const char *month_names[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+
+// Where the calendar fields of a timestamp text lie outside their ranges
+// and the reader carries them over: the warning, into `into`; false where
+// the fields are the time's own.
+bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<2048> &into)
+{
+    int numbers[std::size(fields_of_text)] = {};
+    if (scan_fields(text, numbers) == nullptr)
+        return false;
+    const auto [year, month, day, hour, minute, second] = numbers;
+    const qvcalendar::DayAndSecond split = qvcalendar::split_seconds(seconds);
+    const qvcalendar::Civil civil = qvcalendar::civil_from_days(split.days);
+    if (civil.year == year && civil.month == static_cast<unsigned>(month) &&
+        civil.day == static_cast<unsigned>(day) && split.second / 3600 == static_cast<std::uint32_t>(hour) &&
+        split.second / 60 % 60 == static_cast<std::uint32_t>(minute) &&
+        split.second % 60 == static_cast<std::uint32_t>(second) && hour >= 0 && minute >= 0 && second >= 0 &&
+        month >= 1 && day >= 1)
+        return false;
+    into.quoted(text, length).add(" says ");
+    padded(year, 4, into);
+    into.add('-');
+    padded(month, 2, into);
+    into.add('-');
+    padded(day, 2, into);
+    into.add(' ');
+    padded(hour, 2, into);
+    into.add(':');
+    padded(minute, 2, into);
+    into.add(':');
+    padded(second, 2, into);
+    into.add(", where the ");
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr int common_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) {
+        into.add("month ").number(month).add(" lies outside 1 to 12");
+    } else if (const int days = common_days[month - 1] + (month == 2 && leap ? 1 : 0); day < 1 || day > days) {
+        into.add("day ").number(day).add(" lies outside ").add(month_names[month - 1]).add(' ').number(year);
+        into.add(" (1 to ").number(days).add(')');
+    } else if (hour < 0 || hour > 23) {
+        into.add("hour ").number(hour).add(" lies outside 0 to 23");
+    } else if (minute < 0 || minute > 59) {
+        into.add("minute ").number(minute).add(" lies outside 0 to 59");
+    } else {
+        into.add("second ").number(second).add(" lies outside 0 to 59");
+        if (second == 60)
+            into.add(" (the calendar has no leap seconds)");
+    }
+    char became[timestamp_size];
+    const struct timeval whole = {seconds, 0};
+    const std::size_t became_length = timestamp_text(&whole, 0, became);
+    into.add("; the reader carries it over into ").add(became, became_length);
+    return true;
+}
+
+// The text json_ec_status writes for status; false where the message is not
+// UTF-8.
+bool status_text(int status, const char *&text, std::size_t &length, char (&form)[unknown_form_size])
+{
+    const char *const message = getECmsg(status);
+    length = cut_length(message);
+    if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0) {
+        text = unknown_form_text(status, form);
+        length = static_cast<std::size_t>(form + sizeof form - text);
+        return true;
+    }
+    text = message;
+    return qvrecord::utf8_valid(message, message + length);
+}
+
+bool is_status_message(const qvjson_record_map &map, const char *text, std::size_t length)
+{
+    if (map.status_count == 0)
+        return false;
+    std::size_t slot = hash_bytes(text, length, 0) & map.status_mask;
+    for (;;) {
+        const std::uint32_t id = map.status_hash[slot];
+        if (id == none)
+            return false;
+        const StatusText &status = map.statuses[id];
+        if (status.length == length && std::memcmp(status.text, text, length) == 0)
+            return true;
+        slot = (slot + 1) & map.status_mask;
+    }
+}
+
+void finding(Verdict &verdict, int category, const Value &value, const char *why)
+{
+    verdict.category = category;
+    show(value, verdict.message);
+    verdict.message.add(why);
+}
+
+void not_a_name(Verdict &verdict, const char *stem, const Value &value)
+{
+    verdict.category = QVJSON_FINDING_NOT_A_NAME;
+    verdict.message.quoted(value.text, value.length);
+    if (unknown_form_number(value.text).whole) {
+        verdict.message.add(" is not a code of ").add(stem);
+    } else if (std::strncmp(value.text, unknown_prefix, unknown_prefix_length) == 0) {
+        verdict.message.add(" is not an unknown-value form (\"UnknownValue <code>\") of ").add(stem);
+    } else {
+        verdict.message.add(" is not a name of ").add(stem);
+    }
+}
+
+// A string's text for the readers: false with the finding where it is no
+// string, or holds a NUL.
+bool text_for_reader(const Value &value, Verdict &verdict, int nul_category)
+{
+    if (value.type != Value::Type::string) {
+        finding(verdict, QVJSON_FINDING_NOT_A_STRING, value, " is not a string");
+        return false;
+    }
+    if (std::memchr(value.text, '\0', value.length) != nullptr) {
+        verdict.category = nul_category;
+        verdict.message.quoted(value.text, value.length);
+        verdict.message.add(" holds a NUL character (\\u0000), where the library's texts end");
+        return false;
+    }
+    return true;
+}
+
+// A code within int: false with the finding where the value is none.
+bool code_of(const Value &value, Verdict &verdict, int &code)
+{
+    if (value.type != Value::Type::integer) {
+        finding(verdict, QVJSON_FINDING_NOT_A_CODE, value, " is not a code (an integer within int)");
+        return false;
+    }
+    long long number = 0;
+    if (!integer_within(value.raw, value.raw_length, INT_MIN, INT_MAX, number)) {
+        finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
+                " is outside the range of int (-2147483648 to 2147483647)");
+        return false;
+    }
+    code = static_cast<int>(number);
+    return true;
+}
+
+void encode_time(const Value &value, const Options &options, Verdict &verdict)
+{
+    struct timeval tv {};
+    constexpr double least = static_cast<double>(std::numeric_limits<std::time_t>::min());
+    static_assert(least < 0, "time_t is signed");
+    if (value.type == Value::Type::integer) {
+        long long seconds = 0;
+        if (!integer_within(value.raw, value.raw_length, std::numeric_limits<std::time_t>::min(),
+                            std::numeric_limits<std::time_t>::max(), seconds))
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, " is outside the range of time_t");
+        tv.tv_sec = static_cast<std::time_t>(seconds);
+    } else if (value.type == Value::Type::real) {
+        double seconds = 0;
+        if (!real_value(value.raw, value.raw_length, seconds))
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, " is outside the range of time_t");
+        const double whole = std::floor(seconds);
+        const double fraction = seconds - whole;
+        // time_t's least value, -2^N, is a double exactly, and its greatest
+        // rounds to 2^N: the range is from the one to below the other.
+        if (!(whole >= least && whole < -least))
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, " is outside the range of time_t");
+        if (fraction != 0 && std::fabs(seconds) >= real_exact_limit)
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, beyond_exact);
+        tv.tv_sec = static_cast<std::time_t>(whole);
+        tv.tv_usec = static_cast<decltype(tv.tv_usec)>(std::llround(fraction * 1e6));
+        if (tv.tv_usec == microseconds_per_second) {
+            ++tv.tv_sec;
+            tv.tv_usec = 0;
+        }
+        if (fraction != 0) {
+            const std::int64_t microseconds = std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
+            if (static_cast<double>(microseconds) / 1e6 != seconds) {
+                verdict.category = QVJSON_FINDING_INEXACT_REAL;
+                verdict.warning = true;
+                show(value, verdict.message);
+                verdict.message.add(" is not a whole number of microseconds; it is taken as ");
+                seconds_text(tv, verdict.message);
+            }
+        }
+    } else {
+        return finding(verdict, QVJSON_FINDING_NOT_A_TIME, value, " is not a time in seconds (a JSON number)");
+    }
+    std::int64_t year = 0;
+    if (!year_of(tv.tv_sec, year)) {
+        verdict.reset();
+        return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
+                       " has no timestamp text: its year lies outside the calendar's range "
+                       "(-2147481748 to 2147483647)");
+    }
+    char stamp[timestamp_size];
+    const std::size_t length =
+        timestamp_text(&tv, options.fixed ? options.precision : fraction_digits(tv.tv_usec), stamp);
+    if (year < -999 || year > 9999) {
+        verdict.message.clear();
+        verdict.category = QVJSON_FINDING_YEAR_UNREADABLE;
+        verdict.warning = true;
+        show(value, verdict.message);
+        verdict.message.add(" gives ").add(stamp, length);
+        verdict.message.add(", which does not read back: the reader takes the years -999 to 9999");
+    }
+    verdict.replacement.add('"').add(stamp, length).add('"');
+    verdict.replace = true;
+}
+
+void encode(const MapEntry &entry, const Value &value, const Options &options, Verdict &verdict)
+{
+    if (entry.holds == Holds::time)
+        return encode_time(value, options, verdict);
+    int code = 0;
+    if (!code_of(value, verdict, code))
+        return;
+    if (entry.holds == Holds::kind) {
+        char name[name_buffer_size];
+        const std::size_t length = kind_ops[entry.kind_index].text(code, name);
+        json_string_of(name, length, verdict.replacement);
+        verdict.replace = true;
+        return;
+    }
+    const char *text = nullptr;
+    std::size_t length = 0;
+    char form[unknown_form_size];
+    if (!status_text(code, text, length, form)) {
+        verdict.category = QVJSON_FINDING_NO_TEXT;
+        verdict.message.add("the message of status ").number(code).add(" is not valid UTF-8");
+        return;
+    }
+    json_string_of(text, length, verdict.replacement);
+    verdict.replace = true;
+}
+
+void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
+{
+    if (entry.holds == Holds::status)
+        return;  // one way only: left as it is
+    if (!text_for_reader(value, verdict,
+                         entry.holds == Holds::time ? QVJSON_FINDING_NOT_A_TIME : QVJSON_FINDING_NOT_A_NAME))
+        return;
+    if (entry.holds == Holds::kind) {
+        const KindOps &kind = kind_ops[entry.kind_index];
+        const Code code = kind.code(value.text, value.length);
+        if (code == no_code)
+            return not_a_name(verdict, kind.stem, value);
+        const UnknownForm form = unknown_form_number(value.text);
+        if (form.whole && form.beyond_int) {
+            verdict.category = QVJSON_FINDING_LOW_BITS;
+            verdict.warning = true;
+            verdict.message.quoted(value.text, value.length);
+            verdict.message.add(": the number lies outside int; the library keeps the low 32 bits of ");
+            verdict.message.number(form.number);
+            if (form.clamped)
+                verdict.message.add(" (the number as strtol clamps it to long)");
+            verdict.message.add(", and reads ").number(code);
+        }
+        verdict.replacement.number(code);
+        verdict.replace = true;
+        return;
+    }
+    struct timeval tv {};
+    if (!read_timestamp(value.text, value.length, tv)) {
+        verdict.category = QVJSON_FINDING_NOT_A_TIME;
+        verdict.message.quoted(value.text, value.length).add(not_a_timestamp);
+        return;
+    }
+    if (carry_note(value.text, value.length, tv.tv_sec, verdict.message)) {
+        verdict.category = QVJSON_FINDING_CARRIED_OVER;
+        verdict.warning = true;
+    }
+    if (tv.tv_usec == 0) {
+        verdict.replacement.number(tv.tv_sec);
+        verdict.replace = true;
+        return;
+    }
+    const std::int64_t microseconds = std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
+    if (std::fabs(static_cast<double>(microseconds) / 1e6) >= real_exact_limit) {
+        verdict.reset();
+        verdict.category = QVJSON_FINDING_OUT_OF_RANGE;
+        verdict.message.quoted(value.text, value.length).add(beyond_exact);
+        return;
+    }
+    char real[40];
+    verdict.replacement.add(real, qvrecord::shortest_seconds(microseconds, real));
+    verdict.replace = true;
+}
+
+// What the writers write, which the text is not.
+void not_as_written(Verdict &verdict, const Value &value, const char *what, long long number, bool with_number,
+                    const char *written, std::size_t written_length)
+{
+    verdict.category = QVJSON_FINDING_NOT_CANONICAL;
+    verdict.message.quoted(value.text, value.length).add(" is not as the writers write it: they write ").add(what);
+    if (with_number)
+        verdict.message.add(' ').number(number);
+    verdict.message.add(" as ").quoted(written, written_length);
+    json_string_of(written, written_length, verdict.written);
+    verdict.has_written = true;
+}
+
+void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &value, Verdict &verdict)
+{
+    const int nul_category = entry.holds == Holds::time     ? QVJSON_FINDING_NOT_A_TIME
+                             : entry.holds == Holds::status ? QVJSON_FINDING_NOT_A_STATUS
+                                                            : QVJSON_FINDING_NOT_A_NAME;
+    if (!text_for_reader(value, verdict, nul_category))
+        return;
+    if (entry.holds == Holds::kind) {
+        const KindOps &kind = kind_ops[entry.kind_index];
+        const Code code = kind.code(value.text, value.length);
+        if (code == no_code)
+            return not_a_name(verdict, kind.stem, value);
+        char name[name_buffer_size];
+        const std::size_t length = kind.text(static_cast<int>(code), name);
+        if (length != value.length || std::memcmp(name, value.text, length) != 0)
+            not_as_written(verdict, value, kind.stem, code, true, name, length);
+        return;
+    }
+    if (entry.holds == Holds::time) {
+        struct timeval tv {};
+        if (!read_timestamp(value.text, value.length, tv)) {
+            verdict.category = QVJSON_FINDING_NOT_A_TIME;
+            verdict.message.quoted(value.text, value.length).add(not_a_timestamp);
+            return;
+        }
+        char stamp[timestamp_size];
+        const std::size_t length = timestamp_text(&tv, fraction_digits(value.text, value.length), stamp);
+        if (length != value.length || std::memcmp(stamp, value.text, length) != 0)
+            not_as_written(verdict, value, "the time", 0, false, stamp, length);
+        return;
+    }
+    if (is_status_message(map, value.text, value.length))
+        return;
+    const UnknownForm form = unknown_form_number(value.text);
+    if (!form.whole || form.beyond_int) {
+        verdict.category = QVJSON_FINDING_NOT_A_STATUS;
+        verdict.message.quoted(value.text, value.length).add(" is neither a status message nor an unknown-value form");
+        return;
+    }
+    const char *text = nullptr;
+    std::size_t length = 0;
+    char buffer[unknown_form_size];
+    if (!status_text(static_cast<int>(form.number), text, length, buffer)) {
+        text = unknown_form_text(static_cast<int>(form.number), buffer);
+        length = static_cast<std::size_t>(buffer + sizeof buffer - text);
+    }
+    if (length != value.length || std::memcmp(text, value.text, length) != 0)
+        not_as_written(verdict, value, "status", form.number, true, text, length);
+}
+
+struct Set {
+    std::uint32_t node[set_max];
+    std::size_t count = 0;
+    void add(std::uint32_t id) { node[count++] = id; }
+};
+
+class Walk {
+  public:
+    Walk(const qvjson_record_map &map, const Options &options, const char *line, std::size_t length,
+         qvjson_buffer *out, qvjson_finding_fn on_finding, void *context, unsigned char *matched)
+        : map_(map), options_(options), line_(line), end_(line + length), out_(out),
+          start_(out == nullptr ? 0 : out->size), copied_(line), on_finding_(on_finding),
+          context_(context), matched_(matched)
+    {
+    }
+
+    // The record, its object at `at`: past it, or nullptr where the walk stopped.
+    const char *record(const char *at)
+    {
+        Set root;
+        root.add(0);
+        return object(root, at, 0);
+    }
+
+    // One value under an entry, for qvjson_record_value.
+    const char *one_value(std::uint32_t entry, const char *at)
+    {
+        Value value;
+        const char *const next = scan_named(at, 0, value);
+        if (next != nullptr)
+            named(entry, value);
+        return next;
+    }
+
+    void absent_value(std::uint32_t entry)
+    {
+        if (requiring(entry))
+            deliver(QVJSON_FINDING_ABSENT, false, entry, pointer_, pointer_length_, nullptr, 0, nullptr, 0,
+                    "absent", 0);
+    }
+
+    void set_pointer(const char *pointer, std::size_t length)
+    {
+        length = length < pointer_max ? length : pointer_max;
+        std::memcpy(pointer_, pointer, length);
+        pointer_length_ = length;
+    }
+
+    void put(const char *bytes, std::size_t length)
+    {
+        if (out_ == nullptr || nomem_ || length == 0)
+            return;
+        if (out_->capacity - out_->size < length) {
+            if (out_->grow == nullptr || out_->grow(out_, length) != 0 || out_->capacity - out_->size < length) {
+                nomem_ = true;
+                return;
+            }
+        }
+        std::memcpy(out_->data + out_->size, bytes, length);
+        out_->size += length;
+    }
+
+    // The line as it was, in place of what was written of it.
+    void rewind_to_line()
+    {
+        if (out_ == nullptr)
+            return;
+        out_->size = start_;
+        nomem_ = false;
+        put(line_, static_cast<std::size_t>(end_ - line_));
+    }
+
+    void finish() { put(copied_, static_cast<std::size_t>(end_ - copied_)); }
+
+    void fault(Fault fault, const char *at)
+    {
+        if (!bad_) {
+            bad_ = true;
+            fault_ = fault;
+            fault_at_ = at;
+        }
+        stopped_ = true;
+    }
+
+    // The bad line's finding.
+    void bad_line()
+    {
+        Text<2048> why;
+        why.add("not a record: ");
+        const auto offset = static_cast<std::size_t>(fault_at_ - line_);
+        const std::size_t left = static_cast<std::size_t>(end_ - fault_at_);
+        switch (fault_) {
+        case Fault::end: why.add("the line ends inside the record"); break;
+        case Fault::unexpected: {
+            char32_t code_point = 0;
+            std::size_t size = qvrecord::utf8_sequence(fault_at_, end_, code_point);
+            why.add("unexpected ").quoted(fault_at_, size == 0 ? 1 : size);
+            break;
+        }
+        case Fault::nul: why.add("a NUL byte"); break;
+        case Fault::control: why.add("a control character in a string, ").quoted(fault_at_, 1); break;
+        case Fault::utf8: why.add("a byte that is not UTF-8 in a string, ").quoted(fault_at_, 1); break;
+        case Fault::escape: why.add("a backslash that starts no escape, ").quoted(fault_at_, left < 6 ? left : 6); break;
+        case Fault::surrogate: why.add("a \\u escape of a lone surrogate, ").quoted(fault_at_, left < 6 ? left : 6); break;
+        case Fault::number: why.add("a number that is not one"); break;
+        case Fault::literal: why.add("a word that is not true, false or null"); break;
+        case Fault::depth: why.add("more than 2048 levels of arrays and objects"); break;
+        case Fault::trailing: why.add("more after the record's object"); break;
+        case Fault::not_object:
+            why.add(fault_at_ < end_ && *fault_at_ == '[' ? "a JSON array, not an object" : "a JSON object expected");
+            break;
+        case Fault::none: break;
+        }
+        why.add(" (column ").unsigned_number(offset + 1).add(')');
+        delivered_check_ = true;
+        deliver(QVJSON_FINDING_BAD_LINE, false, SIZE_MAX, nullptr, 0, nullptr, 0, nullptr, 0, why.data(), offset);
+    }
+
+    bool bad() const { return bad_; }
+    bool duplicate() const { return duplicate_; }
+    bool nomem() const { return nomem_; }
+    std::size_t members = 0;
+    std::size_t findings = 0;
+    std::size_t warnings = 0;
+
+  private:
+    bool requiring(std::uint32_t entry) const
+    {
+        return options_.require_all || (map_.entries[entry].flags & QVJSON_FIELD_REQUIRE) != 0;
+    }
+    bool requiring_node(std::uint32_t node) const
+    {
+        return options_.require_all || map_.nodes[node].required_below;
+    }
+
+    void deliver(int category, bool warning, std::size_t entry, const char *pointer, std::size_t pointer_length,
+                 const char *value, std::size_t value_length, const char *written, std::size_t written_length,
+                 const char *message, std::size_t offset)
+    {
+        // Before the first finding of a line, the whole line is checked, so
+        // that a bad line reports nothing but its fault.
+        if (!delivered_check_) {
+            delivered_check_ = true;
+            const Scan whole = qvrecord::check_record(line_, end_);
+            if (whole.fault != Fault::none && line_ != nullptr && !value_only_) {
+                fault(whole.fault, whole.at);
+                return;
+            }
+        }
+        if (warning) {
+            ++warnings;
+        } else {
+            ++findings;
+        }
+        if (on_finding_ == nullptr)
+            return;
+        qvjson_finding finding{};
+        finding.category = category;
+        finding.warning = warning ? 1 : 0;
+        finding.entry = entry;
+        finding.pointer = pointer;
+        finding.pointer_length = pointer_length;
+        finding.value = value;
+        finding.value_length = value_length;
+        finding.written = written;
+        finding.written_length = written_length;
+        finding.message = message;
+        finding.message_length = std::strlen(message);
+        finding.offset = offset;
+        on_finding_(context_, &finding);
+    }
+
+  public:
+    bool value_only_ = false;
+
+  private:
+    // The absent member child (of the member at the pointer) and the
+    // required entries below it, each named by its pointer up to the
+    // first "*".
+    void absent(std::uint32_t child)
+    {
+        const std::size_t saved = pointer_length_;
+        append_token(child);
+        absent_below(child, pointer_length_, false);
+        pointer_length_ = saved;
+        last_absent_length_ = SIZE_MAX;
+    }
+
+    void absent_below(std::uint32_t id, std::size_t cut, bool starred)
+    {
+        const Node &node = map_.nodes[id];
+        if (!starred && !(node.token_length == 1 && node.token[0] == '*'))
+            cut = pointer_length_;
+        else
+            starred = true;
+        if (node.entry != none && requiring(node.entry)) {
+            const std::size_t length = starred ? cut_before_star(cut) : pointer_length_;
+            if (length != last_absent_length_ || last_absent_node_depth_ != 0) {
+                deliver(QVJSON_FINDING_ABSENT, false, node.entry, pointer_, length, nullptr, 0, nullptr, 0,
+                        "absent", static_cast<std::size_t>(copied_ - line_));
+                last_absent_length_ = length;
+            }
+            if (stopped_)
+                return;
+        }
+        for (std::uint32_t i = 0; i < node.child_count && !stopped_; ++i) {
+            const std::uint32_t below = map_.children[node.first_child + i];
+            if (!requiring_node(below))
+                continue;
+            const std::size_t saved = pointer_length_;
+            if (!starred)
+                append_token(below);
+            absent_below(below, cut, starred);
+            pointer_length_ = saved;
+        }
+    }
+
+    // The pointer as far as before the step "*" that starred it.
+    std::size_t cut_before_star(std::size_t cut) const
+    {
+        // cut is the length of the pointer before the "*" step was added
+        // to it: the walk stops appending at the first "*".
+        return cut;
+    }
+
+    void append_token(std::uint32_t id)
+    {
+        const Node &node = map_.nodes[id];
+        if (pointer_length_ + qvrecord::escaped_size(node.token, node.token_length) < pointer_max)
+            pointer_length_ = static_cast<std::size_t>(
+                qvrecord::escape_token(node.token, node.token_length, pointer_ + pointer_length_) - pointer_);
+    }
+
+    void append_key(const char *key, std::size_t length)
+    {
+        if (pointer_length_ + qvrecord::escaped_size(key, length) < pointer_max)
+            pointer_length_ =
+                static_cast<std::size_t>(qvrecord::escape_token(key, length, pointer_ + pointer_length_) - pointer_);
+    }
+
+    void append_index(std::uint64_t index)
+    {
+        Text<32> digits;
+        digits.unsigned_number(index);
+        if (pointer_length_ + 1 + digits.size() < pointer_max) {
+            pointer_[pointer_length_++] = '/';
+            std::memcpy(pointer_ + pointer_length_, digits.data(), digits.size());
+            pointer_length_ += digits.size();
+        }
+    }
+
+    // The children of the nodes of a member that is neither object nor
+    // array, or an object or array without them: absent where required.
+    void absent_children(const Set &set)
+    {
+        for (std::size_t i = 0; i < set.count && !stopped_; ++i) {
+            const Node &node = map_.nodes[set.node[i]];
+            for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
+                const std::uint32_t child = map_.children[node.first_child + c];
+                if (requiring_node(child))
+                    absent(child);
+            }
+        }
+    }
+
+    const char *fail(const Scan &scan)
+    {
+        fault(scan.fault, scan.at);
+        return nullptr;
+    }
+
+    // A named value at at: its extent and its text, past it.
+    const char *scan_named(const char *at, std::size_t depth, Value &value)
+    {
+        value.raw = at;
+        bool escaped = false;
+        bool integer = false;
+        Scan scan{at, Fault::none};
+        const char c = *at;
+        if (c == '"') {
+            scan = qvrecord::scan_string(at, end_, escaped);
+            if (scan.fault != Fault::none)
+                return fail(scan);
+            value.type = Value::Type::string;
+            const auto inner = static_cast<std::size_t>(scan.at - at - 2);
+            if (inner > options_.value_max) {
+                value.too_long = true;
+                const std::size_t held = inner < 256 ? inner : 256;
+                std::memcpy(value_, at + 1, held);
+                value.text = value_;
+                value.length = inner;
+                value_held_ = held;
+            } else {
+                value.length = escaped ? qvrecord::unescape(at + 1, scan.at - 1, value_) : inner;
+                if (!escaped)
+                    std::memcpy(value_, at + 1, inner);
+                value_[value.length] = '\0';
+                value.text = value_;
+                value_held_ = value.length;
+            }
+        } else if (c == '-' || qvrecord::is_digit(c)) {
+            scan = qvrecord::scan_number(at, end_, integer);
+            if (scan.fault != Fault::none)
+                return fail(scan);
+            value.type = integer ? Value::Type::integer : Value::Type::real;
+            value.too_long = static_cast<std::size_t>(scan.at - at) > options_.value_max;
+        } else if (c == 't' || c == 'f' || c == 'n') {
+            scan = qvrecord::scan_literal(at, end_);
+            if (scan.fault != Fault::none)
+                return fail(scan);
+            value.type = c == 'n' ? Value::Type::null : Value::Type::boolean;
+        } else if (c == '{' || c == '[') {
+            scan = qvrecord::skip_value(at, end_, depth);
+            if (scan.fault != Fault::none)
+                return fail(scan);
+            value.type = c == '{' ? Value::Type::object : Value::Type::array;
+        } else {
+            return fail({at, c == '\0' ? Fault::nul : Fault::unexpected});
+        }
+        value.raw_length = static_cast<std::size_t>(scan.at - at);
+        return scan.at;
+    }
+
+  public:
+    // A named value: converted or checked, its findings delivered.
+    void named(std::uint32_t entry_index, const Value &value)
+    {
+        if (matched_ != nullptr)
+            matched_[entry_index] = 1;
+        const MapEntry &entry = map_.entries[entry_index];
+        const auto offset = static_cast<std::size_t>(value.raw - line_);
+        if (value.type == Value::Type::null) {
+            if (requiring(entry_index))
+                deliver(QVJSON_FINDING_NULL, false, entry_index, pointer_, pointer_length_, value.raw,
+                        value.raw_length, nullptr, 0, "null", offset);
+            return;
+        }
+        ++members;
+        if (value.too_long) {
+            Text<2048> why;
+            if (value.type == Value::Type::string) {
+                why.quoted(value.text, value_held_, value.length);
+            } else {
+                show(value, why);
+            }
+            why.add(" is longer than a named value may be (").unsigned_number(options_.value_max).add(" bytes)");
+            deliver(QVJSON_FINDING_TOO_LONG, false, entry_index, pointer_, pointer_length_, value.raw,
+                    value.raw_length, nullptr, 0, why.data(), offset);
+            return;
+        }
+        verdict_.reset();
+        if (options_.mode == QVJSON_RECORD_ENCODE) {
+            encode(entry, value, options_, verdict_);
+        } else if (options_.mode == QVJSON_RECORD_DECODE) {
+            decode(entry, value, verdict_);
+        } else {
+            validate(map_, entry, value, verdict_);
+        }
+        if (verdict_.category != 0) {
+            bool warning = verdict_.warning;
+            if (warning && options_.strict) {
+                warning = false;
+                verdict_.replace = false;
+                verdict_.message.add(" (refused with --strict)");
+            }
+            const bool give_written = verdict_.has_written || (warning && verdict_.replace);
+            const Text<8192> &written = verdict_.has_written ? verdict_.written : verdict_.replacement;
+            deliver(verdict_.category, warning, entry_index, pointer_, pointer_length_, value.raw,
+                    value.raw_length, give_written ? written.data() : nullptr, give_written ? written.size() : 0,
+                    verdict_.message.data(), offset);
+            if (stopped_)
+                return;
+        }
+        if (verdict_.replace && options_.mode != QVJSON_RECORD_VALIDATE) {
+            if (value_only_) {
+                put(verdict_.replacement.data(), verdict_.replacement.size());
+            } else {
+                put(copied_, static_cast<std::size_t>(value.raw - copied_));
+                put(verdict_.replacement.data(), verdict_.replacement.size());
+                copied_ = value.raw + value.raw_length;
+            }
+        }
+    }
+
+  private:
+    // A value at at (not white space) that the nodes of set reach.
+    const char *value(const Set &set, const char *at, std::size_t depth)
+    {
+        std::uint32_t entry = none;
+        Set below;
+        for (std::size_t i = 0; i < set.count; ++i) {
+            const Node &node = map_.nodes[set.node[i]];
+            if (node.entry != none)
+                entry = node.entry;
+            if (node.child_count != 0)
+                below.add(set.node[i]);
+        }
+        if (entry != none) {
+            Value named_value;
+            const char *const next = scan_named(at, depth, named_value);
+            if (next == nullptr)
+                return nullptr;
+            named(entry, named_value);
+            if (stopped_)
+                return nullptr;
+            if (below.count == 0)
+                return next;
+            if (*at == '{')
+                return object(below, at, depth);
+            if (*at == '[')
+                return array(below, at, depth);
+            absent_children(below);
+            return stopped_ ? nullptr : next;
+        }
+        if (*at == '{')
+            return object(below, at, depth);
+        if (*at == '[')
+            return array(below, at, depth);
+        const Scan scan = qvrecord::skip_value(at, end_, depth);
+        if (scan.fault != Fault::none)
+            return fail(scan);
+        absent_children(below);
+        return stopped_ ? nullptr : scan.at;
+    }
+
+    const char *object(const Set &set, const char *at, std::size_t depth)
+    {
+        if (depth + 1 > qvrecord::max_depth)
+            return fail({at, Fault::depth});
+        at = qvrecord::skip_space(at + 1, end_);
+        const std::size_t frame = seen_count_;
+        if (at < end_ && *at == '}') {
+            ++at;
+        } else {
+            for (;;) {
+                if (at >= end_)
+                    return fail({at, Fault::end});
+                if (*at != '"')
+                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
+                bool escaped = false;
+                const Scan key = qvrecord::scan_string(at, end_, escaped);
+                if (key.fault != Fault::none)
+                    return fail(key);
+                const char *name = at + 1;
+                std::size_t length = static_cast<std::size_t>(key.at - at - 2);
+                if (escaped) {
+                    if (length <= sizeof key_) {
+                        length = qvrecord::unescape(name, key.at - 1, key_);
+                        name = key_;
+                    } else {
+                        length = SIZE_MAX;  // longer than any token
+                    }
+                }
+                at = qvrecord::skip_space(key.at, end_);
+                if (at >= end_)
+                    return fail({at, Fault::end});
+                if (*at != ':')
+                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
+                at = qvrecord::skip_space(at + 1, end_);
+                if (at >= end_)
+                    return fail({at, Fault::end});
+                Set next;
+                if (length != SIZE_MAX) {
+                    for (std::size_t i = 0; i < set.count; ++i) {
+                        const std::uint32_t child = find_child(map_, set.node[i], name, length);
+                        if (child == none)
+                            continue;
+                        next.add(child);
+                        if (seen_count_ == seen_max) {
+                            overflow_ = true;
+                            duplicate_ = true;
+                        } else {
+                            seen_[seen_count_++] = child;
+                        }
+                    }
+                }
+                if (next.count == 0) {
+                    const Scan skipped = qvrecord::skip_value(at, end_, depth + 1);
+                    if (skipped.fault != Fault::none)
+                        return fail(skipped);
+                    at = skipped.at;
+                } else {
+                    const std::size_t saved = pointer_length_;
+                    append_key(name, length);
+                    at = value(next, at, depth + 1);
+                    pointer_length_ = saved;
+                    if (at == nullptr)
+                        return nullptr;
+                }
+                at = qvrecord::skip_space(at, end_);
+                if (at >= end_)
+                    return fail({at, Fault::end});
+                if (*at == '}') {
+                    ++at;
+                    break;
+                }
+                if (*at != ',')
+                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
+                at = qvrecord::skip_space(at + 1, end_);
+            }
+        }
+        close_object(set, frame);
+        seen_count_ = frame;
+        return stopped_ ? nullptr : at;
+    }
+
+    void close_object(const Set &set, std::size_t frame)
+    {
+        std::uint32_t *const first = seen_ + frame;
+        std::uint32_t *const last = seen_ + seen_count_;
+        // Insertion sort: few named members an object, as a rule.
+        for (std::uint32_t *i = first + 1; i < last; ++i) {
+            const std::uint32_t id = *i;
+            std::uint32_t *j = i;
+            for (; j > first && *(j - 1) > id; --j)
+                *j = *(j - 1);
+            *j = id;
+        }
+        for (std::uint32_t *i = first + 1; i < last && !stopped_; ++i) {
+            if (*i == *(i - 1) && (i + 1 == last || *(i + 1) != *i)) {
+                duplicate_ = true;
+                const std::size_t saved = pointer_length_;
+                append_token(*i);
+                const Node &node = map_.nodes[*i];
+                Text<2048> why;
+                why.add("the member name ").quoted(node.token, node.token_length);
+                why.add(" is given more than once in its object: the record is written as it was");
+                deliver(QVJSON_FINDING_DUPLICATE, false, node.entry != none ? node.entry : SIZE_MAX, pointer_,
+                        pointer_length_, nullptr, 0, nullptr, 0, why.data(), 0);
+                pointer_length_ = saved;
+            }
+        }
+        if (overflow_ && !overflow_reported_) {
+            overflow_reported_ = true;
+            deliver(QVJSON_FINDING_TOO_LONG, false, SIZE_MAX, pointer_, pointer_length_, nullptr, 0, nullptr, 0,
+                    "more named members in the open objects than the engine holds (4096): the record is "
+                    "written as it was",
+                    0);
+        }
+        for (std::size_t s = 0; s < set.count && !stopped_; ++s) {
+            const Node &node = map_.nodes[set.node[s]];
+            for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
+                const std::uint32_t child = map_.children[node.first_child + c];
+                if (!requiring_node(child))
+                    continue;
+                // Binary search of the sorted seen.
+                const std::uint32_t *low = first;
+                const std::uint32_t *high = last;
+                while (low < high) {
+                    const std::uint32_t *middle = low + (high - low) / 2;
+                    if (*middle < child) {
+                        low = middle + 1;
+                    } else {
+                        high = middle;
+                    }
+                }
+                if (low == last || *low != child)
+                    absent(child);
+            }
+        }
+    }
+
+    const char *array(const Set &set, const char *at, std::size_t depth)
+    {
+        if (depth + 1 > qvrecord::max_depth)
+            return fail({at, Fault::depth});
+        at = qvrecord::skip_space(at + 1, end_);
+        std::uint64_t count = 0;
+        if (at < end_ && *at == ']') {
+            ++at;
+        } else {
+            for (;;) {
+                if (at >= end_)
+                    return fail({at, Fault::end});
+                Set next;
+                for (std::size_t i = 0; i < set.count; ++i) {
+                    const Node &node = map_.nodes[set.node[i]];
+                    if (node.star != none)
+                        next.add(node.star);
+                    if (node.index_children) {
+                        Text<32> digits;
+                        digits.unsigned_number(count);
+                        const std::uint32_t child = find_child(map_, set.node[i], digits.data(), digits.size());
+                        if (child != none)
+                            next.add(child);
+                    }
+                }
+                if (next.count == 0) {
+                    const Scan skipped = qvrecord::skip_value(at, end_, depth + 1);
+                    if (skipped.fault != Fault::none)
+                        return fail(skipped);
+                    at = skipped.at;
+                } else {
+                    const std::size_t saved = pointer_length_;
+                    append_index(count);
+                    at = value(next, at, depth + 1);
+                    pointer_length_ = saved;
+                    if (at == nullptr)
+                        return nullptr;
+                }
+                ++count;
+                at = qvrecord::skip_space(at, end_);
+                if (at >= end_)
+                    return fail({at, Fault::end});
+                if (*at == ']') {
+                    ++at;
+                    break;
+                }
+                if (*at != ',')
+                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
+                at = qvrecord::skip_space(at + 1, end_);
+            }
+        }
+        for (std::size_t s = 0; s < set.count && !stopped_; ++s) {
+            const Node &node = map_.nodes[set.node[s]];
+            for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
+                const std::uint32_t child = map_.children[node.first_child + c];
+                const Node &below = map_.nodes[child];
+                if (!requiring_node(child) || child == node.star || (below.index && below.index_value < count))
+                    continue;
+                absent(child);
+            }
+        }
+        return stopped_ ? nullptr : at;
+    }
+
+    const qvjson_record_map &map_;
+    const Options &options_;
+    const char *line_;
+    const char *end_;
+    qvjson_buffer *out_;
+    std::size_t start_;
+    const char *copied_;
+    qvjson_finding_fn on_finding_;
+    void *context_;
+    unsigned char *matched_;
+    bool bad_ = false;
+    bool stopped_ = false;
+    bool duplicate_ = false;
+    bool overflow_ = false;
+    bool overflow_reported_ = false;
+    bool nomem_ = false;
+    bool delivered_check_ = false;
+    Fault fault_ = Fault::none;
+    const char *fault_at_ = nullptr;
+    std::size_t last_absent_length_ = SIZE_MAX;
+    std::size_t last_absent_node_depth_ = 0;
+    std::size_t value_held_ = 0;
+    std::size_t pointer_length_ = 0;
+    std::size_t seen_count_ = 0;
+    char pointer_[pointer_max];
+    std::uint32_t seen_[seen_max];
+    char key_[pointer_max];
+    Verdict verdict_;
+    char value_[value_limit + 1];
+};
+
+bool read_options(const qvjson_record_options *given, Options &options)
+{
+    if (given == nullptr || given->mode < QVJSON_RECORD_ENCODE || given->mode > QVJSON_RECORD_VALIDATE)
+        return false;
+    options.mode = given->mode;
+    options.require_all = (given->flags & QVJSON_RECORD_REQUIRE) != 0;
+    options.strict = (given->flags & QVJSON_RECORD_STRICT) != 0;
+    options.fixed = (given->flags & QVJSON_RECORD_PRECISION) != 0;
+    options.precision = given->precision < 6 ? given->precision : 6;
+    options.value_max = given->value_max == 0 || given->value_max > value_limit ? value_limit : given->value_max;
+    options.respell = (given->flags & QVJSON_RECORD_RESPELL) != 0;
+    return true;
+}
+
+bool blank(const char *line, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = line[i];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v')
+            return false;
+    }
+    return true;
+}
+
+// The record's text as 1.2 wrote it: jansson's compact text, in place of
+// out[start, size); left as it is where jansson does not read it.
+int respell(qvjson_buffer *out, std::size_t start)
+{
+    json_error_t error{};
+    json_t *const record =
+        json_loadb(out->data + start, out->size - start, JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
+    if (record == nullptr)
+        return 0;
+    const std::size_t end = out->size;
+    struct Into {
+        qvjson_buffer *out;
+        bool failed;
+    } into{out, false};
+    const auto append = [](const char *part, std::size_t size, void *data) -> int {
+        auto &target = *static_cast<Into *>(data);
+        qvjson_buffer *const buffer = target.out;
+        if (buffer->capacity - buffer->size < size &&
+            (buffer->grow == nullptr || buffer->grow(buffer, size) != 0 || buffer->capacity - buffer->size < size)) {
+            target.failed = true;
+            return -1;
+        }
+        std::memcpy(buffer->data + buffer->size, part, size);
+        buffer->size += size;
+        return 0;
+    };
+    const int dumped = json_dump_callback(record, append, &into, JSON_COMPACT | JSON_PRESERVE_ORDER);
+    json_decref(record);
+    if (dumped != 0 || into.failed) {
+        out->size = end;
+        return -1;
+    }
+    std::memmove(out->data + start, out->data + end, out->size - end);
+    out->size = start + (out->size - end);
+    return 0;
+}
+
+void add_stats(qvjson_record_stats *stats, const Walk &walk, bool record, bool bad)
+{
+    if (stats == nullptr)
+        return;
+    stats->records += record ? 1 : 0;
+    stats->bad_lines += bad ? 1 : 0;
+    stats->members += walk.members;
+    stats->findings += walk.findings;
+    stats->warnings += walk.warnings;
+    stats->failed += record && walk.findings != 0 ? 1 : 0;
+}
+
+}  // namespace
 
 const char *qvjson_category_name(int category)
 {
-    static_cast<void>(category);
-    return nullptr;
+    static constexpr const char *names[] = {
+        nullptr,         "bad-line",       "too-long",     "duplicate",     "absent",
+        "null",          "not-a-code",     "not-a-string", "not-a-name",    "not-a-time",
+        "not-a-status",  "not-canonical",  "out-of-range", "no-text",       "unmatched",
+        "low-bits",      "carried-over",   "year-unreadable", "inexact-real",
+    };
+    static_assert(std::size(names) == QVJSON_FINDING_INEXACT_REAL + 1, "a name for each category");
+    if (category <= 0 || static_cast<std::size_t>(category) >= std::size(names))
+        return nullptr;
+    return names[category];
 }
 
 int qvjson_record(const qvjson_record_map *map, const qvjson_record_options *options,
                   const char *line, size_t length, qvjson_buffer *out, qvjson_finding_fn on_finding,
                   void *context, unsigned char *matched, qvjson_record_stats *stats)
 {
-    static_cast<void>(map), static_cast<void>(options), static_cast<void>(line);
-    static_cast<void>(length), static_cast<void>(out), static_cast<void>(on_finding);
-    static_cast<void>(context), static_cast<void>(matched), static_cast<void>(stats);
-    return QVJSON_RECORD_EINVAL;
+    Options read{};
+    if (map == nullptr || (line == nullptr && length != 0) || !read_options(options, read) ||
+        (out == nullptr && read.mode != QVJSON_RECORD_VALIDATE))
+        return QVJSON_RECORD_EINVAL;
+    if (line == nullptr)
+        line = "";
+    if (stats != nullptr)
+        ++stats->lines;
+    if (read.mode == QVJSON_RECORD_VALIDATE)
+        out = nullptr;
+    Walk walk(*map, read, line, length, out, on_finding, context, matched);
+    if (blank(line, length)) {
+        walk.finish();
+        return walk.nomem() ? QVJSON_RECORD_ENOMEM : QVJSON_RECORD_OK;
+    }
+    const std::size_t start = out == nullptr ? 0 : out->size;
+    const char *const end = line + length;
+    const char *at = qvrecord::skip_space(line, end);
+    if (at >= end || *at != '{') {
+        walk.fault(at < end && *at == '\0' ? Fault::nul : Fault::not_object, at);
+    } else {
+        const char *const past = walk.record(at);
+        if (past != nullptr) {
+            const char *const rest = qvrecord::skip_space(past, end);
+            if (rest != end)
+                walk.fault(*rest == '\0' ? Fault::nul : Fault::trailing, rest);
+        }
+    }
+    if (walk.nomem()) {
+        if (out != nullptr)
+            out->size = start;
+        return QVJSON_RECORD_ENOMEM;
+    }
+    if (walk.bad()) {
+        walk.members = 0;
+        walk.findings = 0;
+        walk.warnings = 0;
+        walk.rewind_to_line();
+        walk.bad_line();
+        add_stats(stats, walk, false, true);
+        if (walk.nomem()) {
+            out->size = start;
+            return QVJSON_RECORD_ENOMEM;
+        }
+        return QVJSON_RECORD_BAD;
+    }
+    if (walk.duplicate()) {
+        walk.rewind_to_line();
+    } else {
+        walk.finish();
+        if (read.respell && out != nullptr && !walk.nomem() && respell(out, start) != 0) {
+            out->size = start;
+            return QVJSON_RECORD_ENOMEM;
+        }
+    }
+    if (walk.nomem()) {
+        out->size = start;
+        return QVJSON_RECORD_ENOMEM;
+    }
+    add_stats(stats, walk, true, false);
+    if (walk.duplicate())
+        return QVJSON_RECORD_BAD;
+    return walk.findings != 0 ? QVJSON_RECORD_FINDINGS : QVJSON_RECORD_OK;
 }
 
 int qvjson_record_value(const qvjson_record_map *map, size_t entry,
@@ -1836,18 +4030,61 @@ int qvjson_record_value(const qvjson_record_map *map, size_t entry,
                         size_t pointer_length, const char *text, size_t length, qvjson_buffer *out,
                         qvjson_finding_fn on_finding, void *context, qvjson_record_stats *stats)
 {
-    static_cast<void>(map), static_cast<void>(entry), static_cast<void>(options);
-    static_cast<void>(pointer), static_cast<void>(pointer_length), static_cast<void>(text);
-    static_cast<void>(length), static_cast<void>(out), static_cast<void>(on_finding);
-    static_cast<void>(context), static_cast<void>(stats);
-    return QVJSON_RECORD_EINVAL;
+    Options read{};
+    if (map == nullptr || entry >= map->entry_count || !read_options(options, read) ||
+        (pointer == nullptr && pointer_length != 0) || (out == nullptr && read.mode != QVJSON_RECORD_VALIDATE))
+        return QVJSON_RECORD_EINVAL;
+    if (read.mode == QVJSON_RECORD_VALIDATE)
+        out = nullptr;
+    const char *const line = text == nullptr ? "" : text;
+    Walk walk(*map, read, line, text == nullptr ? 0 : length, out, on_finding, context, nullptr);
+    walk.value_only_ = true;
+    walk.set_pointer(pointer == nullptr ? "" : pointer, pointer_length);
+    const std::size_t start = out == nullptr ? 0 : out->size;
+    if (text == nullptr) {
+        walk.absent_value(static_cast<std::uint32_t>(entry));
+        add_stats(stats, walk, false, false);
+        return walk.findings != 0 ? QVJSON_RECORD_FINDINGS : QVJSON_RECORD_OK;
+    }
+    const char *const end = text + length;
+    const char *const at = qvrecord::skip_space(text, end);
+    Scan whole = at < end ? qvrecord::skip_value(at, end, 0) : Scan{at, Fault::end};
+    if (whole.fault == Fault::none && qvrecord::skip_space(whole.at, end) != end)
+        whole = {qvrecord::skip_space(whole.at, end), Fault::trailing};
+    if (whole.fault != Fault::none) {
+        walk.fault(whole.fault, whole.at);
+        walk.bad_line();
+        add_stats(stats, walk, false, true);
+        return QVJSON_RECORD_BAD;
+    }
+    static_cast<void>(walk.one_value(static_cast<std::uint32_t>(entry), at));
+    if (walk.nomem()) {
+        out->size = start;
+        return QVJSON_RECORD_ENOMEM;
+    }
+    add_stats(stats, walk, false, false);
+    return walk.findings != 0 ? QVJSON_RECORD_FINDINGS : QVJSON_RECORD_OK;
 }
 
 int qvjson_record_too_long(const char *start, size_t held, size_t length, size_t line_max,
                            qvjson_finding_fn on_finding, void *context, qvjson_record_stats *stats)
 {
-    static_cast<void>(start), static_cast<void>(held), static_cast<void>(length);
-    static_cast<void>(line_max), static_cast<void>(on_finding), static_cast<void>(context);
-    static_cast<void>(stats);
-    return QVJSON_RECORD_EINVAL;
+    if (start == nullptr && held != 0)
+        return QVJSON_RECORD_EINVAL;
+    if (stats != nullptr) {
+        ++stats->lines;
+        ++stats->bad_lines;
+    }
+    if (on_finding != nullptr) {
+        Text<2048> why;
+        why.quoted(start == nullptr ? "" : start, held < 256 ? held : 256, length);
+        why.add(" is longer than a record may be (").unsigned_number(line_max).add(" bytes)");
+        qvjson_finding finding{};
+        finding.category = QVJSON_FINDING_TOO_LONG;
+        finding.entry = SIZE_MAX;
+        finding.message = why.data();
+        finding.message_length = why.size();
+        on_finding(context, &finding);
+    }
+    return QVJSON_RECORD_BAD;
 }

@@ -415,10 +415,17 @@ typedef struct qvjson_map_entry_info {
     unsigned flags;       /* QVJSON_FIELD_* */
     size_t source;        /* the index of its source */
     const char *warning;  /* NULL, or a warning about the PATH to show the user */
+    size_t token_count;   /* the PATH's reference tokens (1 for a member name) */
 } qvjson_map_entry_info;
 
 /* Fills *info for entry i; -1 where map or info is NULL or i is past the end. */
 QVJSON_API int qvjson_map_entry(const qvjson_record_map *map, size_t i, qvjson_map_entry_info *info);
+
+/* The reference token `token` (from 0) of entry i's PATH, unescaped ("~1"
+ * as "/"), in *text and *length (not NUL-terminated; the map owns it);
+ * -1 where map, text or length is NULL or i or token is past the end. */
+QVJSON_API int qvjson_map_token(const qvjson_record_map *map, size_t i, size_t token,
+                                const char **text, size_t *length);
 
 /* What qvjson_record does. */
 #define QVJSON_RECORD_ENCODE 1

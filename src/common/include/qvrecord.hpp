@@ -1,0 +1,790 @@
+/* SPDX-License-Identifier: MIT */
+/*
+ * qvrecord.hpp - the machinery of the record engine that is not about the
+ * kinds: a scanner of JSON text that checks it as jansson's reader does
+ * without building anything, a fixed-size text builder for messages, the
+ * quoting of texts in messages, JSON Pointer tokens and the shortest real
+ * of a number of microseconds.
+ *
+ * Nothing here allocates or keeps state; every function works on the
+ * caller's bytes and buffers.
+ */
+#ifndef QVRECORD_HPP
+#define QVRECORD_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace qvrecord {
+
+/* ---- Bytes ------------------------------------------------------------- */
+
+constexpr bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// JSON's white space, as jansson skips it.
+constexpr bool is_json_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+inline const char *skip_space(const char *at, const char *end)
+{
+    while (at < end && is_json_space(*at))
+        ++at;
+    return at;
+}
+
+// The length of the UTF-8 sequence at the start of [at, end), 0 where it is
+// not one: a lead byte, as many continuation bytes as it calls for, no
+// longer than needed, no surrogate, nothing above U+10FFFF (what jansson
+// refuses).
+inline std::size_t utf8_sequence(const char *at, const char *end, char32_t &code_point)
+{
+    const auto byte = [at](std::size_t i) { return static_cast<unsigned char>(at[i]); };
+    const unsigned lead = byte(0);
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t least = 0;
+    if (lead < 0x80U) {
+        code_point = lead;
+        return 1;
+    }
+    if (lead >= 0xC2U && lead <= 0xDFU) {
+        length = 2;
+        value = lead & 0x1FU;
+        least = 0x80;
+    } else if (lead >= 0xE0U && lead <= 0xEFU) {
+        length = 3;
+        value = lead & 0x0FU;
+        least = 0x800;
+    } else if (lead >= 0xF0U && lead <= 0xF4U) {
+        length = 4;
+        value = lead & 0x07U;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - at) < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0U) != 0x80U)
+            return 0;
+        value = (value << 6U) | (byte(i) & 0x3FU);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    code_point = value;
+    return length;
+}
+
+inline bool utf8_valid(const char *at, const char *end)
+{
+    char32_t code_point = 0;
+    while (at < end) {
+        const std::size_t length = utf8_sequence(at, end, code_point);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+/* ---- A text of bounded size, for messages ------------------------------- */
+
+// Appends cut at the capacity, never past it; the text is always
+// NUL-terminated.
+template <std::size_t capacity> class Text {
+  public:
+    Text &add(const char *text, std::size_t length)
+    {
+        const std::size_t room = capacity - 1 - size_;
+        if (length > room)
+            length = room;
+        std::memcpy(data_ + size_, text, length);
+        size_ += length;
+        data_[size_] = '\0';
+        return *this;
+    }
+    Text &add(const char *text) { return add(text, std::strlen(text)); }
+    Text &add(char c) { return add(&c, 1); }
+    Text &number(long long value)
+    {
+        char digits[24];
+        char *out = digits + sizeof digits;
+        unsigned long long magnitude =
+            value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        do {
+            *--out = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0)
+            *--out = '-';
+        return add(out, static_cast<std::size_t>(digits + sizeof digits - out));
+    }
+    Text &unsigned_number(unsigned long long value)
+    {
+        char digits[24];
+        char *out = digits + sizeof digits;
+        do {
+            *--out = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        return add(out, static_cast<std::size_t>(digits + sizeof digits - out));
+    }
+    // text quoted as quote() writes it.
+    Text &quoted(const char *text, std::size_t held, std::size_t length);
+    Text &quoted(const char *text, std::size_t length) { return quoted(text, length, length); }
+
+    const char *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    void clear()
+    {
+        size_ = 0;
+        data_[0] = '\0';
+    }
+
+  private:
+    char data_[capacity] = {};
+    std::size_t size_ = 0;
+};
+
+// Characters that show as nothing, or change how the text around them
+// shows: format characters (bidirectional controls among them), the line
+// and paragraph separators, private use, the other default-ignorable code
+// points; noncharacters are tested apart.
+inline bool is_invisible(char32_t code_point)
+{
+    constexpr struct {
+        char32_t first;
+        char32_t last;
+    } invisible[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+        {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
+        {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},
+        {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},   {0xE000, 0xF8FF},
+        {0xFDD0, 0xFDEF},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+        {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
+        {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
+    };
+    if ((code_point & 0xFFFEU) == 0xFFFEU)
+        return true;
+    for (const auto &range : invisible) {
+        if (code_point >= range.first && code_point <= range.last)
+            return true;
+    }
+    return false;
+}
+
+// A text for a message: in double quotes, quotes and backslashes after a
+// backslash, control characters and bytes that are not UTF-8 as \xHH,
+// invisible characters as \u{hex}.  At most 80 characters between the
+// quotes; where the text (held bytes of a value of length bytes) goes on,
+// "…" and its length in bytes follow.
+template <std::size_t capacity>
+Text<capacity> &Text<capacity>::quoted(const char *text, std::size_t held, std::size_t length)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    static constexpr std::size_t shown_max = 80;
+    add('"');
+    std::size_t shown = 0;
+    std::size_t at = 0;
+    const char *const end = text + held;
+    while (at < held) {
+        char32_t code_point = 0;
+        std::size_t sequence = utf8_sequence(text + at, end, code_point);
+        char escape[16];
+        std::size_t width = 0;
+        if (sequence == 0 || code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0)) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            sequence = 1;
+            escape[0] = '\\';
+            escape[1] = 'x';
+            escape[2] = hex[byte >> 4U];
+            escape[3] = hex[byte & 0x0fU];
+            width = 4;
+        } else if (code_point == '"' || code_point == '\\') {
+            escape[0] = '\\';
+            escape[1] = text[at];
+            width = 2;
+        } else if (is_invisible(code_point)) {
+            char digits[8];
+            char *out = digits + sizeof digits;
+            std::uint32_t value = code_point;
+            do {
+                *--out = hex[value % 16];
+                value /= 16;
+            } while (value != 0);
+            escape[0] = '\\';
+            escape[1] = 'u';
+            escape[2] = '{';
+            width = 3;
+            while (out < digits + sizeof digits)
+                escape[width++] = *out++;
+            escape[width++] = '}';
+        }
+        const std::size_t columns = width == 0 ? 1 : width;
+        if (shown + columns > shown_max)
+            break;
+        shown += columns;
+        if (width == 0) {
+            add(text + at, sequence);
+        } else {
+            add(escape, width);
+        }
+        at += sequence;
+    }
+    add('"');
+    if (at < length)
+        add("\xE2\x80\xA6 (").unsigned_number(length).add(" bytes)");
+    return *this;
+}
+
+/* ---- Scanning JSON ------------------------------------------------------ */
+
+// Why a text is not JSON as jansson reads it.
+enum class Fault : std::uint8_t {
+    none,
+    end,            // the line ends inside a value
+    unexpected,     // a byte that starts no token here
+    nul,            // a raw NUL byte
+    control,        // a control character in a string
+    utf8,           // a byte that is not UTF-8
+    escape,         // a backslash that starts no escape
+    surrogate,      // a \u escape of a lone surrogate
+    number,         // a number that is not one
+    literal,        // true, false or null misspelt
+    depth,          // more than max_depth levels of arrays and objects
+    trailing,       // something after the value
+    not_object,     // the line's value is no object
+};
+
+// jansson's reader stops at 2048 levels.
+constexpr std::size_t max_depth = 2048;
+
+inline int hex_value(char c)
+{
+    if (is_digit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The four hex digits at at (within end), -1 where there are none.
+inline long hex4(const char *at, const char *end)
+{
+    if (end - at < 4)
+        return -1;
+    long value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hex_value(at[i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+struct Scan {
+    const char *at;  // past what was read, or where the fault is
+    Fault fault;
+};
+
+// Eight bytes at once: whether any is a quote, a backslash, below 0x20 or
+// above 0x7F.
+inline bool plain_word(const char *at)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    const std::uint64_t quote = word ^ (ones * '"');
+    const std::uint64_t backslash = word ^ (ones * '\\');
+    const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                  (word - ones * 0x20) | word;
+    return (special & high) == 0;
+}
+
+// The escape after the backslash at at[-1]: past it, or its fault.  Where
+// out is not null, the character it stands for is appended there (at most
+// four bytes).
+inline Scan scan_escape(const char *at, const char *end, char *&out)
+{
+    if (at >= end)
+        return {at, Fault::end};
+    const char c = *at;
+    const char *const plain = "\"\\/bfnrt";
+    const char *const meant = "\"\\/\b\f\n\r\t";
+    for (int i = 0; plain[i] != '\0'; ++i) {
+        if (c == plain[i]) {
+            if (out != nullptr)
+                *out++ = meant[i];
+            return {at + 1, Fault::none};
+        }
+    }
+    if (c != 'u')
+        return {at - 1, Fault::escape};
+    long unit = hex4(at + 1, end);
+    if (unit < 0)
+        return {at - 1, Fault::escape};
+    const char *next = at + 5;
+    if (unit >= 0xDC00 && unit <= 0xDFFF)
+        return {at - 1, Fault::surrogate};
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const long low = end - next >= 2 && next[0] == '\\' && next[1] == 'u' ? hex4(next + 2, end) : -1;
+        if (low < 0xDC00 || low > 0xDFFF)
+            return {at - 1, Fault::surrogate};
+        next += 6;
+        unit = 0x10000 + ((unit - 0xD800) << 10U) + (low - 0xDC00);
+    }
+    if (out != nullptr) {
+        const auto c32 = static_cast<std::uint32_t>(unit);
+        if (c32 < 0x80) {
+            *out++ = static_cast<char>(c32);
+        } else if (c32 < 0x800) {
+            *out++ = static_cast<char>(0xC0U | (c32 >> 6U));
+            *out++ = static_cast<char>(0x80U | (c32 & 0x3FU));
+        } else if (c32 < 0x10000) {
+            *out++ = static_cast<char>(0xE0U | (c32 >> 12U));
+            *out++ = static_cast<char>(0x80U | ((c32 >> 6U) & 0x3FU));
+            *out++ = static_cast<char>(0x80U | (c32 & 0x3FU));
+        } else {
+            *out++ = static_cast<char>(0xF0U | (c32 >> 18U));
+            *out++ = static_cast<char>(0x80U | ((c32 >> 12U) & 0x3FU));
+            *out++ = static_cast<char>(0x80U | ((c32 >> 6U) & 0x3FU));
+            *out++ = static_cast<char>(0x80U | (c32 & 0x3FU));
+        }
+    }
+    return {next, Fault::none};
+}
+
+// A JSON string whose opening quote is at at: past its closing quote, or
+// the fault.  escaped tells whether it holds a backslash.
+inline Scan scan_string(const char *at, const char *end, bool &escaped)
+{
+    ++at;
+    escaped = false;
+    char *none = nullptr;
+    for (;;) {
+        while (end - at >= 8 && plain_word(at))
+            at += 8;
+        if (at >= end)
+            return {at, Fault::end};
+        const auto c = static_cast<unsigned char>(*at);
+        if (c == '"')
+            return {at + 1, Fault::none};
+        if (c == '\\') {
+            escaped = true;
+            const Scan escape = scan_escape(at + 1, end, none);
+            if (escape.fault != Fault::none)
+                return escape;
+            at = escape.at;
+        } else if (c < 0x20) {
+            return {at, c == 0 ? Fault::nul : Fault::control};
+        } else if (c < 0x80) {
+            ++at;
+        } else {
+            char32_t code_point = 0;
+            const std::size_t length = utf8_sequence(at, end, code_point);
+            if (length == 0)
+                return {at, Fault::utf8};
+            at += length;
+        }
+    }
+}
+
+// The value of the checked string [first, last) (its quotes excluded) into
+// out, which holds last - first bytes at least: its length.
+inline std::size_t unescape(const char *first, const char *last, char *out)
+{
+    char *const start = out;
+    while (first < last) {
+        const char *const backslash =
+            static_cast<const char *>(std::memchr(first, '\\', static_cast<std::size_t>(last - first)));
+        const char *const stop = backslash == nullptr ? last : backslash;
+        std::memcpy(out, first, static_cast<std::size_t>(stop - first));
+        out += stop - first;
+        if (backslash == nullptr)
+            break;
+        first = scan_escape(backslash + 1, last, out).at;
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+// A JSON number at at: past it, or its fault.  integer: no fraction and no
+// exponent.
+inline Scan scan_number(const char *at, const char *end, bool &integer)
+{
+    const char *const start = at;
+    integer = true;
+    if (at < end && *at == '-')
+        ++at;
+    if (at >= end || !is_digit(*at))
+        return {start, Fault::number};
+    if (*at == '0') {
+        ++at;
+        if (at < end && is_digit(*at))
+            return {start, Fault::number};
+    } else {
+        while (at < end && is_digit(*at))
+            ++at;
+    }
+    if (at < end && *at == '.') {
+        integer = false;
+        ++at;
+        if (at >= end || !is_digit(*at))
+            return {start, Fault::number};
+        while (at < end && is_digit(*at))
+            ++at;
+    }
+    if (at < end && (*at == 'e' || *at == 'E')) {
+        integer = false;
+        ++at;
+        if (at < end && (*at == '+' || *at == '-'))
+            ++at;
+        if (at >= end || !is_digit(*at))
+            return {start, Fault::number};
+        while (at < end && is_digit(*at))
+            ++at;
+    }
+    return {at, Fault::none};
+}
+
+inline Scan scan_literal(const char *at, const char *end)
+{
+    const char *word = *at == 't' ? "true" : *at == 'f' ? "false" : "null";
+    const std::size_t length = std::strlen(word);
+    if (static_cast<std::size_t>(end - at) < length || std::memcmp(at, word, length) != 0)
+        return {at, Fault::literal};
+    return {at + length, Fault::none};
+}
+
+// One JSON value at at (white space before it skipped), with depth levels
+// of arrays and objects around it: past it, or the first fault, as
+// jansson's reader finds it.  Iterative: the kinds of the open levels are
+// bits of a stack of max_depth bits.
+inline Scan skip_value(const char *at, const char *end, std::size_t depth)
+{
+    std::uint64_t objects[max_depth / 64 + 1] = {};
+    std::size_t level = 0;  // open here
+    const auto in_object = [&objects](std::size_t i) { return ((objects[i / 64] >> (i % 64)) & 1U) != 0; };
+    bool escaped = false;
+    bool integer = false;
+    for (;;) {
+        // A value.
+        at = skip_space(at, end);
+        if (at >= end)
+            return {at, Fault::end};
+        const char c = *at;
+        if (c == '{' || c == '[') {
+            if (depth + level + 1 > max_depth)
+                return {at, Fault::depth};
+            const bool object = c == '{';
+            const std::uint64_t bit = std::uint64_t{1} << (level % 64);
+            objects[level / 64] = object ? objects[level / 64] | bit : objects[level / 64] & ~bit;
+            ++level;
+            at = skip_space(at + 1, end);
+            if (at < end && *at == (object ? '}' : ']')) {
+                --level;
+                ++at;
+            } else if (!object) {
+                continue;
+            } else {
+                // A member: its name, the colon, then its value.
+                if (at >= end)
+                    return {at, Fault::end};
+                if (*at != '"')
+                    return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
+                const Scan key = scan_string(at, end, escaped);
+                if (key.fault != Fault::none)
+                    return key;
+                at = skip_space(key.at, end);
+                if (at >= end)
+                    return {at, Fault::end};
+                if (*at != ':')
+                    return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
+                ++at;
+                continue;
+            }
+        } else if (c == '"') {
+            const Scan string = scan_string(at, end, escaped);
+            if (string.fault != Fault::none)
+                return string;
+            at = string.at;
+        } else if (c == '-' || is_digit(c)) {
+            const Scan number = scan_number(at, end, integer);
+            if (number.fault != Fault::none)
+                return number;
+            at = number.at;
+        } else if (c == 't' || c == 'f' || c == 'n') {
+            const Scan literal = scan_literal(at, end);
+            if (literal.fault != Fault::none)
+                return literal;
+            at = literal.at;
+        } else {
+            return {at, c == '\0' ? Fault::nul : Fault::unexpected};
+        }
+        // After a value: the end of its levels, or the next member or element.
+        for (;;) {
+            if (level == 0)
+                return {at, Fault::none};
+            at = skip_space(at, end);
+            if (at >= end)
+                return {at, Fault::end};
+            const bool object = in_object(level - 1);
+            if (*at == (object ? '}' : ']')) {
+                --level;
+                ++at;
+                continue;
+            }
+            if (*at != ',')
+                return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
+            at = skip_space(at + 1, end);
+            if (object) {
+                if (at >= end)
+                    return {at, Fault::end};
+                if (*at != '"')
+                    return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
+                const Scan key = scan_string(at, end, escaped);
+                if (key.fault != Fault::none)
+                    return key;
+                at = skip_space(key.at, end);
+                if (at >= end)
+                    return {at, Fault::end};
+                if (*at != ':')
+                    return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
+                ++at;
+            }
+            break;
+        }
+    }
+}
+
+// Whether [at, end) is one JSON object and white space, as jansson reads a
+// record: the plain pass of the scanner that the engine is measured against.
+inline Scan check_record(const char *at, const char *end)
+{
+    at = skip_space(at, end);
+    if (at >= end || (*at != '{'))
+        return {at, at < end && *at == '\0' ? Fault::nul : Fault::not_object};
+    const Scan value = skip_value(at, end, 0);
+    if (value.fault != Fault::none)
+        return value;
+    const char *const rest = skip_space(value.at, end);
+    if (rest != end)
+        return {rest, *rest == '\0' ? Fault::nul : Fault::trailing};
+    return value;
+}
+
+/* ---- JSON Pointer ---------------------------------------------------------- */
+
+// Whether a token is a decimal index as RFC 6901 writes one: digits without
+// a leading zero, and within 18 digits.
+inline bool array_index(const char *token, std::size_t length, std::uint64_t &index)
+{
+    if (length == 0 || length > 18 || (length > 1 && token[0] == '0'))
+        return false;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (!is_digit(token[i]))
+            return false;
+        value = value * 10 + static_cast<std::uint64_t>(token[i] - '0');
+    }
+    index = value;
+    return true;
+}
+
+// The bytes that '/' and a token take in a pointer: ~ and / escaped.
+inline std::size_t escaped_size(const char *token, std::size_t length)
+{
+    std::size_t size = 1 + length;
+    for (std::size_t i = 0; i < length; ++i)
+        size += token[i] == '~' || token[i] == '/' ? 1 : 0;
+    return size;
+}
+
+// '/' and the token, escaped, at out: past them.
+inline char *escape_token(const char *token, std::size_t length, char *out)
+{
+    *out++ = '/';
+    for (std::size_t i = 0; i < length; ++i) {
+        if (token[i] == '~' || token[i] == '/') {
+            *out++ = '~';
+            *out++ = token[i] == '~' ? '0' : '1';
+        } else {
+            *out++ = token[i];
+        }
+    }
+    return out;
+}
+
+/* ---- Numbers ------------------------------------------------------------- */
+
+// Powers of ten that a double holds exactly.
+constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double nearest to a JSON number's text where it can be had exactly
+// with one rounding: at most 15 significant digits... up to 2^53, and a
+// power of ten of at most 22 (Clinger's fast path).  False where not.
+inline bool fast_real(const char *at, const char *end, double &value)
+{
+    bool negative = false;
+    if (*at == '-') {
+        negative = true;
+        ++at;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    long exponent = 0;
+    bool nonzero = false;
+    for (; at < end && is_digit(*at); ++at) {
+        if (*at != '0' || nonzero) {
+            nonzero = true;
+            if (++digits > 19)
+                return false;
+        }
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
+    }
+    if (at < end && *at == '.') {
+        for (++at; at < end && is_digit(*at); ++at) {
+            if (*at != '0' || nonzero) {
+                nonzero = true;
+                if (++digits > 19)
+                    return false;
+            }
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
+            --exponent;
+        }
+    }
+    if (at < end && (*at == 'e' || *at == 'E')) {
+        ++at;
+        bool minus = false;
+        if (*at == '+' || *at == '-')
+            minus = *at++ == '-';
+        long power = 0;
+        for (; at < end && is_digit(*at); ++at) {
+            if (power < 100000)
+                power = power * 10 + (*at - '0');
+        }
+        exponent += minus ? -power : power;
+    }
+    if (mantissa > (std::uint64_t{1} << 53U))
+        return false;
+    if (mantissa == 0) {
+        value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (exponent < -22 || exponent > 22)
+        return false;
+    const auto m = static_cast<double>(mantissa);
+    value = exponent < 0 ? m / exact_powers[-exponent] : m * exact_powers[exponent];
+    if (negative)
+        value = -value;
+    return true;
+}
+
+// The shortest decimal text that reads back as the double nearest to
+// `microseconds` / 10^6 (within 2^53 in magnitude, not a whole number of
+// seconds), written as std::to_chars writes the shortest text: fixed or
+// scientific, whichever is shorter, fixed where both are as long.  Each
+// candidate is read back exactly: a whole number below 2^53 over a power of
+// ten up to 10^6 is one rounding.  Returns the length written to out (at
+// least 32 bytes).
+inline std::size_t shortest_seconds(std::int64_t microseconds, char *out)
+{
+    const double target = static_cast<double>(microseconds) / 1e6;
+    const bool negative = microseconds < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(microseconds) : static_cast<std::uint64_t>(microseconds);
+    const double sign = negative ? -1.0 : 1.0;
+    std::uint64_t chosen = magnitude;
+    int places = 6;
+    for (int f = 1; f <= 6; ++f) {
+        std::uint64_t unit = 1;
+        for (int i = f; i < 6; ++i)
+            unit *= 10;
+        const std::uint64_t low = magnitude / unit;
+        bool found = false;
+        std::uint64_t best = 0;
+        double best_distance = 0;
+        for (std::uint64_t candidate = low; candidate <= low + 1; ++candidate) {
+            const double back = sign * static_cast<double>(candidate) / exact_powers[f];
+            if (back == target) {
+                const double distance =
+                    static_cast<double>(candidate * unit > magnitude ? candidate * unit - magnitude
+                                                                     : magnitude - candidate * unit);
+                if (!found || distance < best_distance) {
+                    found = true;
+                    best = candidate;
+                    best_distance = distance;
+                }
+            }
+        }
+        if (found) {
+            chosen = best;
+            places = f;
+            break;
+        }
+    }
+    // The digits of chosen, places of them after the point.
+    char digits[24];
+    int count = 0;
+    for (std::uint64_t value = chosen; value != 0 || count <= places; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    // digits holds the number backwards, with at least places + 1 digits.
+    char fixed[40];
+    std::size_t fixed_length = 0;
+    if (negative)
+        fixed[fixed_length++] = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        fixed[fixed_length++] = digits[i];
+        if (i == places)
+            fixed[fixed_length++] = '.';
+    }
+    // The significant digits, for the scientific form.
+    int first = count - 1;
+    while (first > 0 && digits[first] == '0')
+        --first;
+    int last = 0;
+    while (last < first && digits[last] == '0')
+        ++last;
+    const int exponent = first - places;
+    char scientific[40];
+    std::size_t scientific_length = 0;
+    if (negative)
+        scientific[scientific_length++] = '-';
+    scientific[scientific_length++] = digits[first];
+    if (first > last) {
+        scientific[scientific_length++] = '.';
+        for (int i = first - 1; i >= last; --i)
+            scientific[scientific_length++] = digits[i];
+    }
+    scientific[scientific_length++] = 'e';
+    scientific[scientific_length++] = exponent < 0 ? '-' : '+';
+    const int power = exponent < 0 ? -exponent : exponent;
+    if (power < 10)
+        scientific[scientific_length++] = '0';
+    if (power >= 100)
+        scientific[scientific_length++] = static_cast<char>('0' + power / 100);
+    if (power >= 10)
+        scientific[scientific_length++] = static_cast<char>('0' + power / 10 % 10);
+    scientific[scientific_length++] = static_cast<char>('0' + power % 10);
+    if (scientific_length < fixed_length) {
+        std::memcpy(out, scientific, scientific_length);
+        return scientific_length;
+    }
+    std::memcpy(out, fixed, fixed_length);
+    return fixed_length;
+}
+
+}  // namespace qvrecord
+
+#endif  // QVRECORD_HPP
