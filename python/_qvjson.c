@@ -972,8 +972,9 @@ static void record_map_dealloc(PyObject *self)
 
 PyDoc_STRVAR(record_map_entries_doc,
              "entries()\n--\n\n"
-             "The map's entries, in order: (path, kind, flags, source, warning), kind\n"
-             "without its marks, warning None or about the path.");
+             "The map's entries, in order: (path, kind, flags, source, warning, tokens),\n"
+             "kind without its marks, warning None or about the path, tokens the PATH's\n"
+             "reference tokens, unescaped.");
 
 static PyObject *record_map_entries(PyObject *self, PyObject *unused)
 {
@@ -987,12 +988,28 @@ static PyObject *record_map_entries(PyObject *self, PyObject *unused)
         qvjson_map_entry_info info;
         memset(&info, 0, sizeof info);
         PyObject *row = NULL;
-        if (qvjson_map_entry(map, i, &info) == 0) {
-            row = Py_BuildValue("(NsInN)", text_or_none(info.path, info.path_length), info.kind,
+        PyObject *tokens = NULL;
+        if (qvjson_map_entry(map, i, &info) == 0 &&
+            (tokens = PyTuple_New((Py_ssize_t)info.token_count)) != NULL) {
+            for (size_t t = 0; t < info.token_count; ++t) {
+                const char *token = NULL;
+                size_t length = 0;
+                PyObject *const text = qvjson_map_token(map, i, t, &token, &length) == 0
+                                           ? text_or_none(token, length)
+                                           : NULL;
+                if (text == NULL || PyTuple_SetItem(tokens, (Py_ssize_t)t, text) < 0) {
+                    Py_CLEAR(tokens);
+                    break;
+                }
+            }
+        }
+        if (tokens != NULL) {
+            row = Py_BuildValue("(NsInNN)", text_or_none(info.path, info.path_length), info.kind,
                                 info.flags, (Py_ssize_t)info.source,
                                 info.warning != NULL ? PyUnicode_FromString(info.warning)
-                                                     : Py_NewRef(Py_None));
-        } else {
+                                                     : Py_NewRef(Py_None),
+                                tokens);
+        } else if (!PyErr_Occurred()) {
             PyErr_SetString(PyExc_ValueError, "the map has no such entry");
         }
         if (row == NULL || PyTuple_SetItem(entries, (Py_ssize_t)i, row) < 0) {

@@ -146,14 +146,6 @@ def _pair(path: object, kind: object) -> tuple[int, str, str, int]:
     return (_SOURCE_PAIR, path, kind, flags)
 
 
-def _pointer_tokens(path: str) -> tuple[str, ...]:
-    """The reference tokens of a PATH the library has taken: a name as it
-    stands, or a pointer's tokens with ~1 and ~0 unescaped."""
-    if not path.startswith("/"):
-        return (path,)
-    return tuple(token.replace("~1", "/").replace("~0", "~") for token in path[1:].split("/"))
-
-
 def _array_index(token: str) -> int | None:
     """The element an RFC 6901 index token names: digits without a leading zero."""
     if token.isascii() and token.isdigit() and (token == "0" or token[0] != "0"):
@@ -213,8 +205,7 @@ class FieldMap:
             raise Error(where + message) from None
         entries = []
         self._warnings: list[str] = []
-        for index, (path, kind, flags, _source, warning) in enumerate(self._map.entries()):
-            tokens = _pointer_tokens(path)
+        for index, (path, kind, flags, _source, warning, tokens) in enumerate(self._map.entries()):
             key = tokens[0] if len(tokens) == 1 else None
             entries.append(_Entry(index, path, kind, tokens, key, bool(flags & _FIELD_REQUIRE)))
             if warning is not None:
@@ -425,8 +416,11 @@ _KEPT_TEXT_MAX = 64  # the longest str whose answer is kept
 
 
 def _json_text(value: object) -> str | None:
-    """The JSON text of a Python value as json.loads would have given it;
-    None for one that JSON has no text for."""
+    """The JSON text of a Python value as json.loads would have given it:
+    an infinite float is what 1e400 reads as, a list or a dict that holds
+    what JSON cannot spell stands as an empty one (no kind converts a
+    container, so the library's verdict is the same); None for a value
+    JSON has no text for (nan, a tuple, bytes)."""
     if value is None:
         return "null"
     if value is True:
@@ -436,14 +430,16 @@ def _json_text(value: object) -> str | None:
     if isinstance(value, int):
         return str(int(value))
     if isinstance(value, float):
-        return repr(float(value)) if math.isfinite(value) else None
+        if math.isfinite(value):
+            return repr(float(value))
+        return None if math.isnan(value) else ("1e400" if value > 0 else "-1e400")
     if isinstance(value, str):
         return json.dumps(value)
     if isinstance(value, (list, dict)):
         try:
             return json.dumps(value, allow_nan=False)
         except (TypeError, ValueError):
-            return None
+            return "[]" if isinstance(value, list) else "{}"
     return None
 
 
@@ -548,8 +544,13 @@ def _walk(container: Any, entry: _Entry, at: int, pointer: str, run: _Run, owned
         if not last and child is not _ABSENT:
             new = _walk(child, entry, at + 1, where, run, owned)
         elif child is _ABSENT or child is None:
-            if child is _ABSENT:
-                where += "".join("/" + _escape(rest) for rest in tokens[at + 1 :])
+            if child is _ABSENT and token != "*":
+                # Its own pointer: the steps after it up to a "*", which
+                # would stand for no element.
+                for rest in tokens[at + 1 :]:
+                    if rest == "*":
+                        break
+                    where += "/" + _escape(rest)
             run.absent(entry, where, child is None)
             continue
         else:

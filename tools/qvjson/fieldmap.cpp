@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace qvcli {
 
@@ -44,29 +45,6 @@ std::string map_file_text(const std::string &name, const Command *command)
     }
     close(fd);
     return text;
-}
-
-// An entry's PATH as reference tokens: a name as it stands, or a pointer's
-// tokens unescaped.  The library has checked the PATH already.
-FieldPath path_tokens(std::string_view text)
-{
-    FieldPath path;
-    if (text.empty() || text.front() != '/') {
-        path.tokens.emplace_back(text);
-        return path;
-    }
-    std::string token;
-    for (std::size_t at = 1; at <= text.size(); ++at) {
-        if (at == text.size() || text[at] == '/') {
-            path.tokens.push_back(token);
-            token.clear();
-        } else if (text[at] == '~' && at + 1 < text.size()) {
-            token += text[++at] == '0' ? '~' : '/';
-        } else {
-            token += text[at];
-        }
-    }
-    return path;
 }
 
 }  // namespace
@@ -123,7 +101,13 @@ std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
         if (qvjson_map_entry(compiled.map.get(), i, &info) != 0)
             throw std::bad_alloc();
         Field field;
-        field.path = path_tokens({info.path, info.path_length});
+        for (std::size_t token = 0; token < info.token_count; ++token) {
+            const char *text = nullptr;
+            std::size_t length = 0;
+            if (qvjson_map_token(compiled.map.get(), i, token, &text, &length) != 0)
+                throw std::logic_error("the field map has no such token");
+            field.path.tokens.emplace_back(text, length);
+        }
         const std::string_view kind(info.kind);
         if (kind == "time") {
             field.kind.type = FieldKind::Type::time;
