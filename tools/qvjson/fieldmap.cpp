@@ -74,7 +74,10 @@ CompiledMap compile_field_map(const std::vector<std::string> &map_files,
     if (!compiled.map) {
         if (error.code == QVJSON_MAP_ENOMEM)
             throw std::bad_alloc();
-        const std::string message(error.message);
+        std::string message(error.message);
+        if ((error.code == QVJSON_MAP_TWICE || error.code == QVJSON_MAP_MAY_MEET) &&
+            error.other < compiled.sources.size() && error.other != error.source)
+            message += " (the other: " + compiled.sources[error.other] + ")";
         if (error.source < compiled.sources.size())
             throw UsageError(compiled.sources[error.source] + ": " + message, command);
         throw UsageError(message, command);
