@@ -455,7 +455,7 @@ def _python_value(text: str) -> object:
 class _Run:
     """One conversion of a dict: its options and what it found."""
 
-    __slots__ = ("fields", "mode", "flags", "precision", "require", "findings", "warnings")
+    __slots__ = ("fields", "mode", "flags", "precision", "require", "findings", "warnings", "absent_at")
 
     def __init__(self, fields: FieldMap, mode: int, flags: int, precision: int | None, require: bool) -> None:
         self.fields = fields
@@ -465,6 +465,7 @@ class _Run:
         self.require = require or False
         self.findings: list[Finding] = []
         self.warnings: list[Finding] = []
+        self.absent_at: set[str] = set()  # the pointers reported absent
 
     def value(self, entry: _Entry, value: object, pointer: str) -> object:
         """The member's new value, or _KEEP."""
@@ -498,6 +499,12 @@ class _Run:
     def absent(self, entry: _Entry, pointer: str, null: bool) -> None:
         """A member that is absent or null: a finding where it is required."""
         if self.require or entry.required:
+            if not null:
+                # Entries cut to one pointer (/jobs for /jobs/*/a and
+                # /jobs/*/b) are one absent member, named once.
+                if pointer in self.absent_at:
+                    return
+                self.absent_at.add(pointer)
             _, rows = self.fields._map.value(
                 entry.number, self.mode, self.flags, self.precision, pointer, "null" if null else None
             )

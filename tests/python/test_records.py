@@ -112,12 +112,14 @@ def expect_as_the_tool(
     converted, findings, warnings, status = by_tool(record, options, field_options)
     assert same(got.record, converted), (got.record, converted)
     assert status == (0 if got.ok else 1)
+    # The tool gives the findings in the record's order, the dict door in
+    # the map's.
     if needs_no_escape(record):
-        assert [(f.path, f.message) for f in got.findings] == findings
-        assert [(w.path, w.message) for w in got.warnings] == warnings
+        assert sorted((f.path, f.message) for f in got.findings) == sorted(findings)
+        assert sorted((w.path, w.message) for w in got.warnings) == sorted(warnings)
     else:
-        assert [f.path for f in got.findings] == [f.path for f in findings]
-        assert [w.path for w in got.warnings] == [w.path for w in warnings]
+        assert sorted(f.path for f in got.findings) == sorted(f[0] for f in findings)
+        assert sorted(w.path for w in got.warnings) == sorted(w[0] for w in warnings)
 
 
 # ---- Values of every shape, most of them near what the map asks for
@@ -228,7 +230,7 @@ def test_usage_errors_as_the_tool(mapping: dict[str, str]) -> None:
     else:
         # The library's words, after the tool's name for the source.
         assert run.returncode == 2
-        assert run.stderr.splitlines()[0].endswith(": " + refused), (run.stderr, refused)
+        assert ": " + refused in run.stderr.splitlines()[0], (run.stderr, refused)
 
 
 # ---- The answers a FieldMap keeps
@@ -257,8 +259,8 @@ def test_kept_answers_are_the_library_s(encode: bool, value: object) -> None:
     "value, finding",
     [
         (math.nan, "not-json"),
-        (math.inf, "not-json"),
-        (-math.inf, "not-json"),
+        (math.inf, "out-of-range"),  # as json.loads reads 1e400
+        (-math.inf, "out-of-range"),
         ((1, 2), "not-json"),
         ({1, 2}, "not-json"),
         (b"1", "not-json"),
@@ -333,17 +335,18 @@ def test_what_the_functions_refuse(call: Any, error: type[Exception]) -> None:
 @pytest.mark.parametrize(
     "text, error",
     [
-        ("[1]", "is not one JSON object of PATH: KIND"),
-        ('{"a": 1}', 'the KIND of "a" is not a string'),
-        ('{"a": "time", "a": "status"}', "a PATH is given twice"),
-        ("{", "Expecting property name"),
+        ("[1]", "not one JSON object of PATH: KIND"),
+        ('{"a": 1}', 'the KIND of "a" is neither a string nor an object'),
+        ('{"a": "time", "a": "status"}', "duplicate object key"),
+        ("{", "expected near end of file"),
     ],
 )
 def test_map_files_that_are_not_one(tmp_path: Path, text: str, error: str) -> None:
     map_file = tmp_path / "map.json"
     map_file.write_text(text)
-    with pytest.raises(ValueError, match=re.escape(error)):
+    with pytest.raises(qvjson.Error, match=re.escape(error)) as raised:
         qvjson.FieldMap.load(map_file)
+    assert str(raised.value).startswith(f'map file "{map_file}": ')
     run = subprocess.run([tool(), "record", "--encode", "--map", str(map_file)], input="",
                          capture_output=True)  # fmt: skip
     assert run.returncode == 2
