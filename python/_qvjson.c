@@ -971,7 +971,7 @@ static void record_map_dealloc(PyObject *self)
 }
 
 PyDoc_STRVAR(record_map_entries_doc,
-             "entries()\n--\n\n"
+             "entries($self, /)\n--\n\n"
              "The map's entries, in order: (path, kind, flags, source, warning, tokens),\n"
              "kind without its marks, warning None or about the path, tokens the PATH's\n"
              "reference tokens, unescaped.");
@@ -1021,7 +1021,7 @@ static PyObject *record_map_entries(PyObject *self, PyObject *unused)
 }
 
 PyDoc_STRVAR(record_map_record_doc,
-             "record(line, mode, flags, precision)\n--\n\n"
+             "record($self, line, mode, flags, precision, /)\n--\n\n"
              "One line (str or bytes, without its line feed) through the engine: (text,\n"
              "findings), text of the line's type (None where validating), each finding a\n"
              "tuple (category, warning, pointer, value, written, message).");
@@ -1072,7 +1072,7 @@ static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssi
 }
 
 PyDoc_STRVAR(record_map_value_doc,
-             "value(entry, mode, flags, precision, pointer, text)\n--\n\n"
+             "value($self, entry, mode, flags, precision, pointer, text, /)\n--\n\n"
              "One value, its JSON text (None: absent), under entry's kind: (text,\n"
              "findings), text the converted value's JSON text or None where it is left.");
 
