@@ -160,6 +160,7 @@ class _Entry(NamedTuple):
     tokens: tuple[str, ...]
     key: str | None  # the member name, where the PATH is one step
     required: bool
+    pointer: str  # the member's pointer, where the PATH is one step
 
 
 class FieldMap:
@@ -207,14 +208,16 @@ class FieldMap:
         self._warnings: list[str] = []
         for index, (path, kind, flags, _source, warning, tokens) in enumerate(self._map.entries()):
             key = tokens[0] if len(tokens) == 1 else None
-            entries.append(_Entry(index, path, kind, tokens, key, bool(flags & _FIELD_REQUIRE)))
+            pointer = "" if key is None else "/" + _escape(key)
+            entries.append(_Entry(index, path, kind, tokens, key, bool(flags & _FIELD_REQUIRE), pointer))
             if warning is not None:
                 self._warnings.append(f"PATH {json.dumps(path, ensure_ascii=False)}: {warning}")
         self._entries = entries
         # The library's answers for short scalar values that converted
-        # without a finding, by entry, options and value: it keeps no
-        # state, so an answer asked again is the same.  Bounded.
-        self._answers: dict[tuple[Any, ...], object] = {}
+        # without a finding, by options, then entry, type and value: it
+        # keeps no state, so an answer asked again is the same.  Bounded:
+        # at most _ANSWERS_MAX for each of the few sets of options.
+        self._answers: dict[tuple[Any, ...], dict[tuple[Any, ...], object]] = {}
 
     @classmethod
     def load(cls, *maps: MapSource, fields: Iterable[str] = ()) -> FieldMap:
@@ -452,13 +455,24 @@ def _python_value(text: str) -> object:
     return int(text)
 
 
+def _answers(fields: FieldMap, mode: int, flags: int, precision: int | None) -> dict[tuple[Any, ...], object]:
+    """The answers the map keeps for conversions with these options, by
+    (entry, type, value)."""
+    options = (mode, flags, precision)
+    answers = fields._answers.get(options)
+    if answers is None:
+        answers = fields._answers[options] = {}
+    return answers
+
+
 class _Run:
     """One conversion of a dict: its options and what it found."""
 
-    __slots__ = ("fields", "mode", "flags", "precision", "require", "findings", "warnings", "absent_at")
+    __slots__ = ("fields", "mode", "flags", "precision", "require", "findings", "warnings", "absent_at", "answers")
 
     def __init__(self, fields: FieldMap, mode: int, flags: int, precision: int | None, require: bool) -> None:
         self.fields = fields
+        self.answers = _answers(fields, mode, flags, precision)
         self.mode = mode
         self.flags = flags
         self.precision = precision or 0
@@ -471,9 +485,9 @@ class _Run:
         """The member's new value, or _KEEP."""
         kind = type(value)
         cached = (kind is int or kind is float or (kind is str and len(value) <= _KEPT_TEXT_MAX))  # type: ignore[arg-type]
-        answers = self.fields._answers
+        answers = self.answers
         if cached:
-            key = (entry.number, self.mode, self.flags, self.precision, kind, value)
+            key = (entry.number, kind, value)
             answer = answers.get(key, _ABSENT)
             if answer is not _ABSENT:
                 return answer
@@ -571,24 +585,45 @@ def _convert(record: object, fields: object, mode: int, flags: int, precision: i
     if not isinstance(record, dict):
         raise TypeError(f"a record is a dict, not {_describe(record)}")
     fields = _fields(fields)
-    run = _Run(fields, mode, flags | (_REQUIRE if require else 0), precision, require)
+    flags |= _REQUIRE if require else 0
+    answers = _answers(fields, mode, flags, precision)
+    run: _Run | None = None  # made where a member asks the library, rarely
     owned: set[int] = set()
     result: dict[str, Any] = record.copy()
-    owned.add(id(result))
     for entry in fields._entries:
         key = entry.key
         if key is None:
+            if run is None:
+                run = _Run(fields, mode, flags, precision, require)
+            if not owned:
+                owned.add(id(result))
             result = _walk(result, entry, 0, "", run, owned)
             continue
-        # A member of the record itself, the usual field, straight.
+        # A member of the record itself, the usual field, straight; the
+        # common values from the answers kept.
         value = result.get(key, _ABSENT)
         if value is _ABSENT or value is None:
-            run.absent(entry, "/" + _escape(key), value is None)
+            if require or entry.required:
+                if run is None:
+                    run = _Run(fields, mode, flags, precision, require)
+                run.absent(entry, entry.pointer, value is None)
             continue
-        new = run.value(entry, value, "/" + _escape(key))
+        kind = type(value)
+        if kind is int or kind is str or kind is float:
+            new = answers.get((entry.number, kind, value), _ABSENT)
+            if new is not _ABSENT:
+                if new is not _KEEP:
+                    result[key] = new
+                continue
+        if run is None:
+            run = _Run(fields, mode, flags, precision, require)
+        new = run.value(entry, value, entry.pointer)
         if new is not _KEEP:
             result[key] = new
-    made: Converted = tuple.__new__(Converted, (result, run.findings, run.warnings))  # type: ignore[arg-type]
+    if run is None:
+        made: Converted = tuple.__new__(Converted, (result, [], []))
+    else:
+        made = tuple.__new__(Converted, (result, run.findings, run.warnings))  # type: ignore[arg-type]
     return made
 
 

@@ -402,7 +402,8 @@ def test_every_precision_above_six_is_six() -> None:
     six = qvjson.encode_record(record, fields, precision=6).record
     for precision in (7, 100, 10**6, 2**70):
         assert qvjson.encode_record(record, fields, precision=precision).record == six
-    assert len(fields._answers) <= qvjson._records._ANSWERS_MAX
+    assert all(options[2] is None or options[2] <= 6 for options in fields._answers)
+    assert all(len(kept) <= qvjson._records._ANSWERS_MAX for kept in fields._answers.values())
 
 
 # ---- Bugs of the package's own copy of the rules, gone with the copy
