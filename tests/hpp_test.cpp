@@ -494,3 +494,20 @@ TEST(CppChrono, WrittenAndReadBackATimePointIsItsFloorToTheMicrosecond)
 }
 
 }  // namespace
+
+// The compiled field map frees itself; a refused one is empty, with its
+// reason.
+TEST(CppRecords, MapOwnedAndCategoriesNamed)
+{
+    const std::string field = "/jobs/*/state=job_state";
+    const qvjson_map_source source = {QVJSON_SOURCE_FIELD, field.data(), field.size(), nullptr, 0, 0};
+    const qvjson::record_map map = qvjson::compile_map(&source, 1);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(qvjson_map_size(map.get()), 1U);
+    const qvjson_map_source bad = {QVJSON_SOURCE_FIELD, "x", 1, nullptr, 0, 0};
+    qvjson_map_error error{};
+    EXPECT_FALSE(qvjson::compile_map(&bad, 1, &error));
+    EXPECT_EQ(error.code, QVJSON_MAP_BAD_FIELD);
+    EXPECT_EQ(qvjson::category_name(QVJSON_FINDING_NOT_CANONICAL), "not-canonical");
+    EXPECT_EQ(qvjson::category_name(0), "");
+}

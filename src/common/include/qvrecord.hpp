@@ -147,8 +147,12 @@ template <std::size_t capacity> class Text {
         data_[0] = '\0';
     }
 
+    Text() { data_[0] = '\0'; }
+
   private:
-    char data_[capacity] = {};
+    // Only as much of it as is written is ever set: a message's buffer
+    // costs nothing where no message is made.
+    char data_[capacity];
     std::size_t size_ = 0;
 };
 
@@ -298,7 +302,7 @@ struct Scan {
 
 // Eight bytes at once: whether any is a quote, a backslash, below 0x20 or
 // above 0x7F.
-inline bool plain_word(const char *at)
+[[gnu::always_inline]] inline bool plain_word(const char *at)
 {
     std::uint64_t word = 0;
     std::memcpy(&word, at, sizeof word);
@@ -366,7 +370,7 @@ inline Scan scan_escape(const char *at, const char *end, char *&out)
 
 // A JSON string whose opening quote is at at: past its closing quote, or
 // the fault.  escaped tells whether it holds a backslash.
-inline Scan scan_string(const char *at, const char *end, bool &escaped)
+[[gnu::always_inline]] inline Scan scan_string(const char *at, const char *end, bool &escaped)
 {
     ++at;
     escaped = false;
@@ -419,7 +423,7 @@ inline std::size_t unescape(const char *first, const char *last, char *out)
 
 // A JSON number at at: past it, or its fault.  integer: no fraction and no
 // exponent.
-inline Scan scan_number(const char *at, const char *end, bool &integer)
+[[gnu::always_inline]] inline Scan scan_number(const char *at, const char *end, bool &integer)
 {
     const char *const start = at;
     integer = true;
@@ -469,9 +473,38 @@ inline Scan scan_literal(const char *at, const char *end)
 // of arrays and objects around it: past it, or the first fault, as
 // jansson's reader finds it.  Iterative: the kinds of the open levels are
 // bits of a stack of max_depth bits.
+inline Scan skip_value(const char *at, const char *end, std::size_t depth);
+
+// A scalar at at (not white space): past it, or its fault; arrays and
+// objects go to skip_value.
+[[gnu::always_inline]] inline Scan skip_scalar(const char *at, const char *end)
+{
+    bool flag = false;
+    const char c = *at;
+    if (c == '"')
+        return scan_string(at, end, flag);
+    if (c == '-' || is_digit(c))
+        return scan_number(at, end, flag);
+    if (c == 't' || c == 'f' || c == 'n')
+        return scan_literal(at, end);
+    return {at, c == '\0' ? Fault::nul : Fault::unexpected};
+}
+
+// skip_value for any value at at, white space before it skipped: scalars
+// without the levels' stack.
+[[gnu::always_inline]] inline Scan skip_any(const char *at, const char *end, std::size_t depth)
+{
+    at = skip_space(at, end);
+    if (at < end && *at != '{' && *at != '[')
+        return skip_scalar(at, end);
+    return skip_value(at, end, depth);
+}
+
 inline Scan skip_value(const char *at, const char *end, std::size_t depth)
 {
-    std::uint64_t objects[max_depth / 64 + 1] = {};
+    // The bits of the open levels: each word is set whole when its first
+    // level opens, so that none is read before it is written.
+    std::uint64_t objects[max_depth / 64 + 1];
     std::size_t level = 0;  // open here
     const auto in_object = [&objects](std::size_t i) { return ((objects[i / 64] >> (i % 64)) & 1U) != 0; };
     bool escaped = false;
@@ -487,7 +520,8 @@ inline Scan skip_value(const char *at, const char *end, std::size_t depth)
                 return {at, Fault::depth};
             const bool object = c == '{';
             const std::uint64_t bit = std::uint64_t{1} << (level % 64);
-            objects[level / 64] = object ? objects[level / 64] | bit : objects[level / 64] & ~bit;
+            const std::uint64_t word = level % 64 == 0 ? 0 : objects[level / 64];
+            objects[level / 64] = object ? word | bit : word & ~bit;
             ++level;
             at = skip_space(at + 1, end);
             if (at < end && *at == (object ? '}' : ']')) {

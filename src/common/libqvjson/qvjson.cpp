@@ -1883,6 +1883,26 @@ template <typename Table> Code text_code(const char *text, std::size_t length, c
     return code;
 }
 
+// Whether every name of a list goes into a JSON string as it stands: no
+// quote, backslash or control character.
+template <std::size_t size> constexpr bool json_plain(const std::array<qvjson_name, size> &list)
+{
+    for (const qvjson_name &name : list) {
+        for (const char *c = name.text; c != nullptr && *c != '\0'; ++c) {
+            if (*c == '"' || *c == '\\' || static_cast<unsigned char>(*c) < 0x20)
+                return false;
+        }
+    }
+    return true;
+}
+
+#define QVJSON_KIND_PLAIN(stem, fallback)                                                          \
+  static_assert(json_plain(Names<RegistryKind::stem>::list),                                       \
+                "qvjson.cpp: a name of " #stem " needs an escape in JSON, which the record "       \
+                "engine does not write");
+QVJSON_KIND_LIST(QVJSON_KIND_PLAIN)
+#undef QVJSON_KIND_PLAIN
+
 #define QVJSON_KIND_OPS(stem, fallback)                                                            \
   {#stem,                                                                                          \
    [](int code, char *buffer) { return code_text(code, Names<RegistryKind::stem>::value, buffer); }, \
@@ -1920,6 +1940,10 @@ struct Node {
     bool index_children;        // some child's token is an array index
     bool required_below;        // an entry marked required ends here or below
     std::uint64_t index_value;
+    // Bit (length % 64) and bit (first byte % 64) of each child's token: a
+    // key that misses either has no child, without a hash.
+    std::uint64_t child_lengths;
+    std::uint64_t child_firsts;
 };
 
 // A status message and its code, in the map's table of them.
@@ -1949,7 +1973,7 @@ namespace {
 
 constexpr std::size_t pointer_max = 4096;  // the longest pointer a finding names
 constexpr std::size_t set_max = 16;        // trie nodes that one member may meet at once
-constexpr std::size_t seen_max = 4096;     // named members of open objects
+constexpr std::size_t seen_max = 1024;     // named members of open objects
 constexpr std::size_t value_limit = 65536; // the longest named value
 
 // The statuses looked at: the base library has no list of its codes, only
@@ -1957,13 +1981,36 @@ constexpr std::size_t value_limit = 65536; // the longest named value
 constexpr int status_code_min = -65536;
 constexpr int status_code_max = 65535;
 
+// A hash of a token and its parent: the first and the last eight bytes of
+// the token (all of a shorter one), its length and the parent, mixed; and
+// the bytes between for a longer token.
 std::uint64_t hash_bytes(const char *text, std::size_t length, std::uint64_t seed)
 {
-    std::uint64_t h = 0xcbf29ce484222325ULL ^ (seed * 0x9E3779B97F4A7C15ULL);
-    for (std::size_t i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(text[i]);
-        h *= 0x100000001b3ULL;
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (length >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+        for (std::size_t at = 8; at + 8 < length; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text + at, 8);
+            head = (head ^ word) * 0x9E3779B97F4A7C15ULL;
+        }
+    } else if (length >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, text, 4);
+        std::memcpy(&last, text + length - 4, 4);
+        head = first;
+        tail = last;
+    } else {
+        for (std::size_t i = 0; i < length; ++i)
+            head = head << 8U | static_cast<unsigned char>(text[i]);
     }
+    std::uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^
+                      (length * 0x165667B19E3779F9ULL) ^ (seed * 0xD6E8FEB86659FD93ULL);
+    h ^= h >> 32U;
+    h *= 0x9E3779B97F4A7C15ULL;
     return h ^ (h >> 29U);
 }
 
@@ -1972,6 +2019,10 @@ std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, con
                          std::size_t length)
 {
     if (length > map.longest_token)
+        return none;
+    const Node &from = map.nodes[parent];
+    if (((from.child_lengths >> (length % 64)) & 1U) == 0 ||
+        (length != 0 && ((from.child_firsts >> (static_cast<unsigned char>(token[0]) % 64)) & 1U) == 0))
         return none;
     std::size_t slot = hash_bytes(token, length, parent) & map.hash_mask;
     for (;;) {
@@ -2234,17 +2285,6 @@ std::size_t align_up(std::size_t size)
     return (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
 }
 
-// Whether two tokens at one depth may name the same member: "*" is every
-// element of an array, and so meets any index there.
-bool tokens_meet(const Node &a, const Node &b)
-{
-    if (a.token_length == b.token_length && std::memcmp(a.token, b.token, a.token_length) == 0)
-        return true;
-    const bool a_star = a.token_length == 1 && a.token[0] == '*';
-    const bool b_star = b.token_length == 1 && b.token[0] == '*';
-    return (a_star && b.index) || (b_star && a.index);
-}
-
 // An entry other than `self`, before it in order, whose PATH meets that of
 // the node path from `node`'s depth on: its index, none where there is
 // none.  The search follows every child that may meet the next token.
@@ -2258,13 +2298,30 @@ std::uint32_t meeting_entry(const qvjson_record_map &map, std::uint32_t node,
     }
     const Node &want = map.nodes[path[depth]];
     const Node &from = map.nodes[node];
-    for (std::uint32_t i = 0; i < from.child_count; ++i) {
-        const std::uint32_t child = map.children[from.first_child + i];
-        if (!tokens_meet(map.nodes[child], want))
-            continue;
-        const std::uint32_t found = meeting_entry(map, child, path, depth + 1, length, self);
+    // The child of the same token, and "*" for an index; for "*", every
+    // child that is an index, which only a "*" makes the search look at.
+    const std::uint32_t same = find_child(map, node, want.token, want.token_length);
+    if (same != none) {
+        const std::uint32_t found = meeting_entry(map, same, path, depth + 1, length, self);
         if (found != none)
             return found;
+    }
+    if (want.index && from.star != none) {
+        const std::uint32_t found = meeting_entry(map, from.star, path, depth + 1, length, self);
+        if (found != none)
+            return found;
+    }
+    if (want.token_length == 1 && want.token[0] == '*') {
+        if (!from.index_children)
+            return none;
+        for (std::uint32_t i = 0; i < from.child_count; ++i) {
+            const std::uint32_t child = map.children[from.first_child + i];
+            if (!map.nodes[child].index)
+                continue;
+            const std::uint32_t found = meeting_entry(map, child, path, depth + 1, length, self);
+            if (found != none)
+                return found;
+        }
     }
     return none;
 }
@@ -2443,6 +2500,9 @@ qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t c
                 map->hash[slot] = child;
                 if (length == 1 && token[0] == '*')
                     map->nodes[node].star = child;
+                map->nodes[node].child_lengths |= std::uint64_t{1} << (length % 64);
+                if (length != 0)
+                    map->nodes[node].child_firsts |= std::uint64_t{1} << (static_cast<unsigned char>(token[0]) % 64);
                 if (added.index)
                     map->nodes[node].index_children = true;
                 longest_token = length > longest_token ? length : longest_token;
@@ -2655,6 +2715,8 @@ struct Value {
     const char *text = nullptr;  // a string's value, NUL after it
     std::size_t length = 0;
     bool too_long = false;
+    bool big = false;      // a string longer than the walk's own buffer
+    bool escaped = false;  // for big
 };
 
 // What became of a named value: a finding, where category is not 0, and
@@ -2663,9 +2725,11 @@ struct Verdict {
     int category = 0;
     bool warning = false;
     Text<2048> message;
-    Text<8192> written;  // JSON text, where has_written
+    // The JSON text the writers write: what replaces the value where
+    // replace, what a finding names where has_written.  A status message
+    // of 1023 bytes escaped takes at most 6140.
+    Text<6400> written;
     bool has_written = false;
-    Text<8192> replacement;
     bool replace = false;
 
     void reset()
@@ -2675,7 +2739,6 @@ struct Verdict {
         message.clear();
         written.clear();
         has_written = false;
-        replacement.clear();
         replace = false;
     }
 };
@@ -2706,6 +2769,15 @@ template <std::size_t capacity> void json_string_of(const char *text, std::size_
     static constexpr char hex[] = "0123456789ABCDEF";
     into.add('"');
     for (std::size_t i = 0; i < length; ++i) {
+        std::size_t run = i;
+        while (run < length && static_cast<unsigned char>(text[run]) >= 0x20 && text[run] != '"' && text[run] != '\\')
+            ++run;
+        if (run != i) {
+            into.add(text + i, run - i);
+            i = run;
+            if (i == length)
+                break;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
         case '"': into.add("\\\""); break;
@@ -3063,7 +3135,7 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
         verdict.message.add(" gives ").add(stamp, length);
         verdict.message.add(", which does not read back: the reader takes the years -999 to 9999");
     }
-    verdict.replacement.add('"').add(stamp, length).add('"');
+    verdict.written.add('"').add(stamp, length).add('"');
     verdict.replace = true;
 }
 
@@ -3075,9 +3147,10 @@ void encode(const MapEntry &entry, const Value &value, const Options &options, V
     if (!code_of(value, verdict, code))
         return;
     if (entry.holds == Holds::kind) {
+        // The names need no escape (json_plain), nor do unknown-value forms.
         char name[name_buffer_size];
         const std::size_t length = kind_ops[entry.kind_index].text(code, name);
-        json_string_of(name, length, verdict.replacement);
+        verdict.written.add('"').add(name, length).add('"');
         verdict.replace = true;
         return;
     }
@@ -3089,7 +3162,7 @@ void encode(const MapEntry &entry, const Value &value, const Options &options, V
         verdict.message.add("the message of status ").number(code).add(" is not valid UTF-8");
         return;
     }
-    json_string_of(text, length, verdict.replacement);
+    json_string_of(text, length, verdict.written);
     verdict.replace = true;
 }
 
@@ -3116,7 +3189,7 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
                 verdict.message.add(" (the number as strtol clamps it to long)");
             verdict.message.add(", and reads ").number(code);
         }
-        verdict.replacement.number(code);
+        verdict.written.number(code);
         verdict.replace = true;
         return;
     }
@@ -3131,7 +3204,7 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
         verdict.warning = true;
     }
     if (tv.tv_usec == 0) {
-        verdict.replacement.number(tv.tv_sec);
+        verdict.written.number(tv.tv_sec);
         verdict.replace = true;
         return;
     }
@@ -3143,7 +3216,7 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
         return;
     }
     char real[40];
-    verdict.replacement.add(real, qvrecord::shortest_seconds(microseconds, real));
+    verdict.written.add(real, qvrecord::shortest_seconds(microseconds, real));
     verdict.replace = true;
 }
 
@@ -3298,7 +3371,7 @@ class Walk {
     void bad_line()
     {
         Text<2048> why;
-        why.add("not a record: ");
+        why.add(value_only_ ? "not one JSON value: " : "not a record: ");
         const auto offset = static_cast<std::size_t>(fault_at_ - line_);
         const std::size_t left = static_cast<std::size_t>(end_ - fault_at_);
         switch (fault_) {
@@ -3502,6 +3575,9 @@ class Walk {
                 value.text = value_;
                 value.length = inner;
                 value_held_ = held;
+            } else if (inner >= sizeof value_) {
+                value.escaped = escaped;
+                value.big = true;  // named_big holds it
             } else {
                 value.length = escaped ? qvrecord::unescape(at + 1, scan.at - 1, value_) : inner;
                 if (!escaped)
@@ -3533,10 +3609,45 @@ class Walk {
         return scan.at;
     }
 
+    // An escaped key longer than key_ into key_, through a frame of its
+    // own: its length, SIZE_MAX where it is longer than key_, and so than
+    // any token (a token's pointer is shorter than pointer_max), and where
+    // its text, escaped six bytes a character at most, cannot be one.
+    [[gnu::noinline]] std::size_t unescape_long_key(const char *first, const char *last)
+    {
+        char unescaped[6 * pointer_max];
+        if (static_cast<std::size_t>(last - first) > sizeof unescaped)
+            return SIZE_MAX;
+        const std::size_t length = qvrecord::unescape(first, last, unescaped);
+        if (length > sizeof key_)
+            return SIZE_MAX;
+        std::memcpy(key_, unescaped, length);
+        return length;
+    }
+
+    // A named string too long for value_, held in a frame of its own, so
+    // that only such a value takes its stack.
+    [[gnu::noinline]] void named_big(std::uint32_t entry_index, Value value)
+    {
+        char big[value_limit + 1];
+        const char *const first = value.raw + 1;
+        const char *const last = value.raw + value.raw_length - 1;
+        value.length = value.escaped ? qvrecord::unescape(first, last, big) : static_cast<std::size_t>(last - first);
+        if (!value.escaped)
+            std::memcpy(big, first, value.length);
+        big[value.length] = '\0';
+        value.text = big;
+        value.big = false;
+        value_held_ = value.length;
+        named(entry_index, value);
+    }
+
   public:
     // A named value: converted or checked, its findings delivered.
     void named(std::uint32_t entry_index, const Value &value)
     {
+        if (value.big)
+            return named_big(entry_index, value);
         if (matched_ != nullptr)
             matched_[entry_index] = 1;
         const MapEntry &entry = map_.entries[entry_index];
@@ -3576,7 +3687,7 @@ class Walk {
                 verdict_.message.add(" (refused with --strict)");
             }
             const bool give_written = verdict_.has_written || (warning && verdict_.replace);
-            const Text<8192> &written = verdict_.has_written ? verdict_.written : verdict_.replacement;
+            const Text<6400> &written = verdict_.written;
             deliver(verdict_.category, warning, entry_index, pointer_, pointer_length_, value.raw,
                     value.raw_length, give_written ? written.data() : nullptr, give_written ? written.size() : 0,
                     verdict_.message.data(), offset);
@@ -3585,10 +3696,10 @@ class Walk {
         }
         if (verdict_.replace && options_.mode != QVJSON_RECORD_VALIDATE) {
             if (value_only_) {
-                put(verdict_.replacement.data(), verdict_.replacement.size());
+                put(verdict_.written.data(), verdict_.written.size());
             } else {
                 put(copied_, static_cast<std::size_t>(value.raw - copied_));
-                put(verdict_.replacement.data(), verdict_.replacement.size());
+                put(verdict_.written.data(), verdict_.written.size());
                 copied_ = value.raw + value.raw_length;
             }
         }
@@ -3628,7 +3739,7 @@ class Walk {
             return object(below, at, depth);
         if (*at == '[')
             return array(below, at, depth);
-        const Scan scan = qvrecord::skip_value(at, end_, depth);
+        const Scan scan = qvrecord::skip_scalar(at, end_);
         if (scan.fault != Fault::none)
             return fail(scan);
         absent_children(below);
@@ -3656,12 +3767,9 @@ class Walk {
                 const char *name = at + 1;
                 std::size_t length = static_cast<std::size_t>(key.at - at - 2);
                 if (escaped) {
-                    if (length <= sizeof key_) {
-                        length = qvrecord::unescape(name, key.at - 1, key_);
-                        name = key_;
-                    } else {
-                        length = SIZE_MAX;  // longer than any token
-                    }
+                    length = length <= sizeof key_ ? qvrecord::unescape(name, key.at - 1, key_)
+                                                   : unescape_long_key(name, key.at - 1);
+                    name = key_;
                 }
                 at = qvrecord::skip_space(key.at, end_);
                 if (at >= end_)
@@ -3687,7 +3795,7 @@ class Walk {
                     }
                 }
                 if (next.count == 0) {
-                    const Scan skipped = qvrecord::skip_value(at, end_, depth + 1);
+                    const Scan skipped = qvrecord::skip_any(at, end_, depth + 1);
                     if (skipped.fault != Fault::none)
                         return fail(skipped);
                     at = skipped.at;
@@ -3745,7 +3853,7 @@ class Walk {
         if (overflow_ && !overflow_reported_) {
             overflow_reported_ = true;
             deliver(QVJSON_FINDING_TOO_LONG, false, SIZE_MAX, pointer_, pointer_length_, nullptr, 0, nullptr, 0,
-                    "more named members in the open objects than the engine holds (4096): the record is "
+                    "more named members in the open objects than the engine holds (1024): the record is "
                     "written as it was",
                     0);
         }
@@ -3798,7 +3906,7 @@ class Walk {
                     }
                 }
                 if (next.count == 0) {
-                    const Scan skipped = qvrecord::skip_value(at, end_, depth + 1);
+                    const Scan skipped = qvrecord::skip_any(at, end_, depth + 1);
                     if (skipped.fault != Fault::none)
                         return fail(skipped);
                     at = skipped.at;
@@ -3864,7 +3972,7 @@ class Walk {
     std::uint32_t seen_[seen_max];
     char key_[pointer_max];
     Verdict verdict_;
-    char value_[value_limit + 1];
+    char value_[1024];
 };
 
 bool read_options(const qvjson_record_options *given, Options &options)

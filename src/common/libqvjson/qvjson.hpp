@@ -30,6 +30,11 @@
  *   std::optional<int> known = qvjson::job_state_parse(state);  // 1
  *   for (const qvjson_name &name : qvjson::job_state_names())
  *       std::cout << name.code << ' ' << qvjson::name_text(name) << '\n';
+ *
+ * Records.  record_map owns a compiled field map (since 1.3) and frees it:
+ *
+ *   qvjson_map_source field = {QVJSON_SOURCE_FIELD, "state=job_state", 15};
+ *   qvjson::record_map map = qvjson::compile_map(&field, 1);
  */
 #ifndef QVJSON_HPP
 #define QVJSON_HPP
@@ -385,6 +390,32 @@ template <typename Duration = std::chrono::system_clock::duration>
 timestamp_time_point(const json_ptr &json) noexcept
 {
     return timestamp_time_point<Duration>(json.get());
+}
+
+/* ---- Records (since 1.3) --------------------------------------------------
+ * A compiled field map owned by a unique_ptr that frees it; the rest of the
+ * record engine is called as qvjson.h declares it, with map.get(). */
+
+struct record_map_deleter {
+    void operator()(qvjson_record_map *map) const noexcept { qvjson_map_free(map); }
+};
+
+using record_map = std::unique_ptr<qvjson_record_map, record_map_deleter>;
+
+// The map of sources[0..count); empty where it is refused, with *error
+// filled in where error is not null.
+[[nodiscard]] inline record_map compile_map(const qvjson_map_source *sources, std::size_t count,
+                                            qvjson_map_error *error = nullptr) noexcept
+{
+    return record_map(qvjson_map_compile(sources, count, error));
+}
+
+// The stable name of a finding's category ("bad-line", ...); empty for a
+// number that is none.
+[[nodiscard]] inline std::string_view category_name(int category) noexcept
+{
+    const char *const name = qvjson_category_name(category);
+    return name == nullptr ? std::string_view() : std::string_view(name);
 }
 
 }  // namespace qvjson
