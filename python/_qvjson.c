@@ -1022,9 +1022,11 @@ static PyObject *record_map_entries(PyObject *self, PyObject *unused)
 
 PyDoc_STRVAR(record_map_record_doc,
              "record($self, line, mode, flags, precision, /)\n--\n\n"
-             "One line (str or bytes, without its line feed) through the engine: (text,\n"
-             "findings), text of the line's type (None where validating), each finding a\n"
-             "tuple (category, warning, pointer, value, written, message).");
+             "One line (str or bytes; a line feed at its end, and a carriage return before\n"
+             "it, taken as the tool takes them) through the engine: (text, findings), text\n"
+             "of the line's type with the line feed (None where validating), each finding a\n"
+             "tuple (category, warning, pointer, value, written, message).  ValueError for\n"
+             "a line feed before the end.");
 
 static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssize_t nargs)
 {
@@ -1040,13 +1042,34 @@ static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssi
     PyObject *owned = NULL;
     if (line_argument(args[0], &line, &length, &owned) < 0)
         return NULL;
+    /* A line feed at the end, and a carriage return before it, as the
+     * tool reads lines; the output keeps the line feed. */
+    const int feed = length > 0 && line[length - 1] == '\n';
+    if (feed) {
+        --length;
+        if (length > 0 && line[length - 1] == '\r')
+            --length;
+    }
+    if (memchr(line, '\n', (size_t)length) != NULL) {
+        Py_XDECREF(owned);
+        PyErr_SetString(PyExc_ValueError,
+                        "a line holds a line feed before its end: split the text into lines");
+        return NULL;
+    }
     const int validating = options.mode == QVJSON_RECORD_VALIDATE;
     output_buffer output;
     output_start(&output);
     finding_sink sink = {NULL, 0};
-    const int verdict = qvjson_record(((RecordMapObject *)self)->map, &options, line,
-                                      (size_t)length, validating ? NULL : &output.buffer,
-                                      collect_finding, &sink, NULL, NULL);
+    int verdict = qvjson_record(((RecordMapObject *)self)->map, &options, line, (size_t)length,
+                                validating ? NULL : &output.buffer, collect_finding, &sink, NULL,
+                                NULL);
+    if (verdict >= 0 && feed && !validating) {
+        if (output.buffer.capacity - output.buffer.size < 1 &&
+            output_grow(&output.buffer, 1) < 0)
+            verdict = QVJSON_RECORD_ENOMEM;
+        else
+            output.buffer.data[output.buffer.size++] = '\n';
+    }
     PyObject *result = NULL;
     if (sink.failed || record_failed(verdict) < 0) {
         if (sink.failed && !PyErr_Occurred())

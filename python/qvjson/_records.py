@@ -302,32 +302,27 @@ def _flags(require: bool, strict: bool, compact: bool = False, precision: int | 
 # ---- Lines of text
 
 
-def _line(line: object) -> tuple[Text, Text]:
-    """A line as the library takes it, without its line feed (and a
-    carriage return before it), and that ending."""
-    if isinstance(line, str):
-        body, end = (line[:-1], "\n") if line.endswith("\n") else (line, "")
-        if body.endswith("\r") and end:
-            body = body[:-1]
-        if "\n" in body:
-            raise Error("a line holds a line feed before its end: split the text into lines")
-        return body, end
-    if isinstance(line, (bytes, bytearray, memoryview)):
-        data = bytes(line)
-        bbody, bend = (data[:-1], b"\n") if data.endswith(b"\n") else (data, b"")
-        if bbody.endswith(b"\r") and bend:
-            bbody = bbody[:-1]
-        if b"\n" in bbody:
-            raise Error("a line holds a line feed before its end: split the text into lines")
-        return bbody, bend
+def _line(line: object) -> Text:
+    """A line as the compiled module takes it: a str or bytes (a bytearray
+    or memoryview as bytes), a line feed at its end allowed."""
+    if isinstance(line, (str, bytes)):
+        return line
+    if isinstance(line, (bytearray, memoryview)):
+        return bytes(line)
     raise TypeError(f"a line is a str or bytes, not {_describe(line)}")
 
 
+def _record(fields: FieldMap, line: object, mode: int, flags: int, digits: int) -> tuple[Any, Any]:
+    try:
+        return fields._map.record(_line(line), mode, flags, digits)
+    except ValueError as error:
+        raise Error(str(error)) from None
+
+
 def _convert_text(line: object, fields: FieldMap, mode: int, flags: int, precision: int | None) -> ConvertedText:
-    body, end = _line(line)
-    text, rows = fields._map.record(body, mode, flags, precision or 0)
+    text, rows = _record(fields, line, mode, flags, precision or 0)
     findings, warnings = _split(rows) if rows else ([], [])
-    made: ConvertedText = tuple.__new__(ConvertedText, (text + end, findings, warnings))
+    made: ConvertedText = tuple.__new__(ConvertedText, (text, findings, warnings))
     return made
 
 
@@ -339,9 +334,9 @@ def encode_text(
     names converted to texts, as ``qvjson record --encode`` converts them,
     every other byte kept; a line that is not a record comes back as it
     was, with a finding of category ``bad-line``.  A line feed at the end
-    (and a carriage return before it) is taken as the tool takes it.  With
-    compact, the record is written as 1.2 wrote it (jansson's compact
-    text)."""
+    (and a carriage return before it) is taken as the tool takes it, and
+    kept; qvjson.Error for a line feed before the end.  With compact, the
+    record is written as 1.2 wrote it (jansson's compact text)."""
     digits = _precision(precision)
     return _convert_text(line, _fields(fields), _ENCODE, _flags(require, strict, compact, digits), digits)
 
@@ -357,8 +352,7 @@ def decode_text(
 def validate_text(line: Text, fields: FieldMap, *, require: bool = False) -> list[Finding]:
     """The findings of ``qvjson validate`` on one line: each member whose
     text is not one the writers write, and a line that is not a record."""
-    body, _ = _line(line)
-    _, rows = _fields(fields)._map.record(body, _VALIDATE, _flags(require, False), 0)
+    _, rows = _record(_fields(fields), line, _VALIDATE, _flags(require, False), 0)
     return [_finding(row) for row in rows]
 
 
@@ -367,19 +361,15 @@ def _convert_lines(lines: Iterable[Text], fields: FieldMap, mode: int, flags: in
     digits = precision or 0
     new = tuple.__new__
     for line in lines:
-        if type(line) is str and not line.endswith("\r\n") and "\n" not in line[:-1]:
-            # The common line, straight: no carriage return, at most a
-            # line feed at its end.
-            body: Text = line[:-1] if line[-1:] == "\n" else line
-            end: Text = "\n" if line[-1:] == "\n" else ""
-        else:
-            body, end = _line(line)
-        text, rows = record(body, mode, flags, digits)
+        try:
+            text, rows = record(line, mode, flags, digits)
+        except (TypeError, ValueError):
+            text, rows = _record(fields, line, mode, flags, digits)
         if rows:
             findings, warnings = _split(rows)
-            yield new(ConvertedText, (text + end, findings, warnings))
+            yield new(ConvertedText, (text, findings, warnings))
         else:
-            yield new(ConvertedText, (text + end, [], []))
+            yield new(ConvertedText, (text, [], []))
 
 
 def encode_lines(
@@ -403,10 +393,13 @@ def decode_lines(
 def validate_lines(lines: Iterable[Text], fields: FieldMap, *, require: bool = False) -> Iterator[list[Finding]]:
     """validate_text of each line, lazily: one list of findings a line."""
     fields = _fields(fields)
+    record = fields._map.record
     flags = _flags(require, False)
     for line in lines:
-        body, _ = _line(line)
-        _, rows = fields._map.record(body, _VALIDATE, flags, 0)
+        try:
+            _, rows = record(line, _VALIDATE, flags, 0)
+        except (TypeError, ValueError):
+            _, rows = _record(fields, line, _VALIDATE, flags, 0)
         yield [_finding(row) for row in rows] if rows else []
 
 
