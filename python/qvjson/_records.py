@@ -577,9 +577,13 @@ def _walk(container: Any, entry: _Entry, at: int, pointer: str, run: _Run, owned
 def _convert(record: object, fields: object, mode: int, flags: int, precision: int | None, require: bool) -> Converted:
     if not isinstance(record, dict):
         raise TypeError(f"a record is a dict, not {_describe(record)}")
-    fields = _fields(fields)
-    flags |= _REQUIRE if require else 0
-    answers = _answers(fields, mode, flags, precision)
+    if type(fields) is not FieldMap:
+        fields = _fields(fields)
+    if require:
+        flags |= _REQUIRE
+    answers = fields._answers.get((mode, flags, precision))
+    if answers is None:
+        answers = _answers(fields, mode, flags, precision)
     run: _Run | None = None  # made where a member asks the library, rarely
     owned: set[int] = set()
     result: dict[str, Any] = record.copy()
@@ -633,8 +637,9 @@ def encode_record(
     given is left as it is; every member the map does not name is kept.  A
     member that is absent or None is left as it is, and with require (or
     the PATH's mark) is a finding.  With strict, a warning is a finding."""
-    digits = _precision(precision)
-    return _convert(record, fields, _ENCODE, _flags(False, strict, False, digits), digits, require)
+    digits = None if precision is None else _precision(precision)
+    flags = (_STRICT if strict else 0) | (0 if digits is None else _PRECISION)
+    return _convert(record, fields, _ENCODE, flags, digits, require)
 
 
 def decode_record(
@@ -645,5 +650,5 @@ def decode_record(
     a timestamp text to its seconds (an int for whole seconds, else the
     float nearest to them); status texts are left as they are.  As
     encode_record otherwise."""
-    return _convert(record, fields, _DECODE, _flags(False, strict), None, require)
+    return _convert(record, fields, _DECODE, _STRICT if strict else 0, None, require)
 
