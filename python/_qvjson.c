@@ -766,12 +766,12 @@ static void collect_finding(void *context, const qvjson_finding *finding)
         return;
     }
     const char *const name = qvjson_category_name(finding->category);
-    PyObject *const row = Py_BuildValue(
-        "(sONNNN)", name != NULL ? name : "unknown", finding->warning ? Py_True : Py_False,
-        text_or_none(finding->pointer, finding->pointer_length),
-        text_or_none(finding->value, finding->value_length),
-        text_or_none(finding->written, finding->written_length),
-        text_or_none(finding->message, finding->message_length));
+    PyObject *const row = Py_BuildValue("(sONNNN)", name != NULL ? name : "unknown",
+                                        finding->warning ? Py_True : Py_False,
+                                        text_or_none(finding->pointer, finding->pointer_length),
+                                        text_or_none(finding->value, finding->value_length),
+                                        text_or_none(finding->written, finding->written_length),
+                                        text_or_none(finding->message, finding->message_length));
     if (row == NULL || PyList_Append(sink->list, row) < 0)
         sink->failed = 1;
     Py_XDECREF(row);
@@ -929,7 +929,8 @@ static PyObject *record_map_new(PyTypeObject *type, PyObject *args, PyObject *kw
         }
         /* ValueError(message, code, source, other): the package words it. */
         PyObject *const reason = Py_BuildValue(
-            "(NinN)", PyUnicode_DecodeUTF8(error.message, (Py_ssize_t)strlen(error.message), "replace"),
+            "(NinN)",
+            PyUnicode_DecodeUTF8(error.message, (Py_ssize_t)strlen(error.message), "replace"),
             error.code, (Py_ssize_t)error.source,
             error.code == QVJSON_MAP_TWICE || error.code == QVJSON_MAP_MAY_MEET
                 ? PyLong_FromSsize_t((Py_ssize_t)error.other)
@@ -1060,12 +1061,11 @@ static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssi
     output_buffer output;
     output_start(&output);
     finding_sink sink = {NULL, 0};
-    int verdict = qvjson_record(((RecordMapObject *)self)->map, &options, line, (size_t)length,
-                                validating ? NULL : &output.buffer, collect_finding, &sink, NULL,
-                                NULL);
+    int verdict =
+        qvjson_record(((RecordMapObject *)self)->map, &options, line, (size_t)length,
+                      validating ? NULL : &output.buffer, collect_finding, &sink, NULL, NULL);
     if (verdict >= 0 && feed && !validating) {
-        if (output.buffer.capacity - output.buffer.size < 1 &&
-            output_grow(&output.buffer, 1) < 0)
+        if (output.buffer.capacity - output.buffer.size < 1 && output_grow(&output.buffer, 1) < 0)
             verdict = QVJSON_RECORD_ENOMEM;
         else
             output.buffer.data[output.buffer.size++] = '\n';
@@ -1108,7 +1108,8 @@ static PyObject *record_map_value(PyObject *self, PyObject *const *args, Py_ssiz
     }
     const Py_ssize_t entry = PyLong_AsSsize_t(args[0]);
     qvjson_record_options options;
-    if ((entry == -1 && PyErr_Occurred()) || record_options(args[1], args[2], args[3], &options) < 0)
+    if ((entry == -1 && PyErr_Occurred()) ||
+        record_options(args[1], args[2], args[3], &options) < 0)
         return NULL;
     Py_ssize_t pointer_length = 0;
     const char *const pointer = PyUnicode_AsUTF8AndSize(args[4], &pointer_length);
@@ -1121,9 +1122,9 @@ static PyObject *record_map_value(PyObject *self, PyObject *const *args, Py_ssiz
     output_buffer output;
     output_start(&output);
     finding_sink sink = {NULL, 0};
-    const int verdict = qvjson_record_value(
-        ((RecordMapObject *)self)->map, (size_t)entry, &options, pointer, (size_t)pointer_length,
-        text, (size_t)length, &output.buffer, collect_finding, &sink, NULL);
+    const int verdict = qvjson_record_value(((RecordMapObject *)self)->map, (size_t)entry, &options,
+                                            pointer, (size_t)pointer_length, text, (size_t)length,
+                                            &output.buffer, collect_finding, &sink, NULL);
     PyObject *result = NULL;
     if (sink.failed || record_failed(verdict) < 0) {
         if (sink.failed && !PyErr_Occurred())
@@ -1164,11 +1165,7 @@ static PyType_Slot record_map_slots[] = {
 };
 
 static PyType_Spec record_map_type_shape = {
-    "qvjson._qvjson._RecordMap",
-    sizeof(RecordMapObject),
-    0,
-    Py_TPFLAGS_DEFAULT,
-    record_map_slots,
+    "qvjson._qvjson._RecordMap", sizeof(RecordMapObject), 0, Py_TPFLAGS_DEFAULT, record_map_slots,
 };
 #pragma GCC diagnostic pop
 
@@ -1203,15 +1200,16 @@ static int module_exec(PyObject *module)
         const char *name;
         long value;
     } record_constants[] = {
-        {"_SOURCE_MAP", QVJSON_SOURCE_MAP},   {"_SOURCE_FIELD", QVJSON_SOURCE_FIELD},
-        {"_SOURCE_PAIR", QVJSON_SOURCE_PAIR}, {"_FIELD_REQUIRE", QVJSON_FIELD_REQUIRE},
+        {"_SOURCE_MAP", QVJSON_SOURCE_MAP},         {"_SOURCE_FIELD", QVJSON_SOURCE_FIELD},
+        {"_SOURCE_PAIR", QVJSON_SOURCE_PAIR},       {"_FIELD_REQUIRE", QVJSON_FIELD_REQUIRE},
         {"_FIELD_OPTIONAL", QVJSON_FIELD_OPTIONAL}, {"_ENCODE", QVJSON_RECORD_ENCODE},
-        {"_DECODE", QVJSON_RECORD_DECODE},    {"_VALIDATE", QVJSON_RECORD_VALIDATE},
-        {"_REQUIRE", QVJSON_RECORD_REQUIRE},  {"_STRICT", QVJSON_RECORD_STRICT},
-        {"_PRECISION", QVJSON_RECORD_PRECISION}, {"_RESPELL", QVJSON_RECORD_RESPELL},
+        {"_DECODE", QVJSON_RECORD_DECODE},          {"_VALIDATE", QVJSON_RECORD_VALIDATE},
+        {"_REQUIRE", QVJSON_RECORD_REQUIRE},        {"_STRICT", QVJSON_RECORD_STRICT},
+        {"_PRECISION", QVJSON_RECORD_PRECISION},    {"_RESPELL", QVJSON_RECORD_RESPELL},
     };
     for (size_t i = 0; i < sizeof record_constants / sizeof record_constants[0]; ++i) {
-        if (PyModule_AddIntConstant(module, record_constants[i].name, record_constants[i].value) < 0)
+        if (PyModule_AddIntConstant(module, record_constants[i].name, record_constants[i].value) <
+            0)
             return -1;
     }
     return PyModule_AddStringConstant(module, "__version__", QVJSON_VERSION_STRING);

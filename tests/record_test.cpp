@@ -333,7 +333,8 @@ TEST(Record, UsageErrorsConvertNothing)
         {{"record", "--encode", "--field", "a=job_type", "--field", "/a=job_state"},
          "",
          "",
-         {"--field \"/a=job_state\": PATH \"/a\" is given twice (the other: --field \"a=job_type\")"},
+         {"--field \"/a=job_state\": PATH \"/a\" is given twice (the other: --field "
+          "\"a=job_type\")"},
          2},
         {{"record", "--encode", "--field", "/j/*/s=job_type", "--field", "/j/0/s=time"},
          "",

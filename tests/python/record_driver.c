@@ -52,8 +52,7 @@ static void report(void *context, const qvjson_finding *finding)
     const struct context *const at = context;
     json_t *const object = json_object();
     json_object_set_new(object, "line", json_integer((json_int_t)at->line));
-    json_object_set_new(object, "category",
-                        json_string(qvjson_category_name(finding->category)));
+    json_object_set_new(object, "category", json_string(qvjson_category_name(finding->category)));
     json_object_set_new(object, "warning", json_boolean(finding->warning));
     put_text(object, "pointer", finding->pointer, finding->pointer_length);
     put_text(object, "value", finding->value, finding->value_length);

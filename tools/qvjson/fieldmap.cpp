@@ -50,8 +50,7 @@ std::string map_file_text(const std::string &name, const Command *command)
 }  // namespace
 
 CompiledMap compile_field_map(const std::vector<std::string> &map_files,
-                              const std::vector<std::string> &field_options,
-                              const Command *command)
+                              const std::vector<std::string> &field_options, const Command *command)
 {
     CompiledMap compiled;
     std::vector<std::string> texts;

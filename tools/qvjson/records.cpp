@@ -15,13 +15,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <utility>
-#include <new>
 #include <vector>
 
 namespace qvcli {
