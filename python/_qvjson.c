@@ -977,6 +977,43 @@ PyDoc_STRVAR(record_map_entries_doc,
              "kind without its marks, warning None or about the path, tokens the PATH's\n"
              "reference tokens, unescaped.");
 
+/* The reference tokens of entry i, a tuple of strs; NULL after an error. */
+static PyObject *entry_tokens(const qvjson_record_map *map, size_t i, size_t count)
+{
+    PyObject *const tokens = PyTuple_New((Py_ssize_t)count);
+    for (size_t t = 0; tokens != NULL && t < count; ++t) {
+        const char *token = NULL;
+        size_t length = 0;
+        PyObject *const text =
+            qvjson_map_token(map, i, t, &token, &length) == 0 ? text_or_none(token, length) : NULL;
+        if (text == NULL || PyTuple_SetItem(tokens, (Py_ssize_t)t, text) < 0) {
+            Py_DECREF(tokens);
+            if (!PyErr_Occurred())
+                PyErr_SetString(PyExc_ValueError, "the map has no such token");
+            return NULL;
+        }
+    }
+    return tokens;
+}
+
+/* Entry i as entries() gives it; NULL after an error. */
+static PyObject *entry_row(const qvjson_record_map *map, size_t i)
+{
+    qvjson_map_entry_info info;
+    memset(&info, 0, sizeof info);
+    if (qvjson_map_entry(map, i, &info) != 0) {
+        PyErr_SetString(PyExc_ValueError, "the map has no such entry");
+        return NULL;
+    }
+    PyObject *const tokens = entry_tokens(map, i, info.token_count);
+    if (tokens == NULL)
+        return NULL;
+    return Py_BuildValue(
+        "(NsInNN)", text_or_none(info.path, info.path_length), info.kind, info.flags,
+        (Py_ssize_t)info.source,
+        info.warning != NULL ? PyUnicode_FromString(info.warning) : Py_NewRef(Py_None), tokens);
+}
+
 static PyObject *record_map_entries(PyObject *self, PyObject *unused)
 {
     (void)unused;
@@ -986,33 +1023,7 @@ static PyObject *record_map_entries(PyObject *self, PyObject *unused)
     if (entries == NULL)
         return NULL;
     for (size_t i = 0; i < size; ++i) {
-        qvjson_map_entry_info info;
-        memset(&info, 0, sizeof info);
-        PyObject *row = NULL;
-        PyObject *tokens = NULL;
-        if (qvjson_map_entry(map, i, &info) == 0 &&
-            (tokens = PyTuple_New((Py_ssize_t)info.token_count)) != NULL) {
-            for (size_t t = 0; t < info.token_count; ++t) {
-                const char *token = NULL;
-                size_t length = 0;
-                PyObject *const text = qvjson_map_token(map, i, t, &token, &length) == 0
-                                           ? text_or_none(token, length)
-                                           : NULL;
-                if (text == NULL || PyTuple_SetItem(tokens, (Py_ssize_t)t, text) < 0) {
-                    Py_CLEAR(tokens);
-                    break;
-                }
-            }
-        }
-        if (tokens != NULL) {
-            row = Py_BuildValue("(NsInNN)", text_or_none(info.path, info.path_length), info.kind,
-                                info.flags, (Py_ssize_t)info.source,
-                                info.warning != NULL ? PyUnicode_FromString(info.warning)
-                                                     : Py_NewRef(Py_None),
-                                tokens);
-        } else if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_ValueError, "the map has no such entry");
-        }
+        PyObject *const row = entry_row(map, i);
         if (row == NULL || PyTuple_SetItem(entries, (Py_ssize_t)i, row) < 0) {
             Py_DECREF(entries);
             return NULL;
@@ -1029,6 +1040,36 @@ PyDoc_STRVAR(record_map_record_doc,
              "tuple (category, warning, pointer, value, written, message).  ValueError for\n"
              "a line feed before the end.");
 
+/* A line feed at the end of the line, and a carriage return before it, as
+ * the tool reads lines: 1 and *length without them, 0 where there is
+ * none; -1 with ValueError for a line feed before the end. */
+static int line_end(const char *line, Py_ssize_t *length)
+{
+    Py_ssize_t size = *length;
+    const int feed = size > 0 && line[size - 1] == '\n';
+    if (feed) {
+        --size;
+        if (size > 0 && line[size - 1] == '\r')
+            --size;
+    }
+    if (memchr(line, '\n', (size_t)size) != NULL) {
+        PyErr_SetString(PyExc_ValueError,
+                        "a line holds a line feed before its end: split the text into lines");
+        return -1;
+    }
+    *length = size;
+    return feed;
+}
+
+/* The line feed the output keeps; -1 where the buffer cannot grow. */
+static int output_feed(qvjson_buffer *buffer)
+{
+    if (buffer->capacity - buffer->size < 1 && output_grow(buffer, 1) < 0)
+        return -1;
+    buffer->data[buffer->size++] = '\n';
+    return 0;
+}
+
 static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssize_t nargs)
 {
     if (nargs != 4) {
@@ -1043,18 +1084,9 @@ static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssi
     PyObject *owned = NULL;
     if (line_argument(args[0], &line, &length, &owned) < 0)
         return NULL;
-    /* A line feed at the end, and a carriage return before it, as the
-     * tool reads lines; the output keeps the line feed. */
-    const int feed = length > 0 && line[length - 1] == '\n';
-    if (feed) {
-        --length;
-        if (length > 0 && line[length - 1] == '\r')
-            --length;
-    }
-    if (memchr(line, '\n', (size_t)length) != NULL) {
+    const int feed = line_end(line, &length);
+    if (feed < 0) {
         Py_XDECREF(owned);
-        PyErr_SetString(PyExc_ValueError,
-                        "a line holds a line feed before its end: split the text into lines");
         return NULL;
     }
     const int validating = options.mode == QVJSON_RECORD_VALIDATE;
@@ -1064,12 +1096,8 @@ static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssi
     int verdict =
         qvjson_record(((RecordMapObject *)self)->map, &options, line, (size_t)length,
                       validating ? NULL : &output.buffer, collect_finding, &sink, NULL, NULL);
-    if (verdict >= 0 && feed && !validating) {
-        if (output.buffer.capacity - output.buffer.size < 1 && output_grow(&output.buffer, 1) < 0)
-            verdict = QVJSON_RECORD_ENOMEM;
-        else
-            output.buffer.data[output.buffer.size++] = '\n';
-    }
+    if (verdict >= 0 && feed && !validating && output_feed(&output.buffer) < 0)
+        verdict = QVJSON_RECORD_ENOMEM;
     PyObject *result = NULL;
     if (sink.failed || record_failed(verdict) < 0) {
         if (sink.failed && !PyErr_Occurred())

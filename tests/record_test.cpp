@@ -602,9 +602,12 @@ TEST(Record, ALongLineGoesThroughAsItWas)
                     line += unit;
                 line += "\"}";
                 const std::string next = end.empty() ? "" : "{\"a\":1}\n";
-                const std::string expected =
-                    line + "\n" + (end.empty() ? "" : "{\"a\":\"Archive\"}\n");
-                const std::string input = line + end + next;
+                std::string expected = line;
+                expected += "\n";
+                expected += end.empty() ? "" : "{\"a\":\"Archive\"}\n";
+                std::string input = line;
+                input += end;
+                input += next;
                 const qvtest::Run run =
                     qvjson({"record", "--encode", "--field", "a=job_type"}, input);
                 EXPECT_EQ(run.status, 1);

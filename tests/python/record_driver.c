@@ -14,7 +14,6 @@
  * finding has them.  Exit status 0, 1 for a finding that is not a warning,
  * 2 for trouble (a map refused: its message on standard error).
  */
-#define _POSIX_C_SOURCE 200809L
 #include "qvjson.h"
 
 #include <jansson.h>
@@ -22,7 +21,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/types.h>
 
 struct context {
     size_t line;
@@ -60,43 +58,41 @@ static void report(void *context, const qvjson_finding *finding)
     put_text(object, "message", finding->message, finding->message_length);
     char *const text = json_dumps(object, JSON_COMPACT | JSON_PRESERVE_ORDER);
     if (text != NULL)
-        fprintf(stderr, "%s\n", text);
+        (void)fprintf(stderr, "%s\n", text);
     free(text);
     json_decref(object);
 }
 
-static char *read_file(const char *name, size_t *length)
+/* The whole of a stream, in *length bytes; NULL where memory fails. */
+static char *read_all(FILE *file, size_t *length)
 {
-    FILE *const file = fopen(name, "rb");
-    if (file == NULL)
-        return NULL;
-    char *text = NULL;
     size_t size = 0;
-    char chunk[4096];
+    size_t capacity = 4096;
+    char *text = malloc(capacity);
     size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        char *const more = realloc(text, size + got);
-        if (more == NULL)
-            break;
-        text = more;
-        memcpy(text + size, chunk, got);
+    while (text != NULL && (got = fread(text + size, 1, capacity - size, file)) > 0) {
         size += got;
+        if (size == capacity) {
+            char *const more = realloc(text, capacity *= 2);
+            if (more == NULL)
+                free(text);
+            text = more;
+        }
     }
-    fclose(file);
     *length = size;
-    return text != NULL ? text : malloc(1);
+    return text;
 }
 
-int main(int argc, char **argv)
+static int mode_of(const char *name)
 {
-    if (argc < 3) {
-        fputs("usage: record_driver encode|decode|validate MAPFILE [options]\n", stderr);
-        return 2;
-    }
-    qvjson_record_options options = {0, 0, 0, 0};
-    options.mode = strcmp(argv[1], "encode") == 0   ? QVJSON_RECORD_ENCODE
-                   : strcmp(argv[1], "decode") == 0 ? QVJSON_RECORD_DECODE
-                                                    : QVJSON_RECORD_VALIDATE;
+    if (strcmp(name, "encode") == 0)
+        return QVJSON_RECORD_ENCODE;
+    return strcmp(name, "decode") == 0 ? QVJSON_RECORD_DECODE : QVJSON_RECORD_VALIDATE;
+}
+
+static qvjson_record_options options_of(int argc, char **argv)
+{
+    qvjson_record_options options = {mode_of(argv[1]), 0, 0, 0};
     for (int i = 3; i < argc; ++i) {
         if (strcmp(argv[i], "--precision") == 0 && i + 1 < argc) {
             options.flags |= QVJSON_RECORD_PRECISION;
@@ -109,51 +105,69 @@ int main(int argc, char **argv)
             options.flags |= QVJSON_RECORD_RESPELL;
         }
     }
-    size_t map_length = 0;
-    char *const map_text = read_file(argv[2], &map_length);
-    if (map_text == NULL) {
-        perror(argv[2]);
-        return 2;
-    }
-    const qvjson_map_source source = {QVJSON_SOURCE_MAP, map_text, map_length, NULL, 0, 0};
-    qvjson_map_error error;
-    qvjson_record_map *const map = qvjson_map_compile(&source, 1, &error);
-    free(map_text);
-    if (map == NULL) {
-        fprintf(stderr, "%s\n", error.message);
-        return 2;
-    }
+    return options;
+}
 
+/* The map of the file; NULL, its message written, where it is refused. */
+static qvjson_record_map *map_of(const char *name)
+{
+    FILE *const file = fopen(name, "rb");
+    if (file == NULL) {
+        perror(name);
+        return NULL;
+    }
+    size_t length = 0;
+    char *const text = read_all(file, &length);
+    (void)fclose(file);
+    const qvjson_map_source source = {QVJSON_SOURCE_MAP, text, length, NULL, 0, 0};
+    qvjson_map_error error;
+    qvjson_record_map *const map = text != NULL ? qvjson_map_compile(&source, 1, &error) : NULL;
+    free(text);
+    if (map == NULL)
+        (void)fprintf(stderr, "%s\n", text != NULL ? error.message : "out of memory");
+    return map;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        (void)fputs("usage: record_driver encode|decode|validate MAPFILE [options]\n", stderr);
+        return 2;
+    }
+    const qvjson_record_options options = options_of(argc, argv);
+    qvjson_record_map *const map = map_of(argv[2]);
+    size_t size = 0;
+    char *const input = map != NULL ? read_all(stdin, &size) : NULL;
+    if (input == NULL) {
+        qvjson_map_free(map);
+        return 2;
+    }
+    const int validating = options.mode == QVJSON_RECORD_VALIDATE;
     qvjson_buffer out = {NULL, 0, 0, grow, NULL};
     struct context at = {0};
     int status = 0;
-    char *line = NULL;
-    size_t capacity = 0;
-    ssize_t length = 0;
-    while ((length = getline(&line, &capacity, stdin)) >= 0) {
+    for (size_t start = 0; start < size && status < 2;) {
+        const char *const feed = memchr(input + start, '\n', size - start);
+        const size_t end = feed != NULL ? (size_t)(feed - input) : size;
+        size_t length = end - start;
+        if (length > 0 && input[start + length - 1] == '\r')
+            --length;
         ++at.line;
-        size_t size = (size_t)length;
-        if (size > 0 && line[size - 1] == '\n')
-            --size;
-        if (size > 0 && line[size - 1] == '\r')
-            --size;
         out.size = 0;
-        const int verdict = qvjson_record(map, &options, line, size,
-                                          options.mode == QVJSON_RECORD_VALIDATE ? NULL : &out,
-                                          report, &at, NULL, NULL);
+        const int verdict = qvjson_record(map, &options, input + start, length,
+                                          validating ? NULL : &out, report, &at, NULL, NULL);
         if (verdict < 0) {
-            fprintf(stderr, "qvjson_record: %d\n", verdict);
             status = 2;
-            break;
-        }
-        if (verdict != QVJSON_RECORD_OK && status == 0)
+        } else if (verdict != QVJSON_RECORD_OK && status == 0) {
             status = 1;
-        if (options.mode != QVJSON_RECORD_VALIDATE) {
-            fwrite(out.data, 1, out.size, stdout);
-            fputc('\n', stdout);
         }
+        if (verdict >= 0 && !validating) {
+            (void)fwrite(out.data, 1, out.size, stdout);
+            (void)fputc('\n', stdout);
+        }
+        start = end + 1;
     }
-    free(line);
+    free(input);
     free(out.data);
     qvjson_map_free(map);
     return status;

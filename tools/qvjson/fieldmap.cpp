@@ -53,6 +53,7 @@ CompiledMap compile_field_map(const std::vector<std::string> &map_files,
                               const std::vector<std::string> &field_options, const Command *command)
 {
     CompiledMap compiled;
+    compiled.sources.reserve(map_files.size() + field_options.size());
     std::vector<std::string> texts;
     texts.reserve(map_files.size());
     for (const std::string &name : map_files) {
@@ -60,6 +61,7 @@ CompiledMap compile_field_map(const std::vector<std::string> &map_files,
         compiled.sources.push_back("--map " + quoted(name));
     }
     std::vector<qvjson_map_source> sources;
+    sources.reserve(texts.size() + field_options.size());
     for (const std::string &text : texts)
         sources.push_back({QVJSON_SOURCE_MAP, text.data(), text.size(), nullptr, 0, 0});
     for (const std::string &option : field_options) {
@@ -98,6 +100,7 @@ std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
     const CompiledMap compiled = compile_field_map(map_files, field_options, command);
     std::vector<Field> fields;
     const std::size_t size = qvjson_map_size(compiled.map.get());
+    fields.reserve(size);
     for (std::size_t i = 0; i < size; ++i) {
         qvjson_map_entry_info info{};
         if (qvjson_map_entry(compiled.map.get(), i, &info) != 0)
