@@ -805,7 +805,13 @@ static int line_argument(PyObject *arg, const char **text, Py_ssize_t *length, P
         if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
             return -1;
         PyErr_Clear();
+        /* The bytes a surrogateescape decoding made it from, else its
+         * surrogates as themselves (never UTF-8: a bad line). */
         *owned = PyUnicode_AsEncodedString(arg, "utf-8", "surrogateescape");
+        if (*owned == NULL && PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+            PyErr_Clear();
+            *owned = PyUnicode_AsEncodedString(arg, "utf-8", "surrogatepass");
+        }
         if (*owned == NULL)
             return -1;
         char *data = NULL;
@@ -1061,6 +1067,27 @@ static int line_end(const char *line, Py_ssize_t *length)
     return feed;
 }
 
+/* The output of a str line as a str: the bytes it was decoded from with
+ * surrogateescape, or its surrogates, as they came. */
+static PyObject *output_text(const qvjson_buffer *buffer, PyObject *line)
+{
+    PyObject *const text =
+        PyUnicode_DecodeUTF8(buffer->data, (Py_ssize_t)buffer->size, "surrogateescape");
+    if (text == NULL || PyUnicode_AsUTF8AndSize(line, NULL) != NULL ||
+        !PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+        return text;
+    /* The line has surrogates that no bytes give: give them back. */
+    PyErr_Clear();
+    PyObject *const passed =
+        PyUnicode_DecodeUTF8(buffer->data, (Py_ssize_t)buffer->size, "surrogatepass");
+    if (passed == NULL) {
+        PyErr_Clear();
+        return text;
+    }
+    Py_DECREF(text);
+    return passed;
+}
+
 /* The line feed the output keeps; -1 where the buffer cannot grow. */
 static int output_feed(qvjson_buffer *buffer)
 {
@@ -1109,8 +1136,7 @@ static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssi
         } else if (PyBytes_Check(args[0])) {
             text = PyBytes_FromStringAndSize(output.buffer.data, (Py_ssize_t)output.buffer.size);
         } else {
-            text = PyUnicode_DecodeUTF8(output.buffer.data, (Py_ssize_t)output.buffer.size,
-                                        "surrogateescape");
+            text = output_text(&output.buffer, args[0]);
         }
         if (text != NULL)
             result = Py_BuildValue("(NN)", text, findings_of(&sink));

@@ -450,3 +450,46 @@ def test_decoded_times_do_not_follow_the_locale() -> None:
     assert lines and all(
         line in ("-8589934591.5", '{"t":1370088000.1}') for line in lines
     ), lines
+
+
+# ---- The text interface: lines as users hold them
+
+
+@pytest.mark.parametrize(
+    "line, text",
+    [
+        ('{"state": 1}', '{"state": "Active"}'),
+        ('{"state": 1}\n', '{"state": "Active"}\n'),
+        ('{"state": 1}\r\n', '{"state": "Active"}\n'),  # as the tool reads lines
+        (b'{"state": 1}\n', b'{"state": "Active"}\n'),
+        (bytearray(b'{"state": 1}'), b'{"state": "Active"}'),
+        (memoryview(b'{"state": 1}'), b'{"state": "Active"}'),
+        ('{"state": 1, "x": "\ud800"}', '{"state": 1, "x": "\ud800"}'),  # no UTF-8: a bad line, as it was
+        (b'{"state": 1, "x": "\xff"}', b'{"state": 1, "x": "\xff"}'),
+        ("", ""),
+        ("  \t", "  \t"),
+        ("\n", "\n"),
+    ],
+)  # type: ignore[misc]
+def test_lines_of_every_type_and_end(line: Any, text: Any) -> None:
+    got = qvjson.encode_text(line, fields)
+    assert got.text == text and type(got.text) is type(text)
+    assert [r.text for r in qvjson.encode_lines([line], fields)] == [text]
+    if got.text == (line if isinstance(line, (str, bytes)) else bytes(line)) and text.strip():
+        assert [f.category for f in got.findings] == ["bad-line"]
+        assert [f.category for f in qvjson.validate_text(line, fields)] == ["bad-line"]
+
+
+def test_lines_of_an_open_file(tmp_path: Path) -> None:
+    path = tmp_path / "records.jsonl"
+    path.write_bytes(b'{"state": 1}\r\n{"state": "x"}\nnot JSON\n{"end": 0}')
+    with open(path, "rb") as binary:
+        out = b"".join(r.text for r in qvjson.encode_lines(binary, fields))
+    run = subprocess.run([tool(), "record", "--encode", *[f"--field={p}={k}" for p, k in FIELDS.items()],
+                          str(path)], capture_output=True)  # fmt: skip
+    assert out + b"\n" == run.stdout
+    with open(path, encoding="utf-8", newline="") as text:
+        assert "".join(r.text for r in qvjson.encode_lines(text, fields)).encode() == out
+    with open(path, "rb") as binary:
+        found = [[f.category for f in found] for found in qvjson.validate_lines(binary, fields)]
+    assert found == [["not-a-string"], ["not-a-name"], ["bad-line"], ["not-a-string"]]
