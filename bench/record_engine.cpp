@@ -60,7 +60,8 @@ std::vector<std::string> flat_records(std::size_t count)
     std::mt19937 random(1);
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < count; ++i) {
-        lines.push_back("{\"job_id\":" + std::to_string(1000000 + i) + ",\"job_type\":" + std::to_string(random() % 30) +
+        lines.push_back("{\"job_id\":" + std::to_string(1000000 + i) +
+                        ",\"job_type\":" + std::to_string(random() % 30) +
                         ",\"job_state\":" + std::to_string(random() % 6) + ",\"retry_reason\":" +
                         std::to_string(random() % 30) + ",\"start_time\":" + time_text(random) +
                         ",\"client\":\"host-" + std::to_string(random() % 500) +
@@ -84,14 +85,16 @@ std::vector<std::string> job_records(std::size_t count)
         std::string line = "{\"batch\":" + std::to_string(i) + ", \"jobs\": [";
         const int jobs = 1 + static_cast<int>(random() % 3);
         for (int j = 0; j < jobs; ++j) {
-            line += std::string(j == 0 ? "" : ", ") + "{\"job_type\": " + std::to_string(random() % 30) +
-                    ", \"job_state\": " + (random() % 8 == 0 ? "null" : std::to_string(random() % 6)) +
-                    ", \"start_time\": " + time_text(random) + ", \"client\": \"c" + std::to_string(random() % 99) +
-                    "\", \"attempts\": [";
+            line += std::string(j == 0 ? "" : ", ") +
+                    "{\"job_type\": " + std::to_string(random() % 30) + ", \"job_state\": " +
+                    (random() % 8 == 0 ? "null" : std::to_string(random() % 6)) +
+                    ", \"start_time\": " + time_text(random) + ", \"client\": \"c" +
+                    std::to_string(random() % 99) + "\", \"attempts\": [";
             const int attempts = static_cast<int>(random() % 3);
             for (int a = 0; a < attempts; ++a) {
-                line += std::string(a == 0 ? "" : ", ") + "{\"status\": " + std::to_string(random() % 3) +
-                        ", \"reason\": " + (random() % 4 == 0 ? "null" : std::to_string(random() % 30)) +
+                line += std::string(a == 0 ? "" : ", ") +
+                        "{\"status\": " + std::to_string(random() % 3) + ", \"reason\": " +
+                        (random() % 4 == 0 ? "null" : std::to_string(random() % 30)) +
                         ", \"kb\": " + std::to_string(random()) + "}";
             }
             line += "]}";
@@ -116,7 +119,8 @@ qvjson_record_map *compile(const std::vector<std::string> &fields)
     return map;
 }
 
-std::vector<std::string> convert(const qvjson_record_map *map, int mode, const std::vector<std::string> &lines)
+std::vector<std::string> convert(const qvjson_record_map *map, int mode,
+                                 const std::vector<std::string> &lines)
 {
     std::vector<std::string> out;
     Buffer buffer;
@@ -124,8 +128,8 @@ std::vector<std::string> convert(const qvjson_record_map *map, int mode, const s
     options.mode = mode;
     for (const std::string &line : lines) {
         buffer.buffer.size = 0;
-        if (qvjson_record(map, &options, line.data(), line.size(), &buffer.buffer, nullptr, nullptr, nullptr,
-                          nullptr) < 0)
+        if (qvjson_record(map, &options, line.data(), line.size(), &buffer.buffer, nullptr, nullptr,
+                          nullptr, nullptr) < 0)
             std::exit(2);
         out.emplace_back(buffer.buffer.data, buffer.buffer.size);
     }
@@ -144,7 +148,8 @@ template <typename Run> double per_line(const std::vector<std::string> &lines, R
     const auto end = Clock::now();
     if (sink == 1)
         std::printf(" ");
-    return std::chrono::duration<double, std::nano>(end - start).count() / static_cast<double>(lines.size());
+    return std::chrono::duration<double, std::nano>(end - start).count() /
+           static_cast<double>(lines.size());
 }
 
 double median(std::vector<double> values)
@@ -153,8 +158,8 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void measure(const char *set, const std::vector<std::string> &raw, const std::vector<std::string> &fields,
-             int repetitions)
+void measure(const char *set, const std::vector<std::string> &raw,
+             const std::vector<std::string> &fields, int repetitions)
 {
     qvjson_record_map *const map = compile(fields);
     const std::vector<std::string> encoded = convert(map, QVJSON_RECORD_ENCODE, raw);
@@ -167,37 +172,47 @@ void measure(const char *set, const std::vector<std::string> &raw, const std::ve
         bytes += line.size() + 1;
     Buffer buffer;
     const std::string nothing_field = "/no such member=job_state";
-    const qvjson_map_source nothing_source = {QVJSON_SOURCE_FIELD, nothing_field.data(), nothing_field.size(),
-                                              nullptr, 0, 0};
+    const qvjson_map_source nothing_source = {
+        QVJSON_SOURCE_FIELD, nothing_field.data(), nothing_field.size(), nullptr, 0, 0};
     qvjson_record_map *const nothing = qvjson_map_compile(&nothing_source, 1, nullptr);
     const auto engine = [&](int mode, const qvjson_record_map *with = nullptr) {
         qvjson_record_options options{};
         options.mode = mode;
         return [&buffer, map = with == nullptr ? map : with, options](const std::string &line) {
             buffer.buffer.size = 0;
-            return static_cast<std::size_t>(qvjson_record(map, &options, line.data(), line.size(), &buffer.buffer,
-                                                          nullptr, nullptr, nullptr, nullptr) +
+            return static_cast<std::size_t>(qvjson_record(map, &options, line.data(), line.size(),
+                                                          &buffer.buffer, nullptr, nullptr, nullptr,
+                                                          nullptr) +
                                             1);
         };
     };
     const auto scan = [](const std::string &line) {
-        return static_cast<std::size_t>(qvrecord::check_record(line.data(), line.data() + line.size()).fault);
+        return static_cast<std::size_t>(
+            qvrecord::check_record(line.data(), line.data() + line.size()).fault);
     };
     std::vector<char> text(1 << 20);
     const auto jansson = [&text](const std::string &line) {
-        json_t *const record = json_loadb(line.data(), line.size(), JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, nullptr);
+        json_t *const record =
+            json_loadb(line.data(), line.size(), JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, nullptr);
         if (record == nullptr)
             return std::size_t{0};
-        const std::size_t size = json_dumpb(record, text.data(), text.size(), JSON_COMPACT | JSON_PRESERVE_ORDER);
+        const std::size_t size =
+            json_dumpb(record, text.data(), text.size(), JSON_COMPACT | JSON_PRESERVE_ORDER);
         json_decref(record);
         return size;
     };
     if (std::getenv("QVJSON_BENCH_PROFILE") != nullptr) {
         // One variant alone, for a profiler: QVJSON_BENCH_PROFILE=0 the
-        // engine with nothing named, 1 encode.
-        const bool named = std::getenv("QVJSON_BENCH_PROFILE")[0] == '1';
-        for (int r = 0; r < 20; ++r)
-            per_line(raw, engine(QVJSON_RECORD_ENCODE, named ? map : nothing));
+        // engine with nothing named, 1 encode, 2 decode, 3 validate.
+        const char which = std::getenv("QVJSON_BENCH_PROFILE")[0];
+        for (int r = 0; r < 20; ++r) {
+            if (which == '2')
+                per_line(encoded, engine(QVJSON_RECORD_DECODE));
+            else if (which == '3')
+                per_line(encoded, engine(QVJSON_RECORD_VALIDATE));
+            else
+                per_line(raw, engine(QVJSON_RECORD_ENCODE, which == '1' ? map : nothing));
+        }
         qvjson_map_free(nothing);
         qvjson_map_free(map);
         return;
@@ -206,9 +221,13 @@ void measure(const char *set, const std::vector<std::string> &raw, const std::ve
         const char *name;
         std::vector<double> ns;
         std::vector<double> ratio;
-    } variants[] = {{"scan (raw)", {}, {}},        {"scan (encoded)", {}, {}}, {"engine, nothing named", {}, {}},
+    } variants[] = {{"scan (raw)", {}, {}},
+                    {"scan (encoded)", {}, {}},
+                    {"engine, nothing named", {}, {}},
                     {"encode", {}, {}},
-                    {"decode", {}, {}},            {"validate", {}, {}},       {"jansson load+dump (raw)", {}, {}}};
+                    {"decode", {}, {}},
+                    {"validate", {}, {}},
+                    {"jansson load+dump (raw)", {}, {}}};
     for (int r = 0; r < repetitions; ++r) {
         const double scan_raw = per_line(raw, scan);
         const double scan_encoded = per_line(encoded, scan);
@@ -219,7 +238,8 @@ void measure(const char *set, const std::vector<std::string> &raw, const std::ve
                                 per_line(encoded, engine(QVJSON_RECORD_DECODE)),
                                 per_line(encoded, engine(QVJSON_RECORD_VALIDATE)),
                                 per_line(raw, jansson)};
-        const double against[] = {scan_raw, scan_encoded, scan_raw, scan_raw, scan_encoded, scan_encoded, scan_raw};
+        const double against[] = {scan_raw,     scan_encoded, scan_raw, scan_raw,
+                                  scan_encoded, scan_encoded, scan_raw};
         for (std::size_t v = 0; v < std::size(variants); ++v) {
             variants[v].ns.push_back(times[v]);
             variants[v].ratio.push_back(times[v] / against[v]);
@@ -231,7 +251,8 @@ void measure(const char *set, const std::vector<std::string> &raw, const std::ve
     for (const Variant &variant : variants) {
         const double ns = median(variant.ns);
         const double ratio = median(variant.ratio);
-        const bool engine_row = std::strcmp(variant.name, "encode") == 0 || std::strcmp(variant.name, "decode") == 0 ||
+        const bool engine_row = std::strcmp(variant.name, "encode") == 0 ||
+                                std::strcmp(variant.name, "decode") == 0 ||
                                 std::strcmp(variant.name, "validate") == 0;
         std::printf("  %-26s %10.1f %10.1f %12.2f  %s\n", variant.name, ns,
                     static_cast<double>(bytes) / static_cast<double>(raw.size()) / ns * 1e3, ratio,
@@ -255,7 +276,9 @@ int main(int argc, char **argv)
     }
     std::printf("medians of %d repetitions, one thread\n", repetitions);
     measure("flat records", flat_records(records),
-            {"job_type=job_type", "job_state=job_state", "retry_reason=retry_reason", "start_time=time"}, repetitions);
+            {"job_type=job_type", "job_state=job_state", "retry_reason=retry_reason",
+             "start_time=time"},
+            repetitions);
     measure("job records", job_records(records),
             {"/jobs/*/job_type=job_type", "/jobs/*/job_state=job_state", "/jobs/*/start_time=time",
              "/jobs/*/attempts/*/status=job_operation", "/jobs/*/attempts/*/reason=retry_reason"},

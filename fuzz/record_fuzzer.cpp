@@ -21,6 +21,7 @@
 #include <jansson.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,8 @@ namespace {
 
 [[noreturn]] void fault(const std::string &what, const std::string &line, const std::string &out)
 {
-    std::fprintf(stderr, "record_fuzzer: %s\nline: %s\nout:  %s\n", what.c_str(), line.c_str(), out.c_str());
+    std::fprintf(stderr, "record_fuzzer: %s\nline: %s\nout:  %s\n", what.c_str(), line.c_str(),
+                 out.c_str());
     std::abort();
 }
 
@@ -68,12 +70,13 @@ std::vector<Token> split(const std::string &text)
     const auto escape = [](const std::string &key) {
         std::string out = "/";
         for (const char c : key) {
-            if (c == '~')
+            if (c == '~') {
                 out += "~0";
-            else if (c == '/')
+            } else if (c == '/') {
                 out += "~1";
-            else
+            } else {
                 out += c;
+            }
         }
         return out;
     };
@@ -89,7 +92,8 @@ std::vector<Token> split(const std::string &text)
         Token token;
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             std::size_t end = at;
-            while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\r' || text[end] == '\n'))
+            while (end < text.size() && (text[end] == ' ' || text[end] == '\t' ||
+                                         text[end] == '\r' || text[end] == '\n'))
                 ++end;
             token.text = text.substr(at, end - at);
             at = end;
@@ -102,8 +106,11 @@ std::vector<Token> split(const std::string &text)
             if (!levels.empty() && levels.back().object && levels.back().want_key) {
                 // The key, unescaped by jansson.
                 json_error_t error{};
-                json_t *const key = json_loadb(token.text.data(), token.text.size(), JSON_DECODE_ANY | JSON_ALLOW_NUL, &error);
-                levels.back().key = key != nullptr ? std::string(json_string_value(key), json_string_length(key)) : "?";
+                json_t *const key = json_loadb(token.text.data(), token.text.size(),
+                                               JSON_DECODE_ANY | JSON_ALLOW_NUL, &error);
+                levels.back().key =
+                    key != nullptr ? std::string(json_string_value(key), json_string_length(key))
+                                   : "?";
                 json_decref(key);
                 levels.back().want_key = false;
             } else {
@@ -130,7 +137,8 @@ std::vector<Token> split(const std::string &text)
             ++at;
         } else {
             std::size_t end = at;
-            while (end < text.size() && std::string("-+.eE0123456789truefalsn").find(text[end]) != std::string::npos)
+            while (end < text.size() &&
+                   std::string("-+.eE0123456789truefalsn").find(text[end]) != std::string::npos)
                 ++end;
             if (end == at)
                 end = at + 1;
@@ -200,7 +208,8 @@ std::vector<std::string> steps_of(const std::string &pointer)
 
 // The entry that reaches the member at steps, given the containers along
 // the way; SIZE_MAX for none.
-std::size_t entry_of(const qvjson_record_map *map, json_t *record, const std::vector<std::string> &steps)
+std::size_t entry_of(const qvjson_record_map *map, json_t *record,
+                     const std::vector<std::string> &steps)
 {
     for (std::size_t e = 0; e < qvjson_map_size(map); ++e) {
         const std::vector<std::string> tokens = tokens_of(map, e);
@@ -238,7 +247,8 @@ json_t *model(int mode, const std::string &kind, json_t *value, bool &loose)
             loose = json_is_number(value);
             return nullptr;
         }
-        if (!json_is_integer(value) || json_integer_value(value) < INT32_MIN || json_integer_value(value) > INT32_MAX)
+        if (!json_is_integer(value) || json_integer_value(value) < INT32_MIN ||
+            json_integer_value(value) > INT32_MAX)
             return nullptr;
         const int code = static_cast<int>(json_integer_value(value));
         if (kind == "status")
@@ -257,7 +267,8 @@ json_t *model(int mode, const std::string &kind, json_t *value, bool &loose)
             return json_host_type(code);
         return nullptr;
     }
-    if (!json_is_string(value) || std::string(json_string_value(value)).size() != json_string_length(value))
+    if (!json_is_string(value) ||
+        std::string(json_string_value(value)).size() != json_string_length(value))
         return nullptr;
     if (kind == "time") {
         struct timeval tv {};
@@ -265,23 +276,25 @@ json_t *model(int mode, const std::string &kind, json_t *value, bool &loose)
             return nullptr;
         if (tv.tv_usec == 0)
             return json_integer(tv.tv_sec);
-        const double real = static_cast<double>(std::int64_t{tv.tv_sec} * 1000000 + tv.tv_usec) / 1e6;
+        const double real =
+            static_cast<double>(std::int64_t{tv.tv_sec} * 1000000 + tv.tv_usec) / 1e6;
         return std::fabs(real) < 8589934592.0 ? json_real(real) : nullptr;
     }
     int code = 0;
     int known = -1;
-    if (kind == "job_state")
+    if (kind == "job_state") {
         known = json_job_state_parse(value, &code);
-    else if (kind == "job_type")
+    } else if (kind == "job_type") {
         known = json_job_type_parse(value, &code);
-    else if (kind == "retry_reason")
+    } else if (kind == "retry_reason") {
         known = json_retry_reason_parse(value, &code);
-    else if (kind == "job_operation")
+    } else if (kind == "job_operation") {
         known = json_job_operation_parse(value, &code);
-    else if (kind == "policy_type")
+    } else if (kind == "policy_type") {
         known = json_policy_type_parse(value, &code);
-    else if (kind == "host_type")
+    } else if (kind == "host_type") {
         known = json_host_type_parse(value, &code);
+    }
     return known == 0 ? json_integer(code) : nullptr;
 }
 
@@ -306,7 +319,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     unsigned flags = 0;
     flags |= (how & 0x10U) != 0 ? QVJSON_RECORD_REQUIRE : 0U;
     flags |= (how & 0x20U) != 0 ? QVJSON_RECORD_PRECISION : 0U;
-    const qvjson_record_options options = qvtest::options_of(mode, flags, (how >> 6U) * 2U);
+    const qvjson_record_options options =
+        qvtest::options_of(mode, flags, std::size_t{2} * (how >> 6U));
     const qvtest::Result result = qvtest::run_record(map, options, line);
     if (result.code < 0)
         fault("an error code " + std::to_string(result.code), line, result.out);
@@ -316,8 +330,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool jansson_record = record != nullptr && json_is_object(record);
     const std::string why = error.text;
     const bool number_or_key = record == nullptr && (why.rfind("too big", 0) == 0 ||
-                                                      why.rfind("real number overflow", 0) == 0 ||
-                                                      why.rfind("NUL byte in object key", 0) == 0);
+                                                     why.rfind("real number overflow", 0) == 0 ||
+                                                     why.rfind("NUL byte in object key", 0) == 0);
     bool blank = true;
     for (const char c : line)
         blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v');
@@ -366,14 +380,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         json_t *const expected = model(mode, info.kind, value, loose);
         if (loose) {
             struct timeval tv {};
-            if (json_timeval_value(converted, &tv) != nullptr && (tv.tv_sec > -2000000000 && tv.tv_sec < 2000000000)) {
-                const double back = static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+            if (json_timeval_value(converted, &tv) != nullptr &&
+                (tv.tv_sec > -2000000000 && tv.tv_sec < 2000000000)) {
+                const double back =
+                    static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
                 const double step = (how & 0x20U) != 0 ? 1.0 : 1e-6;
                 if (std::fabs(back - json_number_value(value)) > step)
                     fault("a time that does not read back near its seconds", line, result.out);
             }
-        } else if (expected == nullptr || !json_equal(expected, converted)) {
-            fault("a named value converted otherwise than the model: " + before[i].pointer, line, result.out);
+        } else if (expected == nullptr || (json_equal(expected, converted) == 0)) {
+            fault("a named value converted otherwise than the model: " + before[i].pointer, line,
+                  result.out);
         }
         json_decref(expected);
         json_decref(converted);
@@ -381,7 +398,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Unchanged named values that the model converts have a finding.
     if (record != nullptr) {
         for (std::size_t i = 0; i < before.size(); ++i) {
-            if (!before[i].value || before[i].text != after[i].text || found.count(before[i].pointer) != 0)
+            if (!before[i].value || before[i].text != after[i].text ||
+                found.count(before[i].pointer) != 0)
                 continue;
             const std::vector<std::string> steps = steps_of(before[i].pointer);
             const std::size_t entry = entry_of(map, record, steps);
@@ -395,12 +413,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             bool same = expected != nullptr;
             if (expected != nullptr) {
                 json_t *const kept = load(before[i].text);
-                same = json_equal(expected, kept);
+                same = (json_equal(expected, kept) != 0);
                 json_decref(kept);
             }
-            const bool status_decode = mode == QVJSON_RECORD_DECODE && std::string(info.kind) == "status";
-            if (expected != nullptr && !same && !status_decode)
-                fault("a named value left as it was without a finding: " + before[i].pointer, line, result.out);
+            const bool status_decode =
+                mode == QVJSON_RECORD_DECODE && std::string(info.kind) == "status";
+            if (expected != nullptr && !same && !status_decode) {
+                fault("a named value left as it was without a finding: " + before[i].pointer, line,
+                      result.out);
+            }
             json_decref(expected);
         }
     }

@@ -500,7 +500,8 @@ TEST(CppChrono, WrittenAndReadBackATimePointIsItsFloorToTheMicrosecond)
 TEST(CppRecords, MapOwnedAndCategoriesNamed)
 {
     const std::string field = "/jobs/*/state=job_state";
-    const qvjson_map_source source = {QVJSON_SOURCE_FIELD, field.data(), field.size(), nullptr, 0, 0};
+    const qvjson_map_source source = {
+        QVJSON_SOURCE_FIELD, field.data(), field.size(), nullptr, 0, 0};
     const qvjson::record_map map = qvjson::compile_map(&source, 1);
     ASSERT_TRUE(map);
     EXPECT_EQ(qvjson_map_size(map.get()), 1U);

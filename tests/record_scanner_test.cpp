@@ -23,30 +23,64 @@ namespace {
 bool jansson_refuses_only_a_number_or_key(const json_error_t &error)
 {
     const std::string text = error.text;
-    return text.rfind("too big integer", 0) == 0 || text.rfind("too big negative integer", 0) == 0 || text.rfind("real number overflow", 0) == 0 ||
+    return text.rfind("too big integer", 0) == 0 ||
+           text.rfind("too big negative integer", 0) == 0 ||
+           text.rfind("real number overflow", 0) == 0 ||
            text.rfind("NUL byte in object key", 0) == 0;
 }
 
 TEST(RecordScanner, AgreesWithJansson)
 {
     std::mt19937 random(4242);
-    const char *const pieces[] = {"{", "}", "[", "]", ",", ":", " ", "\t", "\r", "\n", "\"a\"", "\"\\u00e9\"",
-                                  "\"\\ud83d\\ude00\"", "\"\\ud800\"", "\"\\q\"", "1", "-0", "0.5", "1e5", "-1.5E-3",
-                                  "01", "1.", "-", "true", "fals", "null", "\"\xc3\xa9\"", "\"\xc3\"", "\"\x01\"",
-                                  "\"\x7f\"", "\xef\xbb\xbf", "\"\\u0000\"",
-                                  "99999999999999999999", "1e999", "\"\xf4\x90\x80\x80\"", "\"\xed\x9f\xbf\""};
+    const char *const pieces[] = {"{",
+                                  "}",
+                                  "[",
+                                  "]",
+                                  ",",
+                                  ":",
+                                  " ",
+                                  "\t",
+                                  "\r",
+                                  "\n",
+                                  "\"a\"",
+                                  "\"\\u00e9\"",
+                                  "\"\\ud83d\\ude00\"",
+                                  "\"\\ud800\"",
+                                  "\"\\q\"",
+                                  "1",
+                                  "-0",
+                                  "0.5",
+                                  "1e5",
+                                  "-1.5E-3",
+                                  "01",
+                                  "1.",
+                                  "-",
+                                  "true",
+                                  "fals",
+                                  "null",
+                                  "\"\xc3\xa9\"",
+                                  "\"\xc3\"",
+                                  "\"\x01\"",
+                                  "\"\x7f\"",
+                                  "\xef\xbb\xbf",
+                                  "\"\\u0000\"",
+                                  "99999999999999999999",
+                                  "1e999",
+                                  "\"\xf4\x90\x80\x80\"",
+                                  "\"\xed\x9f\xbf\""};
     std::size_t agreed = 0;
     for (int n = 0; n < 200000; ++n) {
         std::string line = random() % 4 == 0 ? "" : "{\"k\":";
         const int count = 1 + static_cast<int>(random() % 12);
         for (int i = 0; i < count; ++i) {
             const std::size_t which = random() % (std::size(pieces) + 1);
-            if (which == std::size(pieces))
+            if (which == std::size(pieces)) {
                 line += '\0';
-            else
+            } else {
                 line += pieces[which];
+            }
         }
-        if (random() % 2)
+        if ((random() % 2) != 0u)
             line += "}";
         if (random() % 3 == 0 && !line.empty())
             line[random() % line.size()] = static_cast<char>(random() % 256);
@@ -73,12 +107,22 @@ TEST(RecordScanner, AgreesWithJansson)
 TEST(RecordScanner, ShortestRealOfMicroseconds)
 {
     std::mt19937_64 random(7);
-    const std::int64_t fixed[] = {1, -1, 100000, -500000, 1370088000100000, 1370088000250000, 8589934591999999,
-                                  -8589934591500000, 1234567, 10, 999999};
+    const std::int64_t fixed[] = {1,
+                                  -1,
+                                  100000,
+                                  -500000,
+                                  1370088000100000,
+                                  1370088000250000,
+                                  8589934591999999,
+                                  -8589934591500000,
+                                  1234567,
+                                  10,
+                                  999999};
     for (int n = 0; n < 200000; ++n) {
-        std::int64_t microseconds = n < static_cast<int>(std::size(fixed))
-                                        ? fixed[n]
-                                        : static_cast<std::int64_t>(random() % 17179869184000000ULL) - 8589934592000000LL;
+        std::int64_t microseconds =
+            n < static_cast<int>(std::size(fixed))
+                ? fixed[n]
+                : static_cast<std::int64_t>(random() % 17179869184000000ULL) - 8589934592000000LL;
         if (microseconds % 1000000 == 0)
             ++microseconds;
         char out[40];
@@ -89,10 +133,11 @@ TEST(RecordScanner, ShortestRealOfMicroseconds)
         // No text with fewer significant digits reads back as the same double.
         int significant = 0;
         for (const char c : text.substr(0, text.find('e'))) {
-            if (c >= '1' && c <= '9')
+            if (c >= '1' && c <= '9') {
                 significant = significant == 0 ? 1 : significant + 1;
-            else if (c == '0' && significant > 0)
+            } else if (c == '0' && significant > 0) {
                 ++significant;
+            }
         }
         if (significant > 1) {
             char shorter[400];
@@ -111,7 +156,9 @@ TEST(RecordScanner, QuotedAsMessagesShowTexts)
         {"plain", "\"plain\""},
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {"\x1b[2J", "\"\\x1b[2J\""},
-        {"\xe2\x80\xae" "x", "\"\\u{202e}x\""},
+        {"\xe2\x80\xae"
+         "x",
+         "\"\\u{202e}x\""},
         {"\xef\xbb\xbf", "\"\\u{feff}\""},
         {"\xff\xc3", "\"\\xff\\xc3\""},
         {"\xc3\xa9", "\"\xc3\xa9\""},

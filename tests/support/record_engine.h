@@ -26,7 +26,8 @@ struct CompiledMap {
 
 // The map of the given --field texts, and of a map text where it is not empty
 // (first).
-inline CompiledMap compile_fields(const std::vector<std::string> &fields, const std::string &map_text = {})
+inline CompiledMap compile_fields(const std::vector<std::string> &fields,
+                                  const std::string &map_text = {})
 {
     std::vector<qvjson_map_source> sources;
     if (!map_text.empty())

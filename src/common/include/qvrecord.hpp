@@ -115,8 +115,8 @@ template <std::size_t capacity> class Text {
     {
         char digits[24];
         char *out = digits + sizeof digits;
-        unsigned long long magnitude =
-            value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
         do {
             *--out = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
@@ -252,18 +252,18 @@ Text<capacity> &Text<capacity>::quoted(const char *text, std::size_t held, std::
 // Why a text is not JSON as jansson reads it.
 enum class Fault : std::uint8_t {
     none,
-    end,            // the line ends inside a value
-    unexpected,     // a byte that starts no token here
-    nul,            // a raw NUL byte
-    control,        // a control character in a string
-    utf8,           // a byte that is not UTF-8
-    escape,         // a backslash that starts no escape
-    surrogate,      // a \u escape of a lone surrogate
-    number,         // a number that is not one
-    literal,        // true, false or null misspelt
-    depth,          // more than max_depth levels of arrays and objects
-    trailing,       // something after the value
-    not_object,     // the line's value is no object
+    end,         // the line ends inside a value
+    unexpected,  // a byte that starts no token here
+    nul,         // a raw NUL byte
+    control,     // a control character in a string
+    utf8,        // a byte that is not UTF-8
+    escape,      // a backslash that starts no escape
+    surrogate,   // a \u escape of a lone surrogate
+    number,      // a number that is not one
+    literal,     // true, false or null misspelt
+    depth,       // more than max_depth levels of arrays and objects
+    trailing,    // something after the value
+    not_object,  // the line's value is no object
 };
 
 // jansson's reader stops at 2048 levels.
@@ -310,8 +310,8 @@ struct Scan {
     constexpr std::uint64_t high = 0x8080808080808080ULL;
     const std::uint64_t quote = word ^ (ones * '"');
     const std::uint64_t backslash = word ^ (ones * '\\');
-    const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
-                                  (word - ones * 0x20) | word;
+    const std::uint64_t special =
+        ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | (word - ones * 0x20) | word;
     return (special & high) == 0;
 }
 
@@ -341,7 +341,8 @@ inline Scan scan_escape(const char *at, const char *end, char *&out)
     if (unit >= 0xDC00 && unit <= 0xDFFF)
         return {at - 1, Fault::surrogate};
     if (unit >= 0xD800 && unit <= 0xDBFF) {
-        const long low = end - next >= 2 && next[0] == '\\' && next[1] == 'u' ? hex4(next + 2, end) : -1;
+        const long low =
+            end - next >= 2 && next[0] == '\\' && next[1] == 'u' ? hex4(next + 2, end) : -1;
         if (low < 0xDC00 || low > 0xDFFF)
             return {at - 1, Fault::surrogate};
         next += 6;
@@ -409,8 +410,8 @@ inline std::size_t unescape(const char *first, const char *last, char *out)
 {
     char *const start = out;
     while (first < last) {
-        const char *const backslash =
-            static_cast<const char *>(std::memchr(first, '\\', static_cast<std::size_t>(last - first)));
+        const char *const backslash = static_cast<const char *>(
+            std::memchr(first, '\\', static_cast<std::size_t>(last - first)));
         const char *const stop = backslash == nullptr ? last : backslash;
         std::memcpy(out, first, static_cast<std::size_t>(stop - first));
         out += stop - first;
@@ -473,10 +474,13 @@ inline Scan scan_literal(const char *at, const char *end)
 // of arrays and objects around it: past it, or the first fault, as
 // jansson's reader finds it.  Iterative: the kinds of the open levels are
 // bits of a stack of max_depth bits.
-inline Scan skip_value(const char *at, const char *end, std::size_t depth);
+// What a byte that starts no token here is: a raw NUL, or unexpected.
+inline Fault unexpected_at(const char *at)
+{
+    return *at == '\0' ? Fault::nul : Fault::unexpected;
+}
 
-// A scalar at at (not white space): past it, or its fault; arrays and
-// objects go to skip_value.
+// A scalar at at (not white space): past it, or its fault.
 [[gnu::always_inline]] inline Scan skip_scalar(const char *at, const char *end)
 {
     bool flag = false;
@@ -487,7 +491,119 @@ inline Scan skip_value(const char *at, const char *end, std::size_t depth);
         return scan_number(at, end, flag);
     if (c == 't' || c == 'f' || c == 'n')
         return scan_literal(at, end);
-    return {at, c == '\0' ? Fault::nul : Fault::unexpected};
+    return {at, unexpected_at(at)};
+}
+
+// A member's name at at (white space before it skipped) and the colon
+// after it: past the colon.
+[[gnu::always_inline]] inline Scan member_name(const char *at, const char *end)
+{
+    at = skip_space(at, end);
+    if (at >= end)
+        return {at, Fault::end};
+    if (*at != '"')
+        return {at, unexpected_at(at)};
+    bool escaped = false;
+    const Scan key = scan_string(at, end, escaped);
+    if (key.fault != Fault::none)
+        return key;
+    at = skip_space(key.at, end);
+    if (at >= end)
+        return {at, Fault::end};
+    if (*at != ':')
+        return {at, unexpected_at(at)};
+    return {at + 1, Fault::none};
+}
+
+// The open arrays and objects of skip_value, a bit each: a word is set
+// whole when its first level opens, so that none is read before it is
+// written.
+class Levels {
+  public:
+    void push(bool object)
+    {
+        const std::uint64_t bit = std::uint64_t{1} << (count_ % 64);
+        const std::uint64_t word = count_ % 64 == 0 ? 0 : bits_[count_ / 64];
+        bits_[count_ / 64] = object ? word | bit : word & ~bit;
+        ++count_;
+    }
+    void pop() { --count_; }
+    std::size_t size() const { return count_; }
+    bool object() const { return ((bits_[(count_ - 1) / 64] >> ((count_ - 1) % 64)) & 1U) != 0; }
+
+  private:
+    std::uint64_t bits_[max_depth / 64 + 1];
+    std::size_t count_ = 0;
+};
+
+// The start of a value at at: a scalar read past, an empty array or object
+// read past, or a level opened (past its '[', or past its first member's
+// colon) with `opened` set.
+[[gnu::always_inline]] inline Scan value_start(const char *at, const char *end, std::size_t depth,
+                                               Levels &levels, bool &opened)
+{
+    opened = false;
+    at = skip_space(at, end);
+    if (at >= end)
+        return {at, Fault::end};
+    if (*at != '{' && *at != '[')
+        return skip_scalar(at, end);
+    if (depth + levels.size() + 1 > max_depth)
+        return {at, Fault::depth};
+    const bool object = *at == '{';
+    at = skip_space(at + 1, end);
+    if (at < end && *at == (object ? '}' : ']'))
+        return {at + 1, Fault::none};
+    levels.push(object);
+    opened = true;
+    return object ? member_name(at, end) : Scan{at, Fault::none};
+}
+
+// After a value: past the ends of the levels it closes and, where another
+// member or element follows, its comma (and name and colon); `done` where
+// no level is open.
+[[gnu::always_inline]] inline Scan value_end(const char *at, const char *end, Levels &levels,
+                                             bool &done)
+{
+    for (;;) {
+        done = levels.size() == 0;
+        if (done)
+            return {at, Fault::none};
+        at = skip_space(at, end);
+        if (at >= end)
+            return {at, Fault::end};
+        const bool object = levels.object();
+        if (*at == (object ? '}' : ']')) {
+            levels.pop();
+            ++at;
+            continue;
+        }
+        if (*at != ',')
+            return {at, unexpected_at(at)};
+        return object ? member_name(at + 1, end) : Scan{at + 1, Fault::none};
+    }
+}
+
+// One JSON value at at (white space before it skipped), with depth levels
+// of arrays and objects around it: past it, or the first fault, as
+// jansson's reader finds it.  Iterative, its levels a stack of bits.
+inline Scan skip_value(const char *at, const char *end, std::size_t depth)
+{
+    Levels levels;
+    for (;;) {
+        bool opened = false;
+        const Scan start = value_start(at, end, depth, levels, opened);
+        if (start.fault != Fault::none)
+            return start;
+        at = start.at;
+        if (opened)
+            continue;
+        bool done = false;
+        const Scan after = value_end(at, end, levels, done);
+        if (after.fault != Fault::none || done)
+            return after;
+        at = after.at;
+    }
 }
 
 // skip_value for any value at at, white space before it skipped: scalars
@@ -500,112 +616,12 @@ inline Scan skip_value(const char *at, const char *end, std::size_t depth);
     return skip_value(at, end, depth);
 }
 
-inline Scan skip_value(const char *at, const char *end, std::size_t depth)
-{
-    // The bits of the open levels: each word is set whole when its first
-    // level opens, so that none is read before it is written.
-    std::uint64_t objects[max_depth / 64 + 1];
-    std::size_t level = 0;  // open here
-    const auto in_object = [&objects](std::size_t i) { return ((objects[i / 64] >> (i % 64)) & 1U) != 0; };
-    bool escaped = false;
-    bool integer = false;
-    for (;;) {
-        // A value.
-        at = skip_space(at, end);
-        if (at >= end)
-            return {at, Fault::end};
-        const char c = *at;
-        if (c == '{' || c == '[') {
-            if (depth + level + 1 > max_depth)
-                return {at, Fault::depth};
-            const bool object = c == '{';
-            const std::uint64_t bit = std::uint64_t{1} << (level % 64);
-            const std::uint64_t word = level % 64 == 0 ? 0 : objects[level / 64];
-            objects[level / 64] = object ? word | bit : word & ~bit;
-            ++level;
-            at = skip_space(at + 1, end);
-            if (at < end && *at == (object ? '}' : ']')) {
-                --level;
-                ++at;
-            } else if (!object) {
-                continue;
-            } else {
-                // A member: its name, the colon, then its value.
-                if (at >= end)
-                    return {at, Fault::end};
-                if (*at != '"')
-                    return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
-                const Scan key = scan_string(at, end, escaped);
-                if (key.fault != Fault::none)
-                    return key;
-                at = skip_space(key.at, end);
-                if (at >= end)
-                    return {at, Fault::end};
-                if (*at != ':')
-                    return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
-                ++at;
-                continue;
-            }
-        } else if (c == '"') {
-            const Scan string = scan_string(at, end, escaped);
-            if (string.fault != Fault::none)
-                return string;
-            at = string.at;
-        } else if (c == '-' || is_digit(c)) {
-            const Scan number = scan_number(at, end, integer);
-            if (number.fault != Fault::none)
-                return number;
-            at = number.at;
-        } else if (c == 't' || c == 'f' || c == 'n') {
-            const Scan literal = scan_literal(at, end);
-            if (literal.fault != Fault::none)
-                return literal;
-            at = literal.at;
-        } else {
-            return {at, c == '\0' ? Fault::nul : Fault::unexpected};
-        }
-        // After a value: the end of its levels, or the next member or element.
-        for (;;) {
-            if (level == 0)
-                return {at, Fault::none};
-            at = skip_space(at, end);
-            if (at >= end)
-                return {at, Fault::end};
-            const bool object = in_object(level - 1);
-            if (*at == (object ? '}' : ']')) {
-                --level;
-                ++at;
-                continue;
-            }
-            if (*at != ',')
-                return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
-            at = skip_space(at + 1, end);
-            if (object) {
-                if (at >= end)
-                    return {at, Fault::end};
-                if (*at != '"')
-                    return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
-                const Scan key = scan_string(at, end, escaped);
-                if (key.fault != Fault::none)
-                    return key;
-                at = skip_space(key.at, end);
-                if (at >= end)
-                    return {at, Fault::end};
-                if (*at != ':')
-                    return {at, *at == '\0' ? Fault::nul : Fault::unexpected};
-                ++at;
-            }
-            break;
-        }
-    }
-}
-
 // Whether [at, end) is one JSON object and white space, as jansson reads a
 // record: the plain pass of the scanner that the engine is measured against.
 inline Scan check_record(const char *at, const char *end)
 {
     at = skip_space(at, end);
-    if (at >= end || (*at != '{'))
+    if (at >= end || *at != '{')
         return {at, at < end && *at == '\0' ? Fault::nul : Fault::not_object};
     const Scan value = skip_value(at, end, 0);
     if (value.fault != Fault::none)
@@ -736,8 +752,8 @@ inline std::size_t shortest_seconds(std::int64_t microseconds, char *out)
 {
     const double target = static_cast<double>(microseconds) / 1e6;
     const bool negative = microseconds < 0;
-    const std::uint64_t magnitude =
-        negative ? 0 - static_cast<std::uint64_t>(microseconds) : static_cast<std::uint64_t>(microseconds);
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(microseconds)
+                                             : static_cast<std::uint64_t>(microseconds);
     const double sign = negative ? -1.0 : 1.0;
     std::uint64_t chosen = magnitude;
     int places = 6;
@@ -752,9 +768,9 @@ inline std::size_t shortest_seconds(std::int64_t microseconds, char *out)
         for (std::uint64_t candidate = low; candidate <= low + 1; ++candidate) {
             const double back = sign * static_cast<double>(candidate) / exact_powers[f];
             if (back == target) {
-                const double distance =
-                    static_cast<double>(candidate * unit > magnitude ? candidate * unit - magnitude
-                                                                     : magnitude - candidate * unit);
+                const double distance = static_cast<double>(candidate * unit > magnitude
+                                                                ? candidate * unit - magnitude
+                                                                : magnitude - candidate * unit);
                 if (!found || distance < best_distance) {
                     found = true;
                     best = candidate;

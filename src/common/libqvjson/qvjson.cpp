@@ -24,17 +24,17 @@
 #include "qvbase.h"
 #include "qvcalendar.hpp"
 #include "qvdigits.hpp"
-#include "qvrecord.hpp"
 #include "qvjson_kinds.h"
+#include "qvrecord.hpp"
 #include "qvtimestamp.hpp"
 
 #include <array>
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -1721,7 +1721,8 @@ constexpr std::size_t timestamp_size = 64;
 
 // The text of json_timeval into buffer: its length, 0 where the time has
 // none.
-std::size_t timestamp_text(const struct timeval *tv, size_t precision, char (&buffer)[timestamp_size])
+std::size_t timestamp_text(const struct timeval *tv, size_t precision,
+                           char (&buffer)[timestamp_size])
 {
     const qvcalendar::DayAndSecond split = qvcalendar::split_seconds(tv->tv_sec);
     const std::uint32_t second_of_day = split.second;
@@ -1754,8 +1755,9 @@ std::size_t timestamp_text(const struct timeval *tv, size_t precision, char (&bu
                          microseconds % 100);
         out += 1 + (precision < fraction_digits_max ? precision : fraction_digits_max);
     }
-    std::memcpy(out, " UTC", 4);
-    out += 4;
+    constexpr char suffix[] = {' ', 'U', 'T', 'C'};
+    std::memcpy(out, suffix, sizeof suffix);
+    out += sizeof suffix;
     return static_cast<std::size_t>(out - buffer);
 }
 
@@ -1905,9 +1907,11 @@ QVJSON_KIND_LIST(QVJSON_KIND_PLAIN)
 
 #define QVJSON_KIND_OPS(stem, fallback)                                                            \
   {#stem,                                                                                          \
-   [](int code, char *buffer) { return code_text(code, Names<RegistryKind::stem>::value, buffer); }, \
+   [](int code, char *buffer) {                                                                    \
+   return code_text(code, Names<RegistryKind::stem>::value, buffer);                               \
+   },                                                                                              \
    [](const char *text, std::size_t length) {                                                      \
-     return text_code(text, length, Names<RegistryKind::stem>::value);                             \
+   return text_code(text, length, Names<RegistryKind::stem>::value);                               \
    }},
 constexpr KindOps kind_ops[] = {QVJSON_KIND_LIST(QVJSON_KIND_OPS)};
 #undef QVJSON_KIND_OPS
@@ -1916,9 +1920,9 @@ static_assert(std::size(kind_ops) == std::size(registry_stems));
 /* ---- The compiled map ------------------------------------------------------ */
 
 struct MapEntry {
-    const char *path;   // as given, NUL-terminated
+    const char *path;  // as given, NUL-terminated
     std::size_t path_length;
-    const char *kind;   // the KIND's name, NUL-terminated
+    const char *kind;     // the KIND's name, NUL-terminated
     const char *warning;  // or nullptr
     std::size_t source;
     unsigned flags;
@@ -1934,11 +1938,11 @@ struct Node {
     std::uint32_t entry;        // none, or the entry that ends here
     std::uint32_t first_child;  // in children
     std::uint32_t child_count;
-    std::uint32_t star;         // the child "*", or none
-    std::uint32_t depth;        // tokens from the root
-    bool index;                 // the token is an array index
-    bool index_children;        // some child's token is an array index
-    bool required_below;        // an entry marked required ends here or below
+    std::uint32_t star;   // the child "*", or none
+    std::uint32_t depth;  // tokens from the root
+    bool index;           // the token is an array index
+    bool index_children;  // some child's token is an array index
+    bool required_below;  // an entry marked required ends here or below
     std::uint64_t index_value;
     // Bit (length % 64) and bit (first byte % 64) of each child's token: a
     // key that misses either has no child, without a hash.
@@ -1964,17 +1968,17 @@ struct qvjson_record_map {
     MapEntry *entries;
     Node *nodes;
     std::uint32_t *children;
-    std::uint32_t *hash;      // node ids, none where empty
+    std::uint32_t *hash;         // node ids, none where empty
     std::uint32_t *status_hash;  // indices into statuses
     StatusText *statuses;
 };
 
 namespace {
 
-constexpr std::size_t pointer_max = 4096;  // the longest pointer a finding names
-constexpr std::size_t set_max = 16;        // trie nodes that one member may meet at once
-constexpr std::size_t seen_max = 1024;     // named members of open objects
-constexpr std::size_t value_limit = 65536; // the longest named value
+constexpr std::size_t pointer_max = 4096;   // the longest pointer a finding names
+constexpr std::size_t set_max = 16;         // trie nodes that one member may meet at once
+constexpr std::size_t seen_max = 1024;      // named members of open objects
+constexpr std::size_t value_limit = 65536;  // the longest named value
 
 // The statuses looked at: the base library has no list of its codes, only
 // the message of each, and the suite's codes lie well within these.
@@ -2014,6 +2018,35 @@ std::uint64_t hash_bytes(const char *text, std::size_t length, std::uint64_t see
     return h ^ (h >> 29U);
 }
 
+// Whether two texts of length bytes are the same: those of up to 16 bytes
+// by their two ends, each a load of 4 or 8 bytes.
+inline bool same_bytes(const char *a, const char *b, std::size_t length)
+{
+    if (length >= 8 && length <= 16) {
+        std::uint64_t a1 = 0;
+        std::uint64_t a2 = 0;
+        std::uint64_t b1 = 0;
+        std::uint64_t b2 = 0;
+        std::memcpy(&a1, a, 8);
+        std::memcpy(&b1, b, 8);
+        std::memcpy(&a2, a + length - 8, 8);
+        std::memcpy(&b2, b + length - 8, 8);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    if (length >= 4 && length < 8) {
+        std::uint32_t a1 = 0;
+        std::uint32_t a2 = 0;
+        std::uint32_t b1 = 0;
+        std::uint32_t b2 = 0;
+        std::memcpy(&a1, a, 4);
+        std::memcpy(&b1, b, 4);
+        std::memcpy(&a2, a + length - 4, 4);
+        std::memcpy(&b2, b + length - 4, 4);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    return std::memcmp(a, b, length) == 0;
+}
+
 // The child of parent with that token; none where it has none.
 std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, const char *token,
                          std::size_t length)
@@ -2022,7 +2055,8 @@ std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, con
         return none;
     const Node &from = map.nodes[parent];
     if (((from.child_lengths >> (length % 64)) & 1U) == 0 ||
-        (length != 0 && ((from.child_firsts >> (static_cast<unsigned char>(token[0]) % 64)) & 1U) == 0))
+        (length != 0 &&
+         ((from.child_firsts >> (static_cast<unsigned char>(token[0]) % 64)) & 1U) == 0))
         return none;
     std::size_t slot = hash_bytes(token, length, parent) & map.hash_mask;
     for (;;) {
@@ -2031,7 +2065,7 @@ std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, con
             return none;
         const Node &node = map.nodes[id];
         if (node.parent == parent && node.token_length == length &&
-            std::memcmp(node.token, token, length) == 0)
+            same_bytes(node.token, token, length))
             return id;
         slot = (slot + 1) & map.hash_mask;
     }
@@ -2080,7 +2114,11 @@ json_t *load_map_text(const char *text, std::size_t length, Text<512> &why)
     json_error_t error{};
     json_t *const map = json_loadb(text, length, JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
     if (map == nullptr) {
-        why.add("not JSON: line ").number(error.line).add(", column ").number(error.column).add(": ");
+        why.add("not JSON: line ")
+            .number(error.line)
+            .add(", column ")
+            .number(error.column)
+            .add(": ");
         // jansson's message quotes the text near the fault as it stands.
         why.quoted(error.text, std::strlen(error.text));
         return nullptr;
@@ -2095,6 +2133,33 @@ json_t *load_map_text(const char *text, std::size_t length, Text<512> &why)
 
 // The entry of one member of a map text; false, with why, where its value
 // is neither a string nor an object of kind, require and optional.
+// The object form of a map member's value: its kind and its marks; false,
+// with why, for a member of it that is none of them.
+bool entry_object(const char *key, json_t *value, RawEntry &entry, bool &kind_seen, Text<512> &why)
+{
+    const char *name = nullptr;
+    json_t *part = nullptr;
+    json_object_foreach(value, name, part)
+    {
+        if (std::strcmp(name, "kind") == 0 && json_is_string(part)) {
+            entry.kind = json_string_value(part);
+            entry.kind_length = json_string_length(part);
+            kind_seen = true;
+        } else if (std::strcmp(name, "require") == 0 && json_is_boolean(part)) {
+            entry.flags |= json_is_true(part) ? QVJSON_FIELD_REQUIRE : 0U;
+        } else if (std::strcmp(name, "optional") == 0 && json_is_boolean(part)) {
+            entry.flags |= json_is_true(part) ? QVJSON_FIELD_OPTIONAL : 0U;
+        } else {
+            why.add("the member ").quoted(name, std::strlen(name)).add(" of ");
+            why.quoted(key, entry.path_length);
+            why.add(
+                " is none of \"kind\" (a string), \"require\" and \"optional\" (true or false)");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool map_member(const char *key, json_t *value, RawEntry &entry, Text<512> &why)
 {
     entry = RawEntry{key, std::strlen(key), nullptr, 0, 0};
@@ -2105,32 +2170,62 @@ bool map_member(const char *key, json_t *value, RawEntry &entry, Text<512> &why)
         return true;
     }
     if (json_is_object(value)) {
-        const char *name = nullptr;
-        json_t *part = nullptr;
         bool kind_seen = false;
-        json_object_foreach(value, name, part)
-        {
-            if (std::strcmp(name, "kind") == 0 && json_is_string(part)) {
-                entry.kind = json_string_value(part);
-                entry.kind_length = json_string_length(part);
-                kind_seen = true;
-            } else if (std::strcmp(name, "require") == 0 && json_is_boolean(part)) {
-                entry.flags |= json_is_true(part) ? QVJSON_FIELD_REQUIRE : 0U;
-            } else if (std::strcmp(name, "optional") == 0 && json_is_boolean(part)) {
-                entry.flags |= json_is_true(part) ? QVJSON_FIELD_OPTIONAL : 0U;
-            } else {
-                why.add("the member ").quoted(name, std::strlen(name)).add(" of ");
-                why.quoted(key, entry.path_length);
-                why.add(" is none of \"kind\" (a string), \"require\" and \"optional\" (true or false)");
-                return false;
-            }
-        }
+        if (!entry_object(key, value, entry, kind_seen, why))
+            return false;
         if (kind_seen)
             return true;
     }
     why.add("the KIND of ").quoted(key, entry.path_length);
-    why.add(" is neither a string nor an object {\"kind\": KIND, \"require\": BOOL, \"optional\": BOOL}");
+    why.add(" is neither a string nor an object {\"kind\": KIND, \"require\": BOOL, \"optional\": "
+            "BOOL}");
     return false;
+}
+
+// The entries of a map text, in its order, to visit; false at the first
+// that is not one, or that visit refuses.
+template <typename Visit>
+bool map_text_entries(std::size_t i, const char *text, std::size_t length, int &code,
+                      Text<512> &why, Visit &visit)
+{
+    json_t *const map = load_map_text(text, length, why);
+    if (map == nullptr) {
+        code = QVJSON_MAP_BAD_TEXT;
+        return false;
+    }
+    const char *key = nullptr;
+    json_t *value = nullptr;
+    bool good = true;
+    json_object_foreach(map, key, value)
+    {
+        RawEntry entry{};
+        if (!map_member(key, value, entry, why)) {
+            code = QVJSON_MAP_BAD_TEXT;
+            good = false;
+        }
+        if (!good || !visit(i, entry)) {
+            good = false;
+            break;
+        }
+    }
+    json_decref(map);
+    return good;
+}
+
+// The entry of a field "PATH=KIND", split at the last '='.
+bool field_entry(const char *text, std::size_t length, RawEntry &entry, int &code, Text<512> &why)
+{
+    std::size_t equals = length;
+    while (equals > 0 && text[equals - 1] != '=')
+        --equals;
+    if (equals == 0) {
+        code = QVJSON_MAP_BAD_FIELD;
+        why.add("PATH=KIND expected");
+        return false;
+    }
+    entry = RawEntry{text, equals - 1, text + equals, length - equals, 0};
+    split_marks(entry.kind, entry.kind_length, entry.flags);
+    return true;
 }
 
 // Each entry of sources[0..count), in order, to visit(source, entry); false
@@ -2148,63 +2243,32 @@ bool each_raw_entry(const qvjson_map_source *sources, std::size_t count, int &co
             return false;
         }
         const char *const text = source.text == nullptr ? "" : source.text;
+        RawEntry entry{};
+        bool good = false;
         if (source.type == QVJSON_SOURCE_PAIR) {
-            RawEntry entry{text, source.length, source.kind == nullptr ? "" : source.kind,
-                           source.kind == nullptr ? 0 : source.kind_length,
-                           source.flags & (QVJSON_FIELD_REQUIRE | QVJSON_FIELD_OPTIONAL)};
+            entry = RawEntry{text, source.length, source.kind == nullptr ? "" : source.kind,
+                             source.kind == nullptr ? 0 : source.kind_length,
+                             source.flags & (QVJSON_FIELD_REQUIRE | QVJSON_FIELD_OPTIONAL)};
             split_marks(entry.kind, entry.kind_length, entry.flags);
-            if (!visit(i, entry))
-                return false;
+            good = visit(i, entry);
         } else if (source.type == QVJSON_SOURCE_FIELD) {
-            std::size_t equals = source.length;
-            while (equals > 0 && text[equals - 1] != '=')
-                --equals;
-            if (equals == 0) {
-                code = QVJSON_MAP_BAD_FIELD;
-                why.add("PATH=KIND expected");
-                return false;
-            }
-            RawEntry entry{text, equals - 1, text + equals, source.length - equals, 0};
-            split_marks(entry.kind, entry.kind_length, entry.flags);
-            if (!visit(i, entry))
-                return false;
+            good = field_entry(text, source.length, entry, code, why) && visit(i, entry);
         } else if (source.type == QVJSON_SOURCE_MAP) {
-            json_t *const map = load_map_text(text, source.length, why);
-            if (map == nullptr) {
-                code = QVJSON_MAP_BAD_TEXT;
-                return false;
-            }
-            const char *key = nullptr;
-            json_t *value = nullptr;
-            bool good = true;
-            json_object_foreach(map, key, value)
-            {
-                RawEntry entry{};
-                if (!map_member(key, value, entry, why)) {
-                    code = QVJSON_MAP_BAD_TEXT;
-                    good = false;
-                    break;
-                }
-                if (!visit(i, entry)) {
-                    good = false;
-                    break;
-                }
-            }
-            json_decref(map);
-            if (!good)
-                return false;
+            good = map_text_entries(i, text, source.length, code, why, visit);
         } else {
             code = QVJSON_MAP_EINVAL;
             why.add("a source of no type QVJSON_SOURCE_*");
-            return false;
         }
+        if (!good)
+            return false;
     }
     return true;
 }
 
 // The tokens of a PATH, each unescaped to visit(token, length); false with
 // why where the PATH is not one.
-template <typename Visit> bool each_token(const RawEntry &entry, Text<512> &why, char *scratch, Visit visit)
+template <typename Visit>
+bool each_token(const RawEntry &entry, Text<512> &why, char *scratch, Visit visit)
 {
     const char *const path = entry.path;
     const std::size_t length = entry.path_length;
@@ -2268,8 +2332,9 @@ bool parse_kind(const RawEntry &entry, Holds &holds, std::uint32_t &index, Text<
 }
 
 constexpr char name_warning_head[] = "PATH ";
-constexpr char name_warning_middle[] = " does not start with \"/\", and so is one member name, \"/\" and all;"
-                                       " for the JSON Pointer write \"/";
+constexpr char name_warning_middle[] =
+    " does not start with \"/\", and so is one member name, \"/\" and all;"
+    " for the JSON Pointer write \"/";
 constexpr char name_warning_tail[] = "\"";
 
 // The sizes of the block's parts, counted from the raw entries.
@@ -2348,6 +2413,395 @@ std::size_t set_width(const qvjson_record_map &map, std::uint32_t id)
 
 }  // namespace
 
+namespace {
+
+// The tokens a PATH has, counted before they are read: one for a member
+// name, one for each '/' of a pointer.
+std::size_t token_count(const RawEntry &entry)
+{
+    if (entry.path_length == 0 || entry.path[0] != '/')
+        return 1;
+    std::size_t tokens = 0;
+    for (std::size_t i = 0; i < entry.path_length; ++i)
+        tokens += entry.path[i] == '/' ? 1 : 0;
+    return tokens;
+}
+
+bool warned_name(const RawEntry &entry)
+{
+    return entry.path_length != 0 && entry.path[0] != '/' &&
+           std::memchr(entry.path, '/', entry.path_length) != nullptr;
+}
+
+// Whether getECmsg has a message for status that json_ec_status writes as
+// it stands: its text, cut as json_ec_status cuts it.
+bool status_message(int status, const char *&message, std::size_t &length)
+{
+    message = getECmsg(status);
+    length = cut_length(message);
+    if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
+        return false;
+    return qvrecord::utf8_valid(message, message + length);
+}
+
+std::size_t power_of_two_above(std::size_t count)
+{
+    std::size_t size = 4;
+    while (size < 2 * count)
+        size *= 2;
+    return size;
+}
+
+// Builds a map in one block: the sizes counted from the sources first,
+// then the block laid out and filled.
+class MapBuilder {
+  public:
+    MapBuilder(const qvjson_map_source *sources, std::size_t count, qvjson_map_error *error)
+        : sources_(sources), count_(count), error_(error)
+    {
+    }
+    MapBuilder(const MapBuilder &) = delete;
+    MapBuilder &operator=(const MapBuilder &) = delete;
+    ~MapBuilder() { std::free(block_); }
+
+    qvjson_record_map *build()
+    {
+        if (!count() || !allocate() || !fill())
+            return nullptr;
+        link_children();
+        if (!check())
+            return nullptr;
+        add_statuses();
+        qvjson_record_map *const map = map_;
+        block_ = nullptr;
+        return map;
+    }
+
+  private:
+    bool refuse(int code, std::size_t source, std::size_t other = 0)
+    {
+        fail(error_, code, source, why_.data(), other);
+        return false;
+    }
+
+    // First pass: each entry's KIND checked, and the sizes counted.
+    bool count()
+    {
+        std::size_t at = 0;
+        int code = QVJSON_MAP_OK;
+        const bool counted = each_raw_entry(
+            sources_, count_, code, at, why_, [this, &code](std::size_t, const RawEntry &entry) {
+                Holds holds = Holds::kind;
+                std::uint32_t index = 0;
+                if (!parse_kind(entry, holds, index, why_)) {
+                    code = QVJSON_MAP_BAD_KIND;
+                    return false;
+                }
+                sizes_.status = sizes_.status || holds == Holds::status;
+                ++sizes_.entries;
+                sizes_.tokens += token_count(entry);
+                longest_path_ =
+                    entry.path_length > longest_path_ ? entry.path_length : longest_path_;
+                sizes_.text += 2 * entry.path_length + entry.kind_length + 3;
+                // The warning, as a Text<1024> holds it.
+                sizes_.text += warned_name(entry) ? std::size_t{1024} : std::size_t{0};
+                return true;
+            });
+        if (!counted)
+            return refuse(code, at);
+        if (sizes_.status) {
+            const char *message = nullptr;
+            std::size_t length = 0;
+            for (int status = status_code_min; status <= status_code_max; ++status) {
+                if (status_message(status, message, length)) {
+                    ++status_count_;
+                    sizes_.text += length + 1;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The block, laid out: the map, its entries, nodes, statuses, children,
+    // the two hash tables, the texts and the scratch of one PATH's token.
+    bool allocate()
+    {
+        const std::size_t nodes = sizes_.tokens + 1;
+        hash_size_ = power_of_two_above(nodes);
+        status_hash_size_ = sizes_.status ? power_of_two_above(status_count_) : 0;
+        const std::size_t parts[] = {
+            align_up(sizeof(qvjson_record_map)),
+            align_up(sizes_.entries * sizeof(MapEntry)),
+            align_up(nodes * sizeof(Node)),
+            align_up(status_count_ * sizeof(StatusText)),
+            align_up(nodes * sizeof(std::uint32_t)),
+            align_up(hash_size_ * sizeof(std::uint32_t)),
+            align_up(status_hash_size_ * sizeof(std::uint32_t)),
+            align_up(sizes_.text + 1),
+            align_up(longest_path_ + 1),
+        };
+        std::size_t total = 0;
+        for (const std::size_t part : parts)
+            total += part;
+        block_ = static_cast<unsigned char *>(std::malloc(total));
+        if (block_ == nullptr) {
+            why_.clear();
+            why_.add("memory exhausted");
+            return refuse(QVJSON_MAP_ENOMEM, 0);
+        }
+        std::memset(block_, 0, total);
+        unsigned char *place = block_;
+        const auto next = [&place, &parts](std::size_t part) {
+            unsigned char *const here = place;
+            place += parts[part];
+            return here;
+        };
+        map_ = reinterpret_cast<qvjson_record_map *>(next(0));
+        map_->entries = reinterpret_cast<MapEntry *>(next(1));
+        map_->nodes = reinterpret_cast<Node *>(next(2));
+        map_->statuses = reinterpret_cast<StatusText *>(next(3));
+        map_->children = reinterpret_cast<std::uint32_t *>(next(4));
+        map_->hash = reinterpret_cast<std::uint32_t *>(next(5));
+        map_->status_hash = reinterpret_cast<std::uint32_t *>(next(6));
+        text_ = reinterpret_cast<char *>(next(7));
+        scratch_ = reinterpret_cast<char *>(next(8));
+        map_->hash_mask = hash_size_ - 1;
+        map_->longest_token = SIZE_MAX;  // while the trie is built
+        std::memset(map_->hash, 0xFF, hash_size_ * sizeof(std::uint32_t));
+        map_->node_count = 1;
+        Node &root = map_->nodes[0];
+        root.parent = none;
+        root.entry = none;
+        root.star = none;
+        root.token = "";
+        return true;
+    }
+
+    char *keep(const char *bytes, std::size_t length)
+    {
+        char *const kept = text_;
+        std::memcpy(text_, bytes, length);
+        text_[length] = '\0';
+        text_ += length + 1;
+        return kept;
+    }
+
+    // The child of node with the token, added where it has none.
+    std::uint32_t child_of(std::uint32_t node, const char *token, std::size_t length)
+    {
+        const std::uint32_t found = find_child(*map_, node, token, length);
+        if (found != none)
+            return found;
+        const auto child = static_cast<std::uint32_t>(map_->node_count++);
+        Node &added = map_->nodes[child];
+        Node &parent = map_->nodes[node];
+        added.token = keep(token, length);
+        added.token_length = static_cast<std::uint32_t>(length);
+        added.parent = node;
+        added.entry = none;
+        added.star = none;
+        added.depth = parent.depth + 1;
+        added.index = qvrecord::array_index(token, length, added.index_value);
+        std::size_t slot = hash_bytes(token, length, node) & map_->hash_mask;
+        while (map_->hash[slot] != none)
+            slot = (slot + 1) & map_->hash_mask;
+        map_->hash[slot] = child;
+        if (length == 1 && token[0] == '*')
+            parent.star = child;
+        parent.child_lengths |= std::uint64_t{1} << (length % 64);
+        if (length != 0)
+            parent.child_firsts |= std::uint64_t{1} << (static_cast<unsigned char>(token[0]) % 64);
+        parent.index_children = parent.index_children || added.index;
+        longest_token_ = length > longest_token_ ? length : longest_token_;
+        return child;
+    }
+
+    // One entry into the trie; false, with the error, where its PATH is
+    // malformed or given twice.
+    bool add(std::size_t source, const RawEntry &raw, int &code)
+    {
+        MapEntry &entry = map_->entries[map_->entry_count];
+        static_cast<void>(parse_kind(raw, entry.holds, entry.kind_index, why_));
+        std::uint32_t node = 0;
+        if (!each_token(raw, why_, scratch_, [this, &node](const char *token, std::size_t length) {
+                node = child_of(node, token, length);
+            })) {
+            code = QVJSON_MAP_BAD_PATH;
+            return false;
+        }
+        if (map_->nodes[node].entry != none) {
+            why_.add("PATH ").quoted(raw.path, raw.path_length).add(" is given twice");
+            code = QVJSON_MAP_TWICE;
+            other_ = map_->entries[map_->nodes[node].entry].source;
+            return false;
+        }
+        entry.path = keep(raw.path, raw.path_length);
+        entry.path_length = raw.path_length;
+        entry.kind = keep(raw.kind, raw.kind_length);
+        entry.flags = raw.flags;
+        entry.source = source;
+        entry.node = node;
+        entry.warning = nullptr;
+        if (warned_name(raw)) {
+            Text<1024> warning;
+            warning.add(name_warning_head)
+                .quoted(raw.path, raw.path_length)
+                .add(name_warning_middle);
+            warning.add(raw.path, raw.path_length > 80 ? 80 : raw.path_length)
+                .add(name_warning_tail);
+            entry.warning = keep(warning.data(), warning.size());
+        }
+        map_->nodes[node].entry = static_cast<std::uint32_t>(map_->entry_count++);
+        return true;
+    }
+
+    // Second pass: the trie.
+    bool fill()
+    {
+        std::size_t at = 0;
+        int code = QVJSON_MAP_OK;
+        const bool built = each_raw_entry(sources_, count_, code, at, why_,
+                                          [this, &code](std::size_t source, const RawEntry &raw) {
+                                              return add(source, raw, code);
+                                          });
+        map_->longest_token = longest_token_;
+        return built || refuse(code, at, other_);
+    }
+
+    // The children of each node, in order of their ids, found by counting;
+    // and which nodes have a required entry at or below them (children have
+    // greater ids than their parents).
+    void link_children()
+    {
+        Node *const nodes = map_->nodes;
+        const std::size_t count = map_->node_count;
+        for (std::size_t id = 1; id < count; ++id)
+            ++nodes[nodes[id].parent].child_count;
+        std::uint32_t first = 0;
+        for (std::size_t id = 0; id < count; ++id) {
+            nodes[id].first_child = first;
+            first += nodes[id].child_count;
+            nodes[id].child_count = 0;
+        }
+        for (std::size_t id = 1; id < count; ++id) {
+            Node &parent = nodes[nodes[id].parent];
+            map_->children[parent.first_child + parent.child_count++] =
+                static_cast<std::uint32_t>(id);
+        }
+        for (std::size_t id = count; id-- > 0;) {
+            Node &node = nodes[id];
+            node.required_below = node.required_below ||
+                                  (node.entry != none &&
+                                   (map_->entries[node.entry].flags & QVJSON_FIELD_REQUIRE) != 0);
+            if (node.required_below && id != 0)
+                nodes[node.parent].required_below = true;
+        }
+    }
+
+    // The pointer of a member that entry i reaches is at most this long:
+    // each "*" an index of up to 20 digits.
+    std::size_t pointer_bound(std::size_t i) const
+    {
+        std::size_t size = 0;
+        for (std::uint32_t n = map_->entries[i].node; n != 0; n = map_->nodes[n].parent) {
+            const Node &step = map_->nodes[n];
+            size += step.token_length == 1 && step.token[0] == '*'
+                        ? 21
+                        : qvrecord::escaped_size(step.token, step.token_length);
+        }
+        return size;
+    }
+
+    // Each entry against those before it: two PATHs that may reach one
+    // member, and a pointer too long to name.
+    bool check()
+    {
+        for (std::size_t i = 0; i < map_->entry_count; ++i) {
+            const MapEntry &entry = map_->entries[i];
+            why_.clear();
+            if (pointer_bound(i) >= pointer_max) {
+                why_.add("PATH ").quoted(entry.path, entry.path_length);
+                why_.add(" is longer than the pointer of a member may be (4095 bytes)");
+                return refuse(QVJSON_MAP_BAD_PATH, entry.source);
+            }
+            std::uint32_t path[pointer_max];
+            const std::size_t depth = map_->nodes[entry.node].depth;
+            for (std::uint32_t n = entry.node; n != 0; n = map_->nodes[n].parent)
+                path[map_->nodes[n].depth - 1] = n;
+            const std::uint32_t met =
+                meeting_entry(*map_, 0, path, 0, depth, static_cast<std::uint32_t>(i));
+            if (met != none) {
+                const MapEntry &earlier = map_->entries[met];
+                why_.add("PATH ")
+                    .quoted(entry.path, entry.path_length)
+                    .add(" may reach the member that PATH ");
+                why_.quoted(earlier.path, earlier.path_length).add(" names");
+                return refuse(QVJSON_MAP_MAY_MEET, entry.source, earlier.source);
+            }
+        }
+        if (set_width(*map_, 0) > set_max) {
+            why_.clear();
+            why_.add(
+                "the PATHs with \"*\" and with indices meet too many ways at once (more than 16)");
+            return refuse(QVJSON_MAP_MAY_MEET, 0);
+        }
+        return true;
+    }
+
+    // The status messages' table, where an entry is a status.
+    void add_statuses()
+    {
+        if (!sizes_.status)
+            return;
+        map_->status_mask = status_hash_size_ - 1;
+        std::memset(map_->status_hash, 0xFF, status_hash_size_ * sizeof(std::uint32_t));
+        const char *message = nullptr;
+        std::size_t length = 0;
+        for (int status = status_code_min; status <= status_code_max; ++status) {
+            if (!status_message(status, message, length) || map_->status_count == status_count_)
+                continue;
+            if (is_status_text(message, length))
+                continue;
+            StatusText &added = map_->statuses[map_->status_count];
+            added.text = keep(message, length);
+            added.length = length;
+            std::size_t slot = hash_bytes(message, length, 0) & map_->status_mask;
+            while (map_->status_hash[slot] != none)
+                slot = (slot + 1) & map_->status_mask;
+            map_->status_hash[slot] = static_cast<std::uint32_t>(map_->status_count++);
+        }
+    }
+
+    bool is_status_text(const char *text, std::size_t length) const
+    {
+        std::size_t slot = hash_bytes(text, length, 0) & map_->status_mask;
+        for (; map_->status_hash[slot] != none; slot = (slot + 1) & map_->status_mask) {
+            const StatusText &other = map_->statuses[map_->status_hash[slot]];
+            if (other.length == length && std::memcmp(other.text, text, length) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    const qvjson_map_source *sources_;
+    std::size_t count_;
+    qvjson_map_error *error_;
+    Text<512> why_;
+    Sizes sizes_;
+    std::size_t longest_path_ = 0;
+    std::size_t longest_token_ = 0;
+    std::size_t status_count_ = 0;
+    std::size_t hash_size_ = 0;
+    std::size_t status_hash_size_ = 0;
+    std::size_t other_ = 0;
+    unsigned char *block_ = nullptr;
+    qvjson_record_map *map_ = nullptr;
+    char *text_ = nullptr;
+    char *scratch_ = nullptr;
+};
+
+}  // namespace
+
 qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t count,
                                       qvjson_map_error *error)
 {
@@ -2359,283 +2813,8 @@ qvjson_record_map *qvjson_map_compile(const qvjson_map_source *sources, size_t c
         fail(error, QVJSON_MAP_EINVAL, 0, "no sources");
         return nullptr;
     }
-    int code = QVJSON_MAP_OK;
-    std::size_t at = 0;
-    Text<512> why;
-
-    // First pass: the entries checked one by one, and the sizes counted.
-    Sizes sizes;
-    std::size_t longest_path = 0;
-    const bool counted = each_raw_entry(sources, count, code, at, why, [&](std::size_t, const RawEntry &entry) {
-        Holds holds = Holds::kind;
-        std::uint32_t index = 0;
-        std::size_t tokens = 0;
-        // Tokens are counted here and checked in the second pass.
-        if (entry.path_length != 0 && entry.path[0] == '/') {
-            for (std::size_t i = 0; i < entry.path_length; ++i)
-                tokens += entry.path[i] == '/' ? 1 : 0;
-        } else {
-            tokens = 1;
-        }
-        if (!parse_kind(entry, holds, index, why)) {
-            code = QVJSON_MAP_BAD_KIND;
-            return false;
-        }
-        sizes.status = sizes.status || holds == Holds::status;
-        ++sizes.entries;
-        sizes.tokens += tokens;
-        longest_path = entry.path_length > longest_path ? entry.path_length : longest_path;
-        sizes.text += 2 * entry.path_length + entry.kind_length + 3;
-        if (entry.path_length != 0 && entry.path[0] != '/' &&
-            std::memchr(entry.path, '/', entry.path_length) != nullptr)
-            sizes.text += 1024;  // the warning, as a Text<1024> holds it
-        return true;
-    });
-    if (!counted) {
-        fail(error, code, at, why.data());
-        return nullptr;
-    }
-
-    // The status messages, where an entry is a status.
-    std::size_t status_count = 0;
-    std::size_t status_text = 0;
-    if (sizes.status) {
-        for (int status = status_code_min; status <= status_code_max; ++status) {
-            const char *const message = getECmsg(status);
-            const std::size_t length = cut_length(message);
-            if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
-                continue;
-            if (!qvrecord::utf8_valid(message, message + length))
-                continue;
-            ++status_count;
-            status_text += length;
-        }
-    }
-
-    std::size_t node_capacity = sizes.tokens + 1;
-    std::size_t hash_size = 4;
-    while (hash_size < 2 * node_capacity)
-        hash_size *= 2;
-    std::size_t status_hash_size = 4;
-    while (status_hash_size < 2 * status_count)
-        status_hash_size *= 2;
-    if (!sizes.status)
-        status_hash_size = 0;
-
-    const std::size_t header_size = align_up(sizeof(qvjson_record_map));
-    const std::size_t entries_size = align_up(sizes.entries * sizeof(MapEntry));
-    const std::size_t nodes_size = align_up(node_capacity * sizeof(Node));
-    const std::size_t statuses_size = align_up(status_count * sizeof(StatusText));
-    const std::size_t children_size = align_up(node_capacity * sizeof(std::uint32_t));
-    const std::size_t hash_bytes_size = align_up(hash_size * sizeof(std::uint32_t));
-    const std::size_t status_hash_bytes = align_up(status_hash_size * sizeof(std::uint32_t));
-    const std::size_t scratch_size = longest_path + 1;
-    const std::size_t total = header_size + entries_size + nodes_size + statuses_size +
-                              children_size + hash_bytes_size + status_hash_bytes +
-                              align_up(sizes.text + status_text + 1) + align_up(scratch_size);
-    auto *const block = static_cast<unsigned char *>(std::malloc(total));
-    if (block == nullptr) {
-        fail(error, QVJSON_MAP_ENOMEM, 0, "memory exhausted");
-        return nullptr;
-    }
-    std::memset(block, 0, total);
-    auto *const map = reinterpret_cast<qvjson_record_map *>(block);
-    unsigned char *place = block + header_size;
-    map->entries = reinterpret_cast<MapEntry *>(place);
-    place += entries_size;
-    map->nodes = reinterpret_cast<Node *>(place);
-    place += nodes_size;
-    map->statuses = reinterpret_cast<StatusText *>(place);
-    place += statuses_size;
-    map->children = reinterpret_cast<std::uint32_t *>(place);
-    place += children_size;
-    map->hash = reinterpret_cast<std::uint32_t *>(place);
-    place += hash_bytes_size;
-    map->status_hash = reinterpret_cast<std::uint32_t *>(place);
-    place += status_hash_bytes;
-    char *text = reinterpret_cast<char *>(place);
-    place += align_up(sizes.text + status_text + 1);
-    char *const token_scratch = reinterpret_cast<char *>(place);
-
-    map->hash_mask = hash_size - 1;
-    map->longest_token = SIZE_MAX;  // while the trie is built
-    std::memset(map->hash, 0xFF, hash_size * sizeof(std::uint32_t));
-    map->node_count = 1;
-    Node &root = map->nodes[0];
-    root.parent = none;
-    root.entry = none;
-    root.star = none;
-    root.token = "";
-
-    const auto keep = [&text](const char *bytes, std::size_t length) {
-        char *const kept = text;
-        std::memcpy(text, bytes, length);
-        text[length] = '\0';
-        text += length + 1;
-        return kept;
-    };
-
-    // Second pass: the trie.
-    std::size_t entry_count = 0;
-    std::size_t longest_token = 0;
-    const bool built = each_raw_entry(sources, count, code, at, why, [&](std::size_t source, const RawEntry &raw) {
-        MapEntry &entry = map->entries[entry_count];
-        static_cast<void>(parse_kind(raw, entry.holds, entry.kind_index, why));
-        std::uint32_t node = 0;
-        const bool path_read = each_token(raw, why, token_scratch, [&](const char *token, std::size_t length) {
-            std::uint32_t child = find_child(*map, node, token, length);
-            if (child == none) {
-                child = static_cast<std::uint32_t>(map->node_count++);
-                Node &added = map->nodes[child];
-                added.token = keep(token, length);
-                added.token_length = static_cast<std::uint32_t>(length);
-                added.parent = node;
-                added.entry = none;
-                added.star = none;
-                added.depth = map->nodes[node].depth + 1;
-                added.index = qvrecord::array_index(token, length, added.index_value);
-                std::size_t slot = hash_bytes(token, length, node) & map->hash_mask;
-                while (map->hash[slot] != none)
-                    slot = (slot + 1) & map->hash_mask;
-                map->hash[slot] = child;
-                if (length == 1 && token[0] == '*')
-                    map->nodes[node].star = child;
-                map->nodes[node].child_lengths |= std::uint64_t{1} << (length % 64);
-                if (length != 0)
-                    map->nodes[node].child_firsts |= std::uint64_t{1} << (static_cast<unsigned char>(token[0]) % 64);
-                if (added.index)
-                    map->nodes[node].index_children = true;
-                longest_token = length > longest_token ? length : longest_token;
-            }
-            node = child;
-        });
-        if (!path_read) {
-            code = QVJSON_MAP_BAD_PATH;
-            return false;
-        }
-        if (map->nodes[node].entry != none) {
-            const MapEntry &earlier = map->entries[map->nodes[node].entry];
-            why.add("PATH ").quoted(raw.path, raw.path_length).add(" is given twice");
-            fail(error, QVJSON_MAP_TWICE, source, why.data(), earlier.source);
-            code = QVJSON_MAP_TWICE;
-            return false;
-        }
-        entry.path = keep(raw.path, raw.path_length);
-        entry.path_length = raw.path_length;
-        entry.kind = keep(raw.kind, raw.kind_length);
-        entry.flags = raw.flags;
-        entry.source = source;
-        entry.node = node;
-        entry.warning = nullptr;
-        if (raw.path[0] != '/' && std::memchr(raw.path, '/', raw.path_length) != nullptr) {
-            Text<1024> warning;
-            warning.add(name_warning_head).quoted(raw.path, raw.path_length).add(name_warning_middle);
-            warning.add(raw.path, raw.path_length > 80 ? 80 : raw.path_length).add(name_warning_tail);
-            entry.warning = keep(warning.data(), warning.size());
-        }
-        map->nodes[node].entry = static_cast<std::uint32_t>(entry_count);
-        ++entry_count;
-        return true;
-    });
-    if (!built) {
-        if (code != QVJSON_MAP_TWICE)
-            fail(error, code, at, why.data());
-        std::free(block);
-        return nullptr;
-    }
-    map->entry_count = entry_count;
-    map->longest_token = longest_token;
-
-    // The children of each node, in order of their ids, found by counting.
-    for (std::size_t id = 1; id < map->node_count; ++id)
-        ++map->nodes[map->nodes[id].parent].child_count;
-    std::uint32_t first = 0;
-    for (std::size_t id = 0; id < map->node_count; ++id) {
-        map->nodes[id].first_child = first;
-        first += map->nodes[id].child_count;
-        map->nodes[id].child_count = 0;
-    }
-    for (std::size_t id = 1; id < map->node_count; ++id) {
-        Node &parent = map->nodes[map->nodes[id].parent];
-        map->children[parent.first_child + parent.child_count++] = static_cast<std::uint32_t>(id);
-    }
-    // Required below: children have greater ids than their parents.
-    for (std::size_t id = map->node_count; id-- > 0;) {
-        Node &node = map->nodes[id];
-        if (node.entry != none && (map->entries[node.entry].flags & QVJSON_FIELD_REQUIRE) != 0)
-            node.required_below = true;
-        if (node.required_below && id != 0)
-            map->nodes[node.parent].required_below = true;
-    }
-
-    // Two PATHs that may reach one member, each entry against those before.
-    for (std::size_t i = 0; i < map->entry_count; ++i) {
-        std::uint32_t path[pointer_max];
-        const std::uint32_t end_node = map->entries[i].node;
-        const std::size_t depth = map->nodes[end_node].depth;
-        std::size_t pointer_size = 0;
-        for (std::uint32_t n = end_node; n != 0; n = map->nodes[n].parent) {
-            const Node &step = map->nodes[n];
-            pointer_size += step.token_length == 1 && step.token[0] == '*'
-                                ? 21
-                                : qvrecord::escaped_size(step.token, step.token_length);
-        }
-        if (pointer_size >= pointer_max) {
-            why.clear();
-            why.add("PATH ").quoted(map->entries[i].path, map->entries[i].path_length);
-            why.add(" is longer than the pointer of a member may be (4095 bytes)");
-            fail(error, QVJSON_MAP_BAD_PATH, map->entries[i].source, why.data());
-            std::free(block);
-            return nullptr;
-        }
-        for (std::uint32_t n = end_node; n != 0; n = map->nodes[n].parent)
-            path[map->nodes[n].depth - 1] = n;
-        const std::uint32_t met = meeting_entry(*map, 0, path, 0, depth, static_cast<std::uint32_t>(i));
-        if (met != none) {
-            const MapEntry &entry = map->entries[i];
-            const MapEntry &earlier = map->entries[met];
-            why.clear();
-            why.add("PATH ").quoted(entry.path, entry.path_length).add(" may reach the member that PATH ");
-            why.quoted(earlier.path, earlier.path_length).add(" names");
-            fail(error, QVJSON_MAP_MAY_MEET, entry.source, why.data(), earlier.source);
-            std::free(block);
-            return nullptr;
-        }
-    }
-    if (set_width(*map, 0) > set_max) {
-        fail(error, QVJSON_MAP_MAY_MEET, 0,
-             "the PATHs with \"*\" and with indices meet too many ways at once (more than 16)");
-        std::free(block);
-        return nullptr;
-    }
-
-    // The status messages' table.
-    if (sizes.status) {
-        map->status_mask = status_hash_size - 1;
-        std::memset(map->status_hash, 0xFF, status_hash_size * sizeof(std::uint32_t));
-        for (int status = status_code_min; status <= status_code_max; ++status) {
-            const char *const message = getECmsg(status);
-            const std::size_t length = cut_length(message);
-            if (length == sizeof no_message - 1 && std::memcmp(message, no_message, length) == 0)
-                continue;
-            if (!qvrecord::utf8_valid(message, message + length) || map->status_count == status_count)
-                continue;
-            StatusText &status_entry = map->statuses[map->status_count];
-            status_entry.text = keep(message, length);
-            status_entry.length = length;
-            std::size_t slot = hash_bytes(message, length, 0) & map->status_mask;
-            bool known = false;
-            while (map->status_hash[slot] != none) {
-                const StatusText &other = map->statuses[map->status_hash[slot]];
-                known = known || (other.length == length && std::memcmp(other.text, message, length) == 0);
-                slot = (slot + 1) & map->status_mask;
-            }
-            if (!known)
-                map->status_hash[slot] = static_cast<std::uint32_t>(map->status_count);
-            ++map->status_count;
-        }
-    }
-    return map;
+    MapBuilder builder(sources, count, error);
+    return builder.build();
 }
 
 void qvjson_map_free(qvjson_record_map *map)
@@ -2716,7 +2895,7 @@ struct Value {
     std::size_t length = 0;
     bool too_long = false;
     bool big = false;      // a string longer than the walk's own buffer
-    bool escaped = false;  // for big
+    bool escaped = false;  // a string with an escape
 };
 
 // What became of a named value: a finding, where category is not 0, and
@@ -2753,7 +2932,10 @@ void show(const Value &value, Text<2048> &into)
         if (value.raw_length <= 80) {
             into.add(value.raw, value.raw_length);
         } else {
-            into.add(value.raw, 80).add("\xE2\x80\xA6 (").unsigned_number(value.raw_length).add(" bytes)");
+            into.add(value.raw, 80)
+                .add("\xE2\x80\xA6 (")
+                .unsigned_number(value.raw_length)
+                .add(" bytes)");
         }
         return;
     case Value::Type::boolean: into.add(value.raw, value.raw_length); return;
@@ -2764,13 +2946,15 @@ void show(const Value &value, Text<2048> &into)
 }
 
 // text as a JSON string literal, escaped as jansson writes it.
-template <std::size_t capacity> void json_string_of(const char *text, std::size_t length, Text<capacity> &into)
+template <std::size_t capacity>
+void json_string_of(const char *text, std::size_t length, Text<capacity> &into)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     into.add('"');
     for (std::size_t i = 0; i < length; ++i) {
         std::size_t run = i;
-        while (run < length && static_cast<unsigned char>(text[run]) >= 0x20 && text[run] != '"' && text[run] != '\\')
+        while (run < length && static_cast<unsigned char>(text[run]) >= 0x20 && text[run] != '"' &&
+               text[run] != '\\')
             ++run;
         if (run != i) {
             into.add(text + i, run - i);
@@ -2801,11 +2985,13 @@ template <std::size_t capacity> void json_string_of(const char *text, std::size_
 
 // A JSON integer's text as a number within [least, most]: false where it
 // lies outside (any number of digits).
-bool integer_within(const char *text, std::size_t length, long long least, long long most, long long &value)
+bool integer_within(const char *text, std::size_t length, long long least, long long most,
+                    long long &value)
 {
     const bool negative = text[0] == '-';
     std::size_t at = negative ? 1 : 0;
-    const std::uint64_t limit = negative ? 0 - static_cast<std::uint64_t>(least) : static_cast<std::uint64_t>(most);
+    const std::uint64_t limit =
+        negative ? 0 - static_cast<std::uint64_t>(least) : static_cast<std::uint64_t>(most);
     std::uint64_t magnitude = 0;
     for (; at < length; ++at) {
         const auto digit = static_cast<std::uint64_t>(text[at] - '0');
@@ -2846,7 +3032,8 @@ struct UnknownForm {
 UnknownForm unknown_form_number(const char *text)
 {
     UnknownForm form;
-    if (std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
+    if (text[0] != unknown_prefix[0] ||
+        std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
         return form;
     char *end = nullptr;
     errno = 0;
@@ -2865,7 +3052,8 @@ void seconds_text(const struct timeval &tv, Text<2048> &into)
     const std::uint64_t magnitude =
         negative ? std::uint64_t{0} - static_cast<std::uint64_t>(tv.tv_sec + (borrowed ? 1 : 0))
                  : static_cast<std::uint64_t>(tv.tv_sec);
-    auto fraction = static_cast<unsigned long>(borrowed ? microseconds_per_second - tv.tv_usec : tv.tv_usec);
+    auto fraction =
+        static_cast<unsigned long>(borrowed ? microseconds_per_second - tv.tv_usec : tv.tv_usec);
     if (negative)
         into.add('-');
     into.unsigned_number(magnitude).add('.');
@@ -2934,14 +3122,26 @@ void padded(long long value, int width, Text<2048> &into)
     into.add(digits.data(), digits.size());
 }
 
-constexpr const char *month_names[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
+constexpr const char *month_names[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
+
+int month_days(int year, int month);
+void carried_field(const int (&numbers)[std::size(fields_of_text)], Text<2048> &into);
 
 // Where the calendar fields of a timestamp text lie outside their ranges
 // and the reader carries them over: the warning, into `into`; false where
 // the fields are the time's own.
 bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<2048> &into)
 {
+    // The usual text, each field in its range, carries nothing.
+    int usual[std::size(fields_of_text)] = {};
+    if (length >= 19 && scan_usual_fields(text, usual) != nullptr) {
+        const auto [year, month, day, hour, minute, second] = usual;
+        if (month >= 1 && month <= 12 && day >= 1 && day <= month_days(year, month) && hour <= 23 &&
+            minute <= 59 && second <= 59)
+            return false;
+    }
     int numbers[std::size(fields_of_text)] = {};
     if (scan_fields(text, numbers) == nullptr)
         return false;
@@ -2949,10 +3149,11 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
     const qvcalendar::DayAndSecond split = qvcalendar::split_seconds(seconds);
     const qvcalendar::Civil civil = qvcalendar::civil_from_days(split.days);
     if (civil.year == year && civil.month == static_cast<unsigned>(month) &&
-        civil.day == static_cast<unsigned>(day) && split.second / 3600 == static_cast<std::uint32_t>(hour) &&
+        civil.day == static_cast<unsigned>(day) &&
+        split.second / 3600 == static_cast<std::uint32_t>(hour) &&
         split.second / 60 % 60 == static_cast<std::uint32_t>(minute) &&
-        split.second % 60 == static_cast<std::uint32_t>(second) && hour >= 0 && minute >= 0 && second >= 0 &&
-        month >= 1 && day >= 1)
+        split.second % 60 == static_cast<std::uint32_t>(second) && hour >= 0 && minute >= 0 &&
+        second >= 0 && month >= 1 && day >= 1)
         return false;
     into.quoted(text, length).add(" says ");
     padded(year, 4, into);
@@ -2967,12 +3168,35 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
     into.add(':');
     padded(second, 2, into);
     into.add(", where the ");
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    carried_field(numbers, into);
+    char became[timestamp_size];
+    const struct timeval whole = {seconds, 0};
+    const std::size_t became_length = timestamp_text(&whole, 0, became);
+    into.add("; the reader carries it over into ").add(became, became_length);
+    return true;
+}
+
+// The days of a month (1 to 12) of a year.
+int month_days(int year, int month)
+{
     constexpr int common_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return common_days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// The first field of a reading that lies outside its range, and its range.
+void carried_field(const int (&numbers)[std::size(fields_of_text)], Text<2048> &into)
+{
+    const auto [year, month, day, hour, minute, second] = numbers;
     if (month < 1 || month > 12) {
         into.add("month ").number(month).add(" lies outside 1 to 12");
-    } else if (const int days = common_days[month - 1] + (month == 2 && leap ? 1 : 0); day < 1 || day > days) {
-        into.add("day ").number(day).add(" lies outside ").add(month_names[month - 1]).add(' ').number(year);
+    } else if (const int days = month_days(year, month); day < 1 || day > days) {
+        into.add("day ")
+            .number(day)
+            .add(" lies outside ")
+            .add(month_names[month - 1])
+            .add(' ')
+            .number(year);
         into.add(" (1 to ").number(days).add(')');
     } else if (hour < 0 || hour > 23) {
         into.add("hour ").number(hour).add(" lies outside 0 to 23");
@@ -2983,16 +3207,12 @@ bool carry_note(const char *text, std::size_t length, std::time_t seconds, Text<
         if (second == 60)
             into.add(" (the calendar has no leap seconds)");
     }
-    char became[timestamp_size];
-    const struct timeval whole = {seconds, 0};
-    const std::size_t became_length = timestamp_text(&whole, 0, became);
-    into.add("; the reader carries it over into ").add(became, became_length);
-    return true;
 }
 
 // The text json_ec_status writes for status; false where the message is not
 // UTF-8.
-bool status_text(int status, const char *&text, std::size_t &length, char (&form)[unknown_form_size])
+bool status_text(int status, const char *&text, std::size_t &length,
+                 char (&form)[unknown_form_size])
 {
     const char *const message = getECmsg(status);
     length = cut_length(message);
@@ -3035,7 +3255,8 @@ void not_a_name(Verdict &verdict, const char *stem, const Value &value)
     if (unknown_form_number(value.text).whole) {
         verdict.message.add(" is not a code of ").add(stem);
     } else if (std::strncmp(value.text, unknown_prefix, unknown_prefix_length) == 0) {
-        verdict.message.add(" is not an unknown-value form (\"UnknownValue <code>\") of ").add(stem);
+        verdict.message.add(" is not an unknown-value form (\"UnknownValue <code>\") of ")
+            .add(stem);
     } else {
         verdict.message.add(" is not a name of ").add(stem);
     }
@@ -3049,7 +3270,8 @@ bool text_for_reader(const Value &value, Verdict &verdict, int nul_category)
         finding(verdict, QVJSON_FINDING_NOT_A_STRING, value, " is not a string");
         return false;
     }
-    if (std::memchr(value.text, '\0', value.length) != nullptr) {
+    // Only an escape makes a NUL: the scanner takes no raw one.
+    if (value.escaped && std::memchr(value.text, '\0', value.length) != nullptr) {
         verdict.category = nul_category;
         verdict.message.quoted(value.text, value.length);
         verdict.message.add(" holds a NUL character (\\u0000), where the library's texts end");
@@ -3062,7 +3284,8 @@ bool text_for_reader(const Value &value, Verdict &verdict, int nul_category)
 bool code_of(const Value &value, Verdict &verdict, int &code)
 {
     if (value.type != Value::Type::integer) {
-        finding(verdict, QVJSON_FINDING_NOT_A_CODE, value, " is not a code (an integer within int)");
+        finding(verdict, QVJSON_FINDING_NOT_A_CODE, value,
+                " is not a code (an integer within int)");
         return false;
     }
     long long number = 0;
@@ -3083,19 +3306,25 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
     if (value.type == Value::Type::integer) {
         long long seconds = 0;
         if (!integer_within(value.raw, value.raw_length, std::numeric_limits<std::time_t>::min(),
-                            std::numeric_limits<std::time_t>::max(), seconds))
-            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, " is outside the range of time_t");
+                            std::numeric_limits<std::time_t>::max(), seconds)) {
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
+                           " is outside the range of time_t");
+        }
         tv.tv_sec = static_cast<std::time_t>(seconds);
     } else if (value.type == Value::Type::real) {
         double seconds = 0;
-        if (!real_value(value.raw, value.raw_length, seconds))
-            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, " is outside the range of time_t");
+        if (!real_value(value.raw, value.raw_length, seconds)) {
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
+                           " is outside the range of time_t");
+        }
         const double whole = std::floor(seconds);
         const double fraction = seconds - whole;
         // time_t's least value, -2^N, is a double exactly, and its greatest
         // rounds to 2^N: the range is from the one to below the other.
-        if (!(whole >= least && whole < -least))
-            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, " is outside the range of time_t");
+        if (!(whole >= least && whole < -least)) {
+            return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
+                           " is outside the range of time_t");
+        }
         if (fraction != 0 && std::fabs(seconds) >= real_exact_limit)
             return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, beyond_exact);
         tv.tv_sec = static_cast<std::time_t>(whole);
@@ -3105,7 +3334,8 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
             tv.tv_usec = 0;
         }
         if (fraction != 0) {
-            const std::int64_t microseconds = std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
+            const std::int64_t microseconds =
+                std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
             if (static_cast<double>(microseconds) / 1e6 != seconds) {
                 verdict.category = QVJSON_FINDING_INEXACT_REAL;
                 verdict.warning = true;
@@ -3115,7 +3345,8 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
             }
         }
     } else {
-        return finding(verdict, QVJSON_FINDING_NOT_A_TIME, value, " is not a time in seconds (a JSON number)");
+        return finding(verdict, QVJSON_FINDING_NOT_A_TIME, value,
+                       " is not a time in seconds (a JSON number)");
     }
     std::int64_t year = 0;
     if (!year_of(tv.tv_sec, year)) {
@@ -3171,7 +3402,8 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
     if (entry.holds == Holds::status)
         return;  // one way only: left as it is
     if (!text_for_reader(value, verdict,
-                         entry.holds == Holds::time ? QVJSON_FINDING_NOT_A_TIME : QVJSON_FINDING_NOT_A_NAME))
+                         entry.holds == Holds::time ? QVJSON_FINDING_NOT_A_TIME
+                                                    : QVJSON_FINDING_NOT_A_NAME))
         return;
     if (entry.holds == Holds::kind) {
         const KindOps &kind = kind_ops[entry.kind_index];
@@ -3183,7 +3415,8 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
             verdict.category = QVJSON_FINDING_LOW_BITS;
             verdict.warning = true;
             verdict.message.quoted(value.text, value.length);
-            verdict.message.add(": the number lies outside int; the library keeps the low 32 bits of ");
+            verdict.message.add(
+                ": the number lies outside int; the library keeps the low 32 bits of ");
             verdict.message.number(form.number);
             if (form.clamped)
                 verdict.message.add(" (the number as strtol clamps it to long)");
@@ -3208,7 +3441,8 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
         verdict.replace = true;
         return;
     }
-    const std::int64_t microseconds = std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
+    const std::int64_t microseconds =
+        std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
     if (std::fabs(static_cast<double>(microseconds) / 1e6) >= real_exact_limit) {
         verdict.reset();
         verdict.category = QVJSON_FINDING_OUT_OF_RANGE;
@@ -3221,11 +3455,13 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
 }
 
 // What the writers write, which the text is not.
-void not_as_written(Verdict &verdict, const Value &value, const char *what, long long number, bool with_number,
-                    const char *written, std::size_t written_length)
+void not_as_written(Verdict &verdict, const Value &value, const char *what, long long number,
+                    bool with_number, const char *written, std::size_t written_length)
 {
     verdict.category = QVJSON_FINDING_NOT_CANONICAL;
-    verdict.message.quoted(value.text, value.length).add(" is not as the writers write it: they write ").add(what);
+    verdict.message.quoted(value.text, value.length)
+        .add(" is not as the writers write it: they write ")
+        .add(what);
     if (with_number)
         verdict.message.add(' ').number(number);
     verdict.message.add(" as ").quoted(written, written_length);
@@ -3233,7 +3469,8 @@ void not_as_written(Verdict &verdict, const Value &value, const char *what, long
     verdict.has_written = true;
 }
 
-void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &value, Verdict &verdict)
+void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &value,
+              Verdict &verdict)
 {
     const int nul_category = entry.holds == Holds::time     ? QVJSON_FINDING_NOT_A_TIME
                              : entry.holds == Holds::status ? QVJSON_FINDING_NOT_A_STATUS
@@ -3259,7 +3496,8 @@ void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &
             return;
         }
         char stamp[timestamp_size];
-        const std::size_t length = timestamp_text(&tv, fraction_digits(value.text, value.length), stamp);
+        const std::size_t length =
+            timestamp_text(&tv, fraction_digits(value.text, value.length), stamp);
         if (length != value.length || std::memcmp(stamp, value.text, length) != 0)
             not_as_written(verdict, value, "the time", 0, false, stamp, length);
         return;
@@ -3269,7 +3507,8 @@ void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &
     const UnknownForm form = unknown_form_number(value.text);
     if (!form.whole || form.beyond_int) {
         verdict.category = QVJSON_FINDING_NOT_A_STATUS;
-        verdict.message.quoted(value.text, value.length).add(" is neither a status message nor an unknown-value form");
+        verdict.message.quoted(value.text, value.length)
+            .add(" is neither a status message nor an unknown-value form");
         return;
     }
     const char *text = nullptr;
@@ -3319,9 +3558,10 @@ class Walk {
 
     void absent_value(std::uint32_t entry)
     {
-        if (requiring(entry))
-            deliver(QVJSON_FINDING_ABSENT, false, entry, pointer_, pointer_length_, nullptr, 0, nullptr, 0,
-                    "absent", 0);
+        if (requiring(entry)) {
+            deliver(QVJSON_FINDING_ABSENT, false, entry, pointer_, pointer_length_, nullptr, 0,
+                    nullptr, 0, "absent", 0);
+        }
     }
 
     void set_pointer(const char *pointer, std::size_t length)
@@ -3336,7 +3576,8 @@ class Walk {
         if (out_ == nullptr || nomem_ || length == 0)
             return;
         if (out_->capacity - out_->size < length) {
-            if (out_->grow == nullptr || out_->grow(out_, length) != 0 || out_->capacity - out_->size < length) {
+            if (out_->grow == nullptr || out_->grow(out_, length) != 0 ||
+                out_->capacity - out_->size < length) {
                 nomem_ = true;
                 return;
             }
@@ -3383,22 +3624,32 @@ class Walk {
             break;
         }
         case Fault::nul: why.add("a NUL byte"); break;
-        case Fault::control: why.add("a control character in a string, ").quoted(fault_at_, 1); break;
-        case Fault::utf8: why.add("a byte that is not UTF-8 in a string, ").quoted(fault_at_, 1); break;
-        case Fault::escape: why.add("a backslash that starts no escape, ").quoted(fault_at_, left < 6 ? left : 6); break;
-        case Fault::surrogate: why.add("a \\u escape of a lone surrogate, ").quoted(fault_at_, left < 6 ? left : 6); break;
+        case Fault::control:
+            why.add("a control character in a string, ").quoted(fault_at_, 1);
+            break;
+        case Fault::utf8:
+            why.add("a byte that is not UTF-8 in a string, ").quoted(fault_at_, 1);
+            break;
+        case Fault::escape:
+            why.add("a backslash that starts no escape, ").quoted(fault_at_, left < 6 ? left : 6);
+            break;
+        case Fault::surrogate:
+            why.add("a \\u escape of a lone surrogate, ").quoted(fault_at_, left < 6 ? left : 6);
+            break;
         case Fault::number: why.add("a number that is not one"); break;
         case Fault::literal: why.add("a word that is not true, false or null"); break;
         case Fault::depth: why.add("more than 2048 levels of arrays and objects"); break;
         case Fault::trailing: why.add("more after the record's object"); break;
         case Fault::not_object:
-            why.add(fault_at_ < end_ && *fault_at_ == '[' ? "a JSON array, not an object" : "a JSON object expected");
+            why.add(fault_at_ < end_ && *fault_at_ == '[' ? "a JSON array, not an object"
+                                                          : "a JSON object expected");
             break;
         case Fault::none: break;
         }
         why.add(" (column ").unsigned_number(offset + 1).add(')');
         delivered_check_ = true;
-        deliver(QVJSON_FINDING_BAD_LINE, false, SIZE_MAX, nullptr, 0, nullptr, 0, nullptr, 0, why.data(), offset);
+        deliver(QVJSON_FINDING_BAD_LINE, false, SIZE_MAX, nullptr, 0, nullptr, 0, nullptr, 0,
+                why.data(), offset);
     }
 
     bool bad() const { return bad_; }
@@ -3418,9 +3669,10 @@ class Walk {
         return options_.require_all || map_.nodes[node].required_below;
     }
 
-    void deliver(int category, bool warning, std::size_t entry, const char *pointer, std::size_t pointer_length,
-                 const char *value, std::size_t value_length, const char *written, std::size_t written_length,
-                 const char *message, std::size_t offset)
+    void deliver(int category, bool warning, std::size_t entry, const char *pointer,
+                 std::size_t pointer_length, const char *value, std::size_t value_length,
+                 const char *written, std::size_t written_length, const char *message,
+                 std::size_t offset)
     {
         // Before the first finding of a line, the whole line is checked, so
         // that a bad line reports nothing but its fault.
@@ -3474,15 +3726,16 @@ class Walk {
     void absent_below(std::uint32_t id, std::size_t cut, bool starred)
     {
         const Node &node = map_.nodes[id];
-        if (!starred && !(node.token_length == 1 && node.token[0] == '*'))
+        if (!starred && !(node.token_length == 1 && node.token[0] == '*')) {
             cut = pointer_length_;
-        else
+        } else {
             starred = true;
+        }
         if (node.entry != none && requiring(node.entry)) {
             const std::size_t length = starred ? cut_before_star(cut) : pointer_length_;
             if (length != last_absent_length_ || last_absent_node_depth_ != 0) {
-                deliver(QVJSON_FINDING_ABSENT, false, node.entry, pointer_, length, nullptr, 0, nullptr, 0,
-                        "absent", static_cast<std::size_t>(copied_ - line_));
+                deliver(QVJSON_FINDING_ABSENT, false, node.entry, pointer_, length, nullptr, 0,
+                        nullptr, 0, "absent", static_cast<std::size_t>(copied_ - line_));
                 last_absent_length_ = length;
             }
             if (stopped_)
@@ -3511,16 +3764,19 @@ class Walk {
     void append_token(std::uint32_t id)
     {
         const Node &node = map_.nodes[id];
-        if (pointer_length_ + qvrecord::escaped_size(node.token, node.token_length) < pointer_max)
+        if (pointer_length_ + qvrecord::escaped_size(node.token, node.token_length) < pointer_max) {
             pointer_length_ = static_cast<std::size_t>(
-                qvrecord::escape_token(node.token, node.token_length, pointer_ + pointer_length_) - pointer_);
+                qvrecord::escape_token(node.token, node.token_length, pointer_ + pointer_length_) -
+                pointer_);
+        }
     }
 
     void append_key(const char *key, std::size_t length)
     {
-        if (pointer_length_ + qvrecord::escaped_size(key, length) < pointer_max)
-            pointer_length_ =
-                static_cast<std::size_t>(qvrecord::escape_token(key, length, pointer_ + pointer_length_) - pointer_);
+        if (pointer_length_ + qvrecord::escaped_size(key, length) < pointer_max) {
+            pointer_length_ = static_cast<std::size_t>(
+                qvrecord::escape_token(key, length, pointer_ + pointer_length_) - pointer_);
+        }
     }
 
     void append_index(std::uint64_t index)
@@ -3555,6 +3811,35 @@ class Walk {
     }
 
     // A named value at at: its extent and its text, past it.
+    // A named string [first, last), quotes included: its text into value_,
+    // the start of it where it is too long to convert, nothing where it is
+    // too long for value_ (named_big holds it).
+    void hold_string(const char *first, const char *last, bool escaped, Value &value)
+    {
+        value.type = Value::Type::string;
+        value.escaped = escaped;
+        const auto inner = static_cast<std::size_t>(last - first - 2);
+        if (inner > options_.value_max) {
+            value.too_long = true;
+            const std::size_t held = inner < 256 ? inner : 256;
+            std::memcpy(value_, first + 1, held);
+            value.text = value_;
+            value.length = inner;
+            value_held_ = held;
+            return;
+        }
+        if (inner >= sizeof value_) {
+            value.big = true;
+            return;
+        }
+        value.length = escaped ? qvrecord::unescape(first + 1, last - 1, value_) : inner;
+        if (!escaped)
+            std::memcpy(value_, first + 1, inner);
+        value_[value.length] = '\0';
+        value.text = value_;
+        value_held_ = value.length;
+    }
+
     const char *scan_named(const char *at, std::size_t depth, Value &value)
     {
         value.raw = at;
@@ -3566,26 +3851,7 @@ class Walk {
             scan = qvrecord::scan_string(at, end_, escaped);
             if (scan.fault != Fault::none)
                 return fail(scan);
-            value.type = Value::Type::string;
-            const auto inner = static_cast<std::size_t>(scan.at - at - 2);
-            if (inner > options_.value_max) {
-                value.too_long = true;
-                const std::size_t held = inner < 256 ? inner : 256;
-                std::memcpy(value_, at + 1, held);
-                value.text = value_;
-                value.length = inner;
-                value_held_ = held;
-            } else if (inner >= sizeof value_) {
-                value.escaped = escaped;
-                value.big = true;  // named_big holds it
-            } else {
-                value.length = escaped ? qvrecord::unescape(at + 1, scan.at - 1, value_) : inner;
-                if (!escaped)
-                    std::memcpy(value_, at + 1, inner);
-                value_[value.length] = '\0';
-                value.text = value_;
-                value_held_ = value.length;
-            }
+            hold_string(at, scan.at, escaped, value);
         } else if (c == '-' || qvrecord::is_digit(c)) {
             scan = qvrecord::scan_number(at, end_, integer);
             if (scan.fault != Fault::none)
@@ -3632,7 +3898,8 @@ class Walk {
         char big[value_limit + 1];
         const char *const first = value.raw + 1;
         const char *const last = value.raw + value.raw_length - 1;
-        value.length = value.escaped ? qvrecord::unescape(first, last, big) : static_cast<std::size_t>(last - first);
+        value.length = value.escaped ? qvrecord::unescape(first, last, big)
+                                     : static_cast<std::size_t>(last - first);
         if (!value.escaped)
             std::memcpy(big, first, value.length);
         big[value.length] = '\0';
@@ -3640,6 +3907,38 @@ class Walk {
         value.big = false;
         value_held_ = value.length;
         named(entry_index, value);
+    }
+
+    void too_long_value(std::uint32_t entry_index, const Value &value, std::size_t offset)
+    {
+        Text<2048> why;
+        if (value.type == Value::Type::string) {
+            why.quoted(value.text, value_held_, value.length);
+        } else {
+            show(value, why);
+        }
+        why.add(" is longer than a named value may be (")
+            .unsigned_number(options_.value_max)
+            .add(" bytes)");
+        deliver(QVJSON_FINDING_TOO_LONG, false, entry_index, pointer_, pointer_length_, value.raw,
+                value.raw_length, nullptr, 0, why.data(), offset);
+    }
+
+    // The finding of the verdict; with --strict, a warning refuses the
+    // member.
+    void deliver_verdict(std::uint32_t entry_index, const Value &value, std::size_t offset)
+    {
+        bool warning = verdict_.warning;
+        if (warning && options_.strict) {
+            warning = false;
+            verdict_.replace = false;
+            verdict_.message.add(" (refused with --strict)");
+        }
+        const bool give_written = verdict_.has_written || (warning && verdict_.replace);
+        const Text<6400> &written = verdict_.written;
+        deliver(verdict_.category, warning, entry_index, pointer_, pointer_length_, value.raw,
+                value.raw_length, give_written ? written.data() : nullptr,
+                give_written ? written.size() : 0, verdict_.message.data(), offset);
     }
 
   public:
@@ -3653,24 +3952,15 @@ class Walk {
         const MapEntry &entry = map_.entries[entry_index];
         const auto offset = static_cast<std::size_t>(value.raw - line_);
         if (value.type == Value::Type::null) {
-            if (requiring(entry_index))
-                deliver(QVJSON_FINDING_NULL, false, entry_index, pointer_, pointer_length_, value.raw,
-                        value.raw_length, nullptr, 0, "null", offset);
+            if (requiring(entry_index)) {
+                deliver(QVJSON_FINDING_NULL, false, entry_index, pointer_, pointer_length_,
+                        value.raw, value.raw_length, nullptr, 0, "null", offset);
+            }
             return;
         }
         ++members;
-        if (value.too_long) {
-            Text<2048> why;
-            if (value.type == Value::Type::string) {
-                why.quoted(value.text, value_held_, value.length);
-            } else {
-                show(value, why);
-            }
-            why.add(" is longer than a named value may be (").unsigned_number(options_.value_max).add(" bytes)");
-            deliver(QVJSON_FINDING_TOO_LONG, false, entry_index, pointer_, pointer_length_, value.raw,
-                    value.raw_length, nullptr, 0, why.data(), offset);
-            return;
-        }
+        if (value.too_long)
+            return too_long_value(entry_index, value, offset);
         verdict_.reset();
         if (options_.mode == QVJSON_RECORD_ENCODE) {
             encode(entry, value, options_, verdict_);
@@ -3680,17 +3970,7 @@ class Walk {
             validate(map_, entry, value, verdict_);
         }
         if (verdict_.category != 0) {
-            bool warning = verdict_.warning;
-            if (warning && options_.strict) {
-                warning = false;
-                verdict_.replace = false;
-                verdict_.message.add(" (refused with --strict)");
-            }
-            const bool give_written = verdict_.has_written || (warning && verdict_.replace);
-            const Text<6400> &written = verdict_.written;
-            deliver(verdict_.category, warning, entry_index, pointer_, pointer_length_, value.raw,
-                    value.raw_length, give_written ? written.data() : nullptr, give_written ? written.size() : 0,
-                    verdict_.message.data(), offset);
+            deliver_verdict(entry_index, value, offset);
             if (stopped_)
                 return;
         }
@@ -3746,89 +4026,135 @@ class Walk {
         return stopped_ ? nullptr : scan.at;
     }
 
+    // The name of a member at at and its colon: the name (unescaped into
+    // key_ where it has an escape, length SIZE_MAX where it is longer than
+    // any token), and where its value starts; nullptr where the walk stops.
+    const char *member_name(const char *at, const char *&name, std::size_t &length)
+    {
+        if (at >= end_)
+            return fail({at, Fault::end});
+        if (*at != '"')
+            return fail({at, qvrecord::unexpected_at(at)});
+        bool escaped = false;
+        const Scan key = qvrecord::scan_string(at, end_, escaped);
+        if (key.fault != Fault::none)
+            return fail(key);
+        name = at + 1;
+        length = static_cast<std::size_t>(key.at - at - 2);
+        if (escaped) {
+            length = length <= sizeof key_ ? qvrecord::unescape(name, key.at - 1, key_)
+                                           : unescape_long_key(name, key.at - 1);
+            name = key_;
+        }
+        at = qvrecord::skip_space(key.at, end_);
+        if (at >= end_)
+            return fail({at, Fault::end});
+        if (*at != ':')
+            return fail({at, qvrecord::unexpected_at(at)});
+        at = qvrecord::skip_space(at + 1, end_);
+        return at < end_ ? at : fail({at, Fault::end});
+    }
+
+    // The children of set that a member name reaches, each marked seen in
+    // the open object.
+    void children_named(const Set &set, const char *name, std::size_t length, Set &next)
+    {
+        if (length == SIZE_MAX)
+            return;
+        for (std::size_t i = 0; i < set.count; ++i) {
+            const std::uint32_t child = find_child(map_, set.node[i], name, length);
+            if (child == none)
+                continue;
+            next.add(child);
+            if (seen_count_ == seen_max) {
+                overflow_ = true;
+                duplicate_ = true;
+            } else {
+                seen_[seen_count_++] = child;
+            }
+        }
+    }
+
+    // The children of set that element `index` of an array reaches.
+    void children_at(const Set &set, std::uint64_t index, Set &next) const
+    {
+        for (std::size_t i = 0; i < set.count; ++i) {
+            const Node &node = map_.nodes[set.node[i]];
+            if (node.star != none)
+                next.add(node.star);
+            if (node.index_children) {
+                Text<32> digits;
+                digits.unsigned_number(index);
+                const std::uint32_t child =
+                    find_child(map_, set.node[i], digits.data(), digits.size());
+                if (child != none)
+                    next.add(child);
+            }
+        }
+    }
+
+    // A member's or element's value at at, which the nodes of next reach
+    // (skipped where none), its pointer's length before it `saved`.
+    const char *inner_value(const Set &next, const char *at, std::size_t depth, std::size_t saved)
+    {
+        if (next.count == 0) {
+            pointer_length_ = saved;
+            const Scan skipped = qvrecord::skip_any(at, end_, depth);
+            return skipped.fault == Fault::none ? skipped.at : fail(skipped);
+        }
+        at = value(next, at, depth);
+        pointer_length_ = saved;
+        return at;
+    }
+
+    // After a member or an element: past the comma and white space before
+    // the next, or past the closing character with `closed`.
+    const char *after_inner(const char *at, char closing, bool &closed)
+    {
+        at = qvrecord::skip_space(at, end_);
+        if (at >= end_)
+            return fail({at, Fault::end});
+        closed = *at == closing;
+        if (closed)
+            return at + 1;
+        if (*at != ',')
+            return fail({at, qvrecord::unexpected_at(at)});
+        return qvrecord::skip_space(at + 1, end_);
+    }
+
     const char *object(const Set &set, const char *at, std::size_t depth)
     {
         if (depth + 1 > qvrecord::max_depth)
             return fail({at, Fault::depth});
         at = qvrecord::skip_space(at + 1, end_);
         const std::size_t frame = seen_count_;
-        if (at < end_ && *at == '}') {
+        bool closed = at < end_ && *at == '}';
+        if (closed)
             ++at;
-        } else {
-            for (;;) {
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                if (*at != '"')
-                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
-                bool escaped = false;
-                const Scan key = qvrecord::scan_string(at, end_, escaped);
-                if (key.fault != Fault::none)
-                    return fail(key);
-                const char *name = at + 1;
-                std::size_t length = static_cast<std::size_t>(key.at - at - 2);
-                if (escaped) {
-                    length = length <= sizeof key_ ? qvrecord::unescape(name, key.at - 1, key_)
-                                                   : unescape_long_key(name, key.at - 1);
-                    name = key_;
-                }
-                at = qvrecord::skip_space(key.at, end_);
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                if (*at != ':')
-                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
-                at = qvrecord::skip_space(at + 1, end_);
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                Set next;
-                if (length != SIZE_MAX) {
-                    for (std::size_t i = 0; i < set.count; ++i) {
-                        const std::uint32_t child = find_child(map_, set.node[i], name, length);
-                        if (child == none)
-                            continue;
-                        next.add(child);
-                        if (seen_count_ == seen_max) {
-                            overflow_ = true;
-                            duplicate_ = true;
-                        } else {
-                            seen_[seen_count_++] = child;
-                        }
-                    }
-                }
-                if (next.count == 0) {
-                    const Scan skipped = qvrecord::skip_any(at, end_, depth + 1);
-                    if (skipped.fault != Fault::none)
-                        return fail(skipped);
-                    at = skipped.at;
-                } else {
-                    const std::size_t saved = pointer_length_;
-                    append_key(name, length);
-                    at = value(next, at, depth + 1);
-                    pointer_length_ = saved;
-                    if (at == nullptr)
-                        return nullptr;
-                }
-                at = qvrecord::skip_space(at, end_);
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                if (*at == '}') {
-                    ++at;
-                    break;
-                }
-                if (*at != ',')
-                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
-                at = qvrecord::skip_space(at + 1, end_);
-            }
+        while (!closed) {
+            const char *name = nullptr;
+            std::size_t length = 0;
+            at = member_name(at, name, length);
+            if (at == nullptr)
+                return nullptr;
+            Set next;
+            children_named(set, name, length, next);
+            const std::size_t saved = pointer_length_;
+            if (next.count != 0)
+                append_key(name, length);
+            at = inner_value(next, at, depth + 1, saved);
+            if (at == nullptr || (at = after_inner(at, '}', closed)) == nullptr)
+                return nullptr;
         }
         close_object(set, frame);
         seen_count_ = frame;
         return stopped_ ? nullptr : at;
     }
 
-    void close_object(const Set &set, std::size_t frame)
+    // The seen children of an open object, sorted: few named members an
+    // object, as a rule, and so by insertion.
+    static void sort_seen(std::uint32_t *first, const std::uint32_t *last)
     {
-        std::uint32_t *const first = seen_ + frame;
-        std::uint32_t *const last = seen_ + seen_count_;
-        // Insertion sort: few named members an object, as a rule.
         for (std::uint32_t *i = first + 1; i < last; ++i) {
             const std::uint32_t id = *i;
             std::uint32_t *j = i;
@@ -3836,45 +4162,79 @@ class Walk {
                 *j = *(j - 1);
             *j = id;
         }
-        for (std::uint32_t *i = first + 1; i < last && !stopped_; ++i) {
-            if (*i == *(i - 1) && (i + 1 == last || *(i + 1) != *i)) {
-                duplicate_ = true;
-                const std::size_t saved = pointer_length_;
-                append_token(*i);
-                const Node &node = map_.nodes[*i];
-                Text<2048> why;
-                why.add("the member name ").quoted(node.token, node.token_length);
-                why.add(" is given more than once in its object: the record is written as it was");
-                deliver(QVJSON_FINDING_DUPLICATE, false, node.entry != none ? node.entry : SIZE_MAX, pointer_,
-                        pointer_length_, nullptr, 0, nullptr, 0, why.data(), 0);
-                pointer_length_ = saved;
+    }
+
+    static bool seen_among(const std::uint32_t *first, const std::uint32_t *last,
+                           std::uint32_t child)
+    {
+        const std::uint32_t *low = first;
+        const std::uint32_t *high = last;
+        while (low < high) {
+            const std::uint32_t *middle = low + (high - low) / 2;
+            if (*middle < child) {
+                low = middle + 1;
+            } else {
+                high = middle;
             }
+        }
+        return low != last && *low == child;
+    }
+
+    void duplicate_found(std::uint32_t child)
+    {
+        duplicate_ = true;
+        const std::size_t saved = pointer_length_;
+        append_token(child);
+        const Node &node = map_.nodes[child];
+        Text<2048> why;
+        why.add("the member name ").quoted(node.token, node.token_length);
+        why.add(" is given more than once in its object: the record is written as it was");
+        deliver(QVJSON_FINDING_DUPLICATE, false, node.entry != none ? node.entry : SIZE_MAX,
+                pointer_, pointer_length_, nullptr, 0, nullptr, 0, why.data(), 0);
+        pointer_length_ = saved;
+    }
+
+    // The end of an object: its named members given twice, and the required
+    // ones it lacks.
+    void close_object(const Set &set, std::size_t frame)
+    {
+        std::uint32_t *const first = seen_ + frame;
+        std::uint32_t *const last = seen_ + seen_count_;
+        sort_seen(first, last);
+        for (std::uint32_t *i = first + 1; i < last && !stopped_; ++i) {
+            if (*i == *(i - 1) && (i + 1 == last || *(i + 1) != *i))
+                duplicate_found(*i);
         }
         if (overflow_ && !overflow_reported_) {
             overflow_reported_ = true;
-            deliver(QVJSON_FINDING_TOO_LONG, false, SIZE_MAX, pointer_, pointer_length_, nullptr, 0, nullptr, 0,
-                    "more named members in the open objects than the engine holds (1024): the record is "
-                    "written as it was",
+            deliver(QVJSON_FINDING_TOO_LONG, false, SIZE_MAX, pointer_, pointer_length_, nullptr, 0,
+                    nullptr, 0,
+                    "more named members in the open objects than the engine holds (1024): the "
+                    "record is written as it was",
                     0);
         }
         for (std::size_t s = 0; s < set.count && !stopped_; ++s) {
             const Node &node = map_.nodes[set.node[s]];
             for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
                 const std::uint32_t child = map_.children[node.first_child + c];
-                if (!requiring_node(child))
-                    continue;
-                // Binary search of the sorted seen.
-                const std::uint32_t *low = first;
-                const std::uint32_t *high = last;
-                while (low < high) {
-                    const std::uint32_t *middle = low + (high - low) / 2;
-                    if (*middle < child) {
-                        low = middle + 1;
-                    } else {
-                        high = middle;
-                    }
-                }
-                if (low == last || *low != child)
+                if (requiring_node(child) && !seen_among(first, last, child))
+                    absent(child);
+            }
+        }
+    }
+
+    // The end of an array of count elements: the required children of set
+    // it lacks, an index past its end or a name, which no array has.
+    void close_array(const Set &set, std::uint64_t count)
+    {
+        for (std::size_t s = 0; s < set.count && !stopped_; ++s) {
+            const Node &node = map_.nodes[set.node[s]];
+            for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
+                const std::uint32_t child = map_.children[node.first_child + c];
+                const Node &below = map_.nodes[child];
+                const bool present =
+                    child == node.star || (below.index && below.index_value < count);
+                if (requiring_node(child) && !present)
                     absent(child);
             }
         }
@@ -3886,61 +4246,23 @@ class Walk {
             return fail({at, Fault::depth});
         at = qvrecord::skip_space(at + 1, end_);
         std::uint64_t count = 0;
-        if (at < end_ && *at == ']') {
+        bool closed = at < end_ && *at == ']';
+        if (closed)
             ++at;
-        } else {
-            for (;;) {
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                Set next;
-                for (std::size_t i = 0; i < set.count; ++i) {
-                    const Node &node = map_.nodes[set.node[i]];
-                    if (node.star != none)
-                        next.add(node.star);
-                    if (node.index_children) {
-                        Text<32> digits;
-                        digits.unsigned_number(count);
-                        const std::uint32_t child = find_child(map_, set.node[i], digits.data(), digits.size());
-                        if (child != none)
-                            next.add(child);
-                    }
-                }
-                if (next.count == 0) {
-                    const Scan skipped = qvrecord::skip_any(at, end_, depth + 1);
-                    if (skipped.fault != Fault::none)
-                        return fail(skipped);
-                    at = skipped.at;
-                } else {
-                    const std::size_t saved = pointer_length_;
-                    append_index(count);
-                    at = value(next, at, depth + 1);
-                    pointer_length_ = saved;
-                    if (at == nullptr)
-                        return nullptr;
-                }
-                ++count;
-                at = qvrecord::skip_space(at, end_);
-                if (at >= end_)
-                    return fail({at, Fault::end});
-                if (*at == ']') {
-                    ++at;
-                    break;
-                }
-                if (*at != ',')
-                    return fail({at, *at == '\0' ? Fault::nul : Fault::unexpected});
-                at = qvrecord::skip_space(at + 1, end_);
-            }
+        while (!closed) {
+            if (at >= end_)
+                return fail({at, Fault::end});
+            Set next;
+            children_at(set, count, next);
+            const std::size_t saved = pointer_length_;
+            if (next.count != 0)
+                append_index(count);
+            at = inner_value(next, at, depth + 1, saved);
+            ++count;
+            if (at == nullptr || (at = after_inner(at, ']', closed)) == nullptr)
+                return nullptr;
         }
-        for (std::size_t s = 0; s < set.count && !stopped_; ++s) {
-            const Node &node = map_.nodes[set.node[s]];
-            for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
-                const std::uint32_t child = map_.children[node.first_child + c];
-                const Node &below = map_.nodes[child];
-                if (!requiring_node(child) || child == node.star || (below.index && below.index_value < count))
-                    continue;
-                absent(child);
-            }
-        }
+        close_array(set, count);
         return stopped_ ? nullptr : at;
     }
 
@@ -3977,14 +4299,16 @@ class Walk {
 
 bool read_options(const qvjson_record_options *given, Options &options)
 {
-    if (given == nullptr || given->mode < QVJSON_RECORD_ENCODE || given->mode > QVJSON_RECORD_VALIDATE)
+    if (given == nullptr || given->mode < QVJSON_RECORD_ENCODE ||
+        given->mode > QVJSON_RECORD_VALIDATE)
         return false;
     options.mode = given->mode;
     options.require_all = (given->flags & QVJSON_RECORD_REQUIRE) != 0;
     options.strict = (given->flags & QVJSON_RECORD_STRICT) != 0;
     options.fixed = (given->flags & QVJSON_RECORD_PRECISION) != 0;
     options.precision = given->precision < 6 ? given->precision : 6;
-    options.value_max = given->value_max == 0 || given->value_max > value_limit ? value_limit : given->value_max;
+    options.value_max =
+        given->value_max == 0 || given->value_max > value_limit ? value_limit : given->value_max;
     options.respell = (given->flags & QVJSON_RECORD_RESPELL) != 0;
     return true;
 }
@@ -4004,8 +4328,8 @@ bool blank(const char *line, std::size_t length)
 int respell(qvjson_buffer *out, std::size_t start)
 {
     json_error_t error{};
-    json_t *const record =
-        json_loadb(out->data + start, out->size - start, JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
+    json_t *const record = json_loadb(out->data + start, out->size - start,
+                                      JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
     if (record == nullptr)
         return 0;
     const std::size_t end = out->size;
@@ -4017,7 +4341,8 @@ int respell(qvjson_buffer *out, std::size_t start)
         auto &target = *static_cast<Into *>(data);
         qvjson_buffer *const buffer = target.out;
         if (buffer->capacity - buffer->size < size &&
-            (buffer->grow == nullptr || buffer->grow(buffer, size) != 0 || buffer->capacity - buffer->size < size)) {
+            (buffer->grow == nullptr || buffer->grow(buffer, size) != 0 ||
+             buffer->capacity - buffer->size < size)) {
             target.failed = true;
             return -1;
         }
@@ -4025,7 +4350,8 @@ int respell(qvjson_buffer *out, std::size_t start)
         buffer->size += size;
         return 0;
     };
-    const int dumped = json_dump_callback(record, append, &into, JSON_COMPACT | JSON_PRESERVE_ORDER);
+    const int dumped =
+        json_dump_callback(record, append, &into, JSON_COMPACT | JSON_PRESERVE_ORDER);
     json_decref(record);
     if (dumped != 0 || into.failed) {
         out->size = end;
@@ -4050,13 +4376,64 @@ void add_stats(qvjson_record_stats *stats, const Walk &walk, bool record, bool b
 
 }  // namespace
 
+namespace {
+
+// The record of a line that is not blank walked, its faults kept.
+void walk_line(Walk &walk, const char *line, const char *end)
+{
+    const char *const at = qvrecord::skip_space(line, end);
+    if (at >= end || *at != '{') {
+        walk.fault(at < end && *at == '\0' ? Fault::nul : Fault::not_object, at);
+        return;
+    }
+    const char *const past = walk.record(at);
+    if (past == nullptr)
+        return;
+    const char *const rest = qvrecord::skip_space(past, end);
+    if (rest != end)
+        walk.fault(*rest == '\0' ? Fault::nul : Fault::trailing, rest);
+}
+
+// The line's output made whole (the rest of the line, or the line as it
+// was), its counts added: the verdict of qvjson_record.
+int finish_line(Walk &walk, const Options &read, qvjson_buffer *out, std::size_t start,
+                qvjson_record_stats *stats)
+{
+    if (walk.nomem())
+        return QVJSON_RECORD_ENOMEM;
+    if (walk.bad()) {
+        walk.members = 0;
+        walk.findings = 0;
+        walk.warnings = 0;
+        walk.rewind_to_line();
+        walk.bad_line();
+        add_stats(stats, walk, false, true);
+        return walk.nomem() ? QVJSON_RECORD_ENOMEM : QVJSON_RECORD_BAD;
+    }
+    if (walk.duplicate()) {
+        walk.rewind_to_line();
+    } else {
+        walk.finish();
+        if (read.respell && out != nullptr && !walk.nomem() && respell(out, start) != 0)
+            return QVJSON_RECORD_ENOMEM;
+    }
+    if (walk.nomem())
+        return QVJSON_RECORD_ENOMEM;
+    add_stats(stats, walk, true, false);
+    if (walk.duplicate())
+        return QVJSON_RECORD_BAD;
+    return walk.findings != 0 ? QVJSON_RECORD_FINDINGS : QVJSON_RECORD_OK;
+}
+
+}  // namespace
+
 const char *qvjson_category_name(int category)
 {
     static constexpr const char *names[] = {
-        nullptr,         "bad-line",       "too-long",     "duplicate",     "absent",
-        "null",          "not-a-code",     "not-a-string", "not-a-name",    "not-a-time",
-        "not-a-status",  "not-canonical",  "out-of-range", "no-text",       "unmatched",
-        "low-bits",      "carried-over",   "year-unreadable", "inexact-real",
+        nullptr,        "bad-line",      "too-long",        "duplicate",    "absent",
+        "null",         "not-a-code",    "not-a-string",    "not-a-name",   "not-a-time",
+        "not-a-status", "not-canonical", "out-of-range",    "no-text",      "unmatched",
+        "low-bits",     "carried-over",  "year-unreadable", "inexact-real",
     };
     static_assert(std::size(names) == QVJSON_FINDING_INEXACT_REAL + 1, "a name for each category");
     if (category <= 0 || static_cast<std::size_t>(category) >= std::size(names))
@@ -4084,53 +4461,11 @@ int qvjson_record(const qvjson_record_map *map, const qvjson_record_options *opt
         return walk.nomem() ? QVJSON_RECORD_ENOMEM : QVJSON_RECORD_OK;
     }
     const std::size_t start = out == nullptr ? 0 : out->size;
-    const char *const end = line + length;
-    const char *at = qvrecord::skip_space(line, end);
-    if (at >= end || *at != '{') {
-        walk.fault(at < end && *at == '\0' ? Fault::nul : Fault::not_object, at);
-    } else {
-        const char *const past = walk.record(at);
-        if (past != nullptr) {
-            const char *const rest = qvrecord::skip_space(past, end);
-            if (rest != end)
-                walk.fault(*rest == '\0' ? Fault::nul : Fault::trailing, rest);
-        }
-    }
-    if (walk.nomem()) {
-        if (out != nullptr)
-            out->size = start;
-        return QVJSON_RECORD_ENOMEM;
-    }
-    if (walk.bad()) {
-        walk.members = 0;
-        walk.findings = 0;
-        walk.warnings = 0;
-        walk.rewind_to_line();
-        walk.bad_line();
-        add_stats(stats, walk, false, true);
-        if (walk.nomem()) {
-            out->size = start;
-            return QVJSON_RECORD_ENOMEM;
-        }
-        return QVJSON_RECORD_BAD;
-    }
-    if (walk.duplicate()) {
-        walk.rewind_to_line();
-    } else {
-        walk.finish();
-        if (read.respell && out != nullptr && !walk.nomem() && respell(out, start) != 0) {
-            out->size = start;
-            return QVJSON_RECORD_ENOMEM;
-        }
-    }
-    if (walk.nomem()) {
+    walk_line(walk, line, line + length);
+    const int verdict = finish_line(walk, read, out, start, stats);
+    if (verdict == QVJSON_RECORD_ENOMEM)
         out->size = start;
-        return QVJSON_RECORD_ENOMEM;
-    }
-    add_stats(stats, walk, true, false);
-    if (walk.duplicate())
-        return QVJSON_RECORD_BAD;
-    return walk.findings != 0 ? QVJSON_RECORD_FINDINGS : QVJSON_RECORD_OK;
+    return verdict;
 }
 
 int qvjson_record_value(const qvjson_record_map *map, size_t entry,
@@ -4140,7 +4475,8 @@ int qvjson_record_value(const qvjson_record_map *map, size_t entry,
 {
     Options read{};
     if (map == nullptr || entry >= map->entry_count || !read_options(options, read) ||
-        (pointer == nullptr && pointer_length != 0) || (out == nullptr && read.mode != QVJSON_RECORD_VALIDATE))
+        (pointer == nullptr && pointer_length != 0) ||
+        (out == nullptr && read.mode != QVJSON_RECORD_VALIDATE))
         return QVJSON_RECORD_EINVAL;
     if (read.mode == QVJSON_RECORD_VALIDATE)
         out = nullptr;

@@ -373,30 +373,30 @@ typedef struct qvjson_record_map qvjson_record_map;
 #define QVJSON_FIELD_OPTIONAL 0x2u /* matching nothing need not be reported */
 
 typedef struct qvjson_map_source {
-    int type;              /* QVJSON_SOURCE_* */
-    const char *text;      /* not NUL-terminated */
+    int type;         /* QVJSON_SOURCE_* */
+    const char *text; /* not NUL-terminated */
     size_t length;
-    const char *kind;      /* QVJSON_SOURCE_PAIR only */
+    const char *kind; /* QVJSON_SOURCE_PAIR only */
     size_t kind_length;
-    unsigned flags;        /* QVJSON_SOURCE_PAIR only */
+    unsigned flags; /* QVJSON_SOURCE_PAIR only */
 } qvjson_map_source;
 
 /* Why qvjson_map_compile refused a map. */
 #define QVJSON_MAP_OK 0
-#define QVJSON_MAP_EINVAL 1     /* a NULL sources with a count, a type that is not one */
-#define QVJSON_MAP_ENOMEM 2     /* memory exhausted */
-#define QVJSON_MAP_BAD_TEXT 3   /* a map text that is not JSON, or not one object of PATH: KIND */
-#define QVJSON_MAP_BAD_FIELD 4  /* a field that is not PATH=KIND */
-#define QVJSON_MAP_BAD_PATH 5   /* a PATH empty, holding a NUL, or with a ~ not ~0 or ~1 */
-#define QVJSON_MAP_BAD_KIND 6   /* a KIND that is not one */
-#define QVJSON_MAP_TWICE 7      /* a PATH given twice */
-#define QVJSON_MAP_MAY_MEET 8   /* two PATHs that may reach the same member */
+#define QVJSON_MAP_EINVAL 1    /* a NULL sources with a count, a type that is not one */
+#define QVJSON_MAP_ENOMEM 2    /* memory exhausted */
+#define QVJSON_MAP_BAD_TEXT 3  /* a map text that is not JSON, or not one object of PATH: KIND */
+#define QVJSON_MAP_BAD_FIELD 4 /* a field that is not PATH=KIND */
+#define QVJSON_MAP_BAD_PATH 5  /* a PATH empty, holding a NUL, or with a ~ not ~0 or ~1 */
+#define QVJSON_MAP_BAD_KIND 6  /* a KIND that is not one */
+#define QVJSON_MAP_TWICE 7     /* a PATH given twice */
+#define QVJSON_MAP_MAY_MEET 8  /* two PATHs that may reach the same member */
 
 typedef struct qvjson_map_error {
-    int code;            /* QVJSON_MAP_* */
-    size_t source;       /* the index of the source at fault */
-    size_t other;        /* for TWICE and MAY_MEET: the source of the earlier PATH */
-    char message[512];   /* NUL-terminated, without the source's name; texts quoted */
+    int code;          /* QVJSON_MAP_* */
+    size_t source;     /* the index of the source at fault */
+    size_t other;      /* for TWICE and MAY_MEET: the source of the earlier PATH */
+    char message[512]; /* NUL-terminated, without the source's name; texts quoted */
 } qvjson_map_error;
 
 /* The map of sources[0..count); NULL, with *error filled in where error is
@@ -409,17 +409,18 @@ QVJSON_API void qvjson_map_free(qvjson_record_map *map);
 QVJSON_API size_t qvjson_map_size(const qvjson_record_map *map);
 
 typedef struct qvjson_map_entry_info {
-    const char *path;     /* the PATH as given, NUL-terminated (it holds no NUL) */
+    const char *path; /* the PATH as given, NUL-terminated (it holds no NUL) */
     size_t path_length;
-    const char *kind;     /* the KIND's name without marks, NUL-terminated */
-    unsigned flags;       /* QVJSON_FIELD_* */
-    size_t source;        /* the index of its source */
-    const char *warning;  /* NULL, or a warning about the PATH to show the user */
-    size_t token_count;   /* the PATH's reference tokens (1 for a member name) */
+    const char *kind;    /* the KIND's name without marks, NUL-terminated */
+    unsigned flags;      /* QVJSON_FIELD_* */
+    size_t source;       /* the index of its source */
+    const char *warning; /* NULL, or a warning about the PATH to show the user */
+    size_t token_count;  /* the PATH's reference tokens (1 for a member name) */
 } qvjson_map_entry_info;
 
 /* Fills *info for entry i; -1 where map or info is NULL or i is past the end. */
-QVJSON_API int qvjson_map_entry(const qvjson_record_map *map, size_t i, qvjson_map_entry_info *info);
+QVJSON_API int qvjson_map_entry(const qvjson_record_map *map, size_t i,
+                                qvjson_map_entry_info *info);
 
 /* The reference token `token` (from 0) of entry i's PATH, unescaped ("~1"
  * as "/"), in *text and *length (not NUL-terminated; the map owns it);
@@ -439,10 +440,10 @@ QVJSON_API int qvjson_map_token(const qvjson_record_map *map, size_t i, size_t t
 #define QVJSON_RECORD_RESPELL 0x8u   /* write the record as 1.2 did: jansson's compact text */
 
 typedef struct qvjson_record_options {
-    int mode;              /* QVJSON_RECORD_ENCODE, _DECODE or _VALIDATE */
-    unsigned flags;        /* QVJSON_RECORD_* */
-    size_t precision;      /* with QVJSON_RECORD_PRECISION: 0 to 6 (above 6 means 6) */
-    size_t value_max;      /* the longest named value in bytes; 0: 65536 */
+    int mode;         /* QVJSON_RECORD_ENCODE, _DECODE or _VALIDATE */
+    unsigned flags;   /* QVJSON_RECORD_* */
+    size_t precision; /* with QVJSON_RECORD_PRECISION: 0 to 6 (above 6 means 6) */
+    size_t value_max; /* the longest named value in bytes; 0: 65536 */
 } qvjson_record_options;
 
 /* The caller's growing buffer.  The engine appends at data + size and
@@ -454,30 +455,30 @@ typedef struct qvjson_buffer {
     size_t size;
     size_t capacity;
     int (*grow)(struct qvjson_buffer *buffer, size_t needed);
-    void *context;   /* the caller's */
+    void *context; /* the caller's */
 } qvjson_buffer;
 
 /* The categories of findings: stable numbers and names (qvjson_category_name). */
 typedef enum qvjson_category {
-    QVJSON_FINDING_BAD_LINE = 1,   /* "bad-line": not one JSON object */
-    QVJSON_FINDING_TOO_LONG,       /* "too-long": a line or a named value beyond its limit */
-    QVJSON_FINDING_DUPLICATE,      /* "duplicate": a member name twice on a named path */
-    QVJSON_FINDING_ABSENT,         /* "absent": a required member is not there */
-    QVJSON_FINDING_NULL,           /* "null": a required member is null */
-    QVJSON_FINDING_NOT_A_CODE,     /* "not-a-code": encode: not an integer */
-    QVJSON_FINDING_NOT_A_STRING,   /* "not-a-string": decode, validate: not a string */
-    QVJSON_FINDING_NOT_A_NAME,     /* "not-a-name": a text the kind does not know */
-    QVJSON_FINDING_NOT_A_TIME,     /* "not-a-time": not seconds, or not a timestamp text */
-    QVJSON_FINDING_NOT_A_STATUS,   /* "not-a-status": neither a message nor an unknown form */
-    QVJSON_FINDING_NOT_CANONICAL,  /* "not-canonical": not as the writers write it */
-    QVJSON_FINDING_OUT_OF_RANGE,   /* "out-of-range": beyond int, time_t, the calendar, 2^33 s */
-    QVJSON_FINDING_NO_TEXT,        /* "no-text": a status message that is not UTF-8 */
-    QVJSON_FINDING_UNMATCHED,      /* "unmatched": an entry that matched nothing (callers' own) */
+    QVJSON_FINDING_BAD_LINE = 1,  /* "bad-line": not one JSON object */
+    QVJSON_FINDING_TOO_LONG,      /* "too-long": a line or a named value beyond its limit */
+    QVJSON_FINDING_DUPLICATE,     /* "duplicate": a member name twice on a named path */
+    QVJSON_FINDING_ABSENT,        /* "absent": a required member is not there */
+    QVJSON_FINDING_NULL,          /* "null": a required member is null */
+    QVJSON_FINDING_NOT_A_CODE,    /* "not-a-code": encode: not an integer */
+    QVJSON_FINDING_NOT_A_STRING,  /* "not-a-string": decode, validate: not a string */
+    QVJSON_FINDING_NOT_A_NAME,    /* "not-a-name": a text the kind does not know */
+    QVJSON_FINDING_NOT_A_TIME,    /* "not-a-time": not seconds, or not a timestamp text */
+    QVJSON_FINDING_NOT_A_STATUS,  /* "not-a-status": neither a message nor an unknown form */
+    QVJSON_FINDING_NOT_CANONICAL, /* "not-canonical": not as the writers write it */
+    QVJSON_FINDING_OUT_OF_RANGE,  /* "out-of-range": beyond int, time_t, the calendar, 2^33 s */
+    QVJSON_FINDING_NO_TEXT,       /* "no-text": a status message that is not UTF-8 */
+    QVJSON_FINDING_UNMATCHED,     /* "unmatched": an entry that matched nothing (callers' own) */
     /* Warnings: the member converts; with QVJSON_RECORD_STRICT it does not. */
-    QVJSON_FINDING_LOW_BITS,       /* "low-bits": an unknown-value form beyond int */
-    QVJSON_FINDING_CARRIED_OVER,   /* "carried-over": calendar fields out of range */
-    QVJSON_FINDING_YEAR_UNREADABLE,/* "year-unreadable": a year the reader does not take back */
-    QVJSON_FINDING_INEXACT_REAL    /* "inexact-real": not a whole number of microseconds */
+    QVJSON_FINDING_LOW_BITS,        /* "low-bits": an unknown-value form beyond int */
+    QVJSON_FINDING_CARRIED_OVER,    /* "carried-over": calendar fields out of range */
+    QVJSON_FINDING_YEAR_UNREADABLE, /* "year-unreadable": a year the reader does not take back */
+    QVJSON_FINDING_INEXACT_REAL     /* "inexact-real": not a whole number of microseconds */
 } qvjson_category;
 
 /* "bad-line" and so on; NULL for a number that is no category. */
@@ -485,31 +486,31 @@ QVJSON_API const char *qvjson_category_name(int category);
 
 /* One finding, valid during the callback.  Texts are not NUL-terminated. */
 typedef struct qvjson_finding {
-    int category;            /* qvjson_category */
-    int warning;             /* 1: a warning (the member converted), else 0 */
-    size_t entry;            /* the map entry; (size_t)-1 for a bad or long line */
-    const char *pointer;     /* the member's own JSON Pointer (never with '*'); NULL for a line */
+    int category;        /* qvjson_category */
+    int warning;         /* 1: a warning (the member converted), else 0 */
+    size_t entry;        /* the map entry; (size_t)-1 for a bad or long line */
+    const char *pointer; /* the member's own JSON Pointer (never with '*'); NULL for a line */
     size_t pointer_length;
-    const char *value;       /* the member's JSON text as in the line; NULL for absent */
+    const char *value; /* the member's JSON text as in the line; NULL for absent */
     size_t value_length;
-    const char *written;     /* the JSON text the writers would write instead, or NULL */
+    const char *written; /* the JSON text the writers would write instead, or NULL */
     size_t written_length;
-    const char *message;     /* for people: what is wrong, the member's pointer not included */
+    const char *message; /* for people: what is wrong, the member's pointer not included */
     size_t message_length;
-    size_t offset;           /* where in the line the value (or the fault) starts */
+    size_t offset; /* where in the line the value (or the fault) starts */
 } qvjson_finding;
 
 typedef void (*qvjson_finding_fn)(void *context, const qvjson_finding *finding);
 
 /* Counts, added to by each call (the caller zeroes them once). */
 typedef struct qvjson_record_stats {
-    size_t lines;      /* lines seen, blank ones included */
-    size_t records;    /* lines that were records */
-    size_t bad_lines;  /* bad lines and too long ones */
-    size_t members;    /* members converted or checked (neither absent nor null) */
-    size_t findings;   /* findings that are not warnings */
-    size_t warnings;   /* warnings */
-    size_t failed;     /* records with a finding that is not a warning */
+    size_t lines;     /* lines seen, blank ones included */
+    size_t records;   /* lines that were records */
+    size_t bad_lines; /* bad lines and too long ones */
+    size_t members;   /* members converted or checked (neither absent nor null) */
+    size_t findings;  /* findings that are not warnings */
+    size_t warnings;  /* warnings */
+    size_t failed;    /* records with a finding that is not a warning */
 } qvjson_record_stats;
 
 #define QVJSON_RECORD_OK 0
@@ -536,15 +537,15 @@ QVJSON_API int qvjson_record(const qvjson_record_map *map, const qvjson_record_o
 QVJSON_API int qvjson_record_value(const qvjson_record_map *map, size_t entry,
                                    const qvjson_record_options *options, const char *pointer,
                                    size_t pointer_length, const char *text, size_t length,
-                                   qvjson_buffer *out, qvjson_finding_fn on_finding,
-                                   void *context, qvjson_record_stats *stats) QVJSON_WARN_UNUSED;
+                                   qvjson_buffer *out, qvjson_finding_fn on_finding, void *context,
+                                   qvjson_record_stats *stats) QVJSON_WARN_UNUSED;
 
 /* A line of `length` bytes too long to be held, of which `start` holds the
  * first `held`: reports its QVJSON_FINDING_TOO_LONG (line_max, the limit,
  * named in the message) and counts it; the caller writes it through as it
  * was.  Returns QVJSON_RECORD_BAD, or QVJSON_RECORD_EINVAL. */
-QVJSON_API int qvjson_record_too_long(const char *start, size_t held, size_t length, size_t line_max,
-                                      qvjson_finding_fn on_finding, void *context,
+QVJSON_API int qvjson_record_too_long(const char *start, size_t held, size_t length,
+                                      size_t line_max, qvjson_finding_fn on_finding, void *context,
                                       qvjson_record_stats *stats);
 
 #ifdef __cplusplus
