@@ -428,28 +428,35 @@ def test_the_low_bits_warning_speaks_of_no_clamp() -> None:
     assert "clamp" not in got.warnings[0].message
 
 
-def test_decoded_times_do_not_follow_the_locale() -> None:
-    # A subprocess, as setlocale is the whole process's.
-    script = (
-        "import locale, qvjson\n"
-        "for name in ('de_DE.UTF-8', 'fr_FR.UTF-8', 'C.UTF-8'):\n"
-        "    try:\n"
-        "        locale.setlocale(locale.LC_ALL, name)\n"
-        "    except locale.Error:\n"
-        "        continue\n"
-        "    m = qvjson.FieldMap({'t': 'time'})\n"
-        "    print(qvjson.decode_record({'t': '1697-10-17 11:03:28.5 UTC'}, m).record['t'])\n"
-        "    print(qvjson.decode_text('{\"t\":\"2013-06-01 12:00:00.1 UTC\"}', m).text)\n"
-    )
+def test_decoded_times_do_not_follow_the_locale(tmp_path: Path) -> None:
+    # A locale whose decimal point is a comma, made with localedef where the
+    # system has none; a subprocess, as setlocale is the whole process's.
     import os
+    import shutil
     import sys
 
-    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                         env=dict(os.environ, LC_ALL="C"), check=True)  # fmt: skip
-    lines = run.stdout.splitlines()
-    assert lines and all(
-        line in ("-8589934591.5", '{"t":1370088000.1}') for line in lines
-    ), lines
+    env = dict(os.environ, LC_ALL="C")
+    if shutil.which("localedef") and Path("/usr/share/i18n/locales/de_DE").exists():
+        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", str(tmp_path / "de_DE.UTF-8")],
+                              capture_output=True)  # fmt: skip
+        if made.returncode in (0, 1) and (tmp_path / "de_DE.UTF-8").exists():
+            env["LOCPATH"] = str(tmp_path)
+    script = (
+        "import locale, qvjson\n"
+        "locale.setlocale(locale.LC_ALL, 'de_DE.UTF-8')\n"
+        "assert locale.localeconv()['decimal_point'] == ','\n"
+        "m = qvjson.FieldMap({'t': 'time'})\n"
+        "print(qvjson.decode_record({'t': '1697-10-17 11:03:28.5 UTC'}, m).record['t'])\n"
+        "print(qvjson.decode_text('{\"t\":\"2013-06-01 12:00:00.1 UTC\"}', m).text)\n"
+        "print(qvjson.encode_text('{\"t\":1370088000.25}', m).text)\n"
+    )
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env)
+    if "unsupported locale setting" in run.stderr:
+        pytest.skip("no locale with a decimal comma (localedef and the de_DE source are missing)")
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "-8589934591.5", '{"t":1370088000.1}', '{"t":"2013-06-01 12:00:00.25 UTC"}'
+    ]
 
 
 # ---- The text interface: lines as users hold them
