@@ -509,6 +509,7 @@ typedef struct {
     time_range range;
     PyObject *kind_type;
     PyObject *record_map_type;
+    PyObject *lines_type;
 } module_state;
 
 static module_state *state_of(PyObject *module)
@@ -1097,6 +1098,52 @@ static int output_feed(qvjson_buffer *buffer)
     return 0;
 }
 
+/* One line through the engine: 0, and new references in *text (of the
+ * line's type; None where validating) and *rows (the findings' list, NULL
+ * where there is none); -1 after an error. */
+static int run_record(const qvjson_record_map *map, const qvjson_record_options *options,
+                      PyObject *arg, PyObject **text, PyObject **rows)
+{
+    const char *line = NULL;
+    Py_ssize_t length = 0;
+    PyObject *owned = NULL;
+    if (line_argument(arg, &line, &length, &owned) < 0)
+        return -1;
+    const int feed = line_end(line, &length);
+    if (feed < 0) {
+        Py_XDECREF(owned);
+        return -1;
+    }
+    const int validating = options->mode == QVJSON_RECORD_VALIDATE;
+    output_buffer output;
+    output_start(&output);
+    finding_sink sink = {NULL, 0};
+    int verdict =
+        qvjson_record(map, options, line, (size_t)length, validating ? NULL : &output.buffer,
+                      collect_finding, &sink, NULL, NULL);
+    if (verdict >= 0 && feed && !validating && output_feed(&output.buffer) < 0)
+        verdict = QVJSON_RECORD_ENOMEM;
+    *text = NULL;
+    if (sink.failed || record_failed(verdict) < 0) {
+        if (sink.failed && !PyErr_Occurred())
+            PyErr_NoMemory();
+    } else if (validating) {
+        *text = Py_NewRef(Py_None);
+    } else if (PyBytes_Check(arg)) {
+        *text = PyBytes_FromStringAndSize(output.buffer.data, (Py_ssize_t)output.buffer.size);
+    } else {
+        *text = output_text(&output.buffer, arg);
+    }
+    output_end(&output);
+    Py_XDECREF(owned);
+    if (*text == NULL) {
+        Py_XDECREF(sink.list);
+        return -1;
+    }
+    *rows = sink.list;
+    return 0;
+}
+
 static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssize_t nargs)
 {
     if (nargs != 4) {
@@ -1106,46 +1153,152 @@ static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssi
     qvjson_record_options options;
     if (record_options(args[1], args[2], args[3], &options) < 0)
         return NULL;
-    const char *line = NULL;
-    Py_ssize_t length = 0;
-    PyObject *owned = NULL;
-    if (line_argument(args[0], &line, &length, &owned) < 0)
+    PyObject *text = NULL;
+    PyObject *rows = NULL;
+    if (run_record(((RecordMapObject *)self)->map, &options, args[0], &text, &rows) < 0)
         return NULL;
-    const int feed = line_end(line, &length);
-    if (feed < 0) {
-        Py_XDECREF(owned);
-        return NULL;
-    }
-    const int validating = options.mode == QVJSON_RECORD_VALIDATE;
-    output_buffer output;
-    output_start(&output);
-    finding_sink sink = {NULL, 0};
-    int verdict =
-        qvjson_record(((RecordMapObject *)self)->map, &options, line, (size_t)length,
-                      validating ? NULL : &output.buffer, collect_finding, &sink, NULL, NULL);
-    if (verdict >= 0 && feed && !validating && output_feed(&output.buffer) < 0)
-        verdict = QVJSON_RECORD_ENOMEM;
-    PyObject *result = NULL;
-    if (sink.failed || record_failed(verdict) < 0) {
-        if (sink.failed && !PyErr_Occurred())
-            PyErr_NoMemory();
-    } else {
-        PyObject *text = NULL;
-        if (validating) {
-            text = Py_NewRef(Py_None);
-        } else if (PyBytes_Check(args[0])) {
-            text = PyBytes_FromStringAndSize(output.buffer.data, (Py_ssize_t)output.buffer.size);
-        } else {
-            text = output_text(&output.buffer, args[0]);
-        }
-        if (text != NULL)
-            result = Py_BuildValue("(NN)", text, findings_of(&sink));
-        sink.list = NULL;
-    }
-    Py_XDECREF(sink.list);
-    output_end(&output);
-    Py_XDECREF(owned);
+    return Py_BuildValue("(NN)", text, rows != NULL ? rows : PyTuple_New(0));
+}
+
+/* ---- The lines of an iterable, one result each ------------------------- */
+
+// clang-format off
+typedef struct {
+    PyObject_HEAD
+    PyObject *map;         /* the _RecordMap */
+    PyObject *lines;       /* an iterator */
+    PyObject *result_type; /* made of (text, [], []) for a line without findings; None: [] */
+    PyObject *on_findings; /* on_findings(text, rows): the result of a line with findings */
+    PyObject *fallback;    /* fallback(line): the result of any other line, or its error */
+    qvjson_record_options options;
+} LinesObject;
+// clang-format on
+
+/* The result of a line without findings. */
+static PyObject *plain_result(LinesObject *self, PyObject *text)
+{
+    if (self->result_type == Py_None)
+        return PyList_New(0);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const newfunc tuple_new = (newfunc)PyType_GetSlot(&PyTuple_Type, Py_tp_new);
+#pragma GCC diagnostic pop
+    PyObject *const values = Py_BuildValue("(ONN)", text, PyList_New(0), PyList_New(0));
+    PyObject *const args = values != NULL ? PyTuple_Pack(1, values) : NULL;
+    PyObject *const result =
+        args != NULL ? tuple_new((PyTypeObject *)self->result_type, args, NULL) : NULL;
+    Py_XDECREF(args);
+    Py_XDECREF(values);
     return result;
+}
+
+static PyObject *lines_next(PyObject *object)
+{
+    LinesObject *const self = (LinesObject *)object;
+    PyObject *const line = PyIter_Next(self->lines);
+    if (line == NULL)
+        return NULL;
+    PyObject *result = NULL;
+    PyObject *text = NULL;
+    PyObject *rows = NULL;
+    if (!PyUnicode_CheckExact(line) && !PyBytes_CheckExact(line)) {
+        result = PyObject_CallFunctionObjArgs(self->fallback, line, NULL);
+    } else if (run_record(((RecordMapObject *)self->map)->map, &self->options, line, &text, &rows) <
+               0) {
+        if (PyErr_ExceptionMatches(PyExc_ValueError)) {
+            PyErr_Clear();
+            result = PyObject_CallFunctionObjArgs(self->fallback, line, NULL);
+        }
+    } else if (rows != NULL) {
+        result = PyObject_CallFunctionObjArgs(self->on_findings, text, rows, NULL);
+    } else {
+        result = plain_result(self, text);
+    }
+    Py_XDECREF(text);
+    Py_XDECREF(rows);
+    Py_DECREF(line);
+    return result;
+}
+
+static void lines_dealloc(PyObject *object)
+{
+    LinesObject *const self = (LinesObject *)object;
+    PyTypeObject *const type = Py_TYPE(object);
+    Py_XDECREF(self->map);
+    Py_XDECREF(self->lines);
+    Py_XDECREF(self->result_type);
+    Py_XDECREF(self->on_findings);
+    Py_XDECREF(self->fallback);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const freefunc free_object = (freefunc)PyType_GetSlot(type, Py_tp_free);
+#pragma GCC diagnostic pop
+    free_object(object);
+    Py_DECREF(type);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+static PyType_Slot lines_slots[] = {
+    {Py_tp_iter, (void *)PyObject_SelfIter},
+    {Py_tp_iternext, (void *)lines_next},
+    {Py_tp_dealloc, (void *)lines_dealloc},
+    {0, NULL},
+};
+
+static PyType_Spec lines_type_shape = {
+    "qvjson._qvjson._Lines", sizeof(LinesObject), 0, Py_TPFLAGS_DEFAULT, lines_slots,
+};
+#pragma GCC diagnostic pop
+
+PyDoc_STRVAR(record_map_lines_doc,
+             "lines($self, lines, mode, flags, precision, result_type, on_findings, fallback, /)\n"
+             "--\n\n"
+             "An iterator of the results of each line of lines: result_type made of\n"
+             "(text, [], []) (a new [] where result_type is None) for a str or bytes line\n"
+             "without findings, on_findings(text, rows) for one with, fallback(line) for\n"
+             "any other line and for one the engine cannot take.");
+
+static PyObject *record_map_lines(PyObject *self, PyObject *const *args, Py_ssize_t nargs)
+{
+    if (nargs != 7) {
+        PyErr_SetString(PyExc_TypeError, "lines() takes (lines, mode, flags, precision, "
+                                         "result_type, on_findings, fallback)");
+        return NULL;
+    }
+    qvjson_record_options options;
+    if (record_options(args[1], args[2], args[3], &options) < 0)
+        return NULL;
+    if (args[4] != Py_None && !PyType_Check(args[4])) {
+        PyErr_SetString(PyExc_TypeError, "result_type is a tuple's subclass or None");
+        return NULL;
+    }
+    PyObject *const lines = PyObject_GetIter(args[0]);
+    if (lines == NULL)
+        return NULL;
+    PyObject *const module = PyType_GetModule(Py_TYPE(self));
+    module_state *const state = module != NULL ? state_of(module) : NULL;
+    if (state == NULL) {
+        Py_DECREF(lines);
+        return NULL;
+    }
+    PyTypeObject *const type = (PyTypeObject *)state->lines_type;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const allocfunc alloc = (allocfunc)PyType_GetSlot(type, Py_tp_alloc);
+#pragma GCC diagnostic pop
+    LinesObject *const made = (LinesObject *)alloc(type, 0);
+    if (made == NULL) {
+        Py_DECREF(lines);
+        return NULL;
+    }
+    made->map = Py_NewRef(self);
+    made->lines = lines;
+    made->result_type = Py_NewRef(args[4]);
+    made->on_findings = Py_NewRef(args[5]);
+    made->fallback = Py_NewRef(args[6]);
+    made->options = options;
+    return (PyObject *)made;
 }
 
 PyDoc_STRVAR(record_map_value_doc,
@@ -1202,6 +1355,7 @@ static PyMethodDef record_map_methods[] = {
     {"record", (PyCFunction)(void (*)(void))record_map_record, METH_FASTCALL,
      record_map_record_doc},
     {"value", (PyCFunction)(void (*)(void))record_map_value, METH_FASTCALL, record_map_value_doc},
+    {"lines", (PyCFunction)(void (*)(void))record_map_lines, METH_FASTCALL, record_map_lines_doc},
     {NULL, NULL, 0, NULL},
 };
 
@@ -1246,6 +1400,9 @@ static int module_exec(PyObject *module)
         return -1;
     if (PyModule_AddObjectRef(module, "Kind", state->kind_type) < 0)
         return -1;
+    state->lines_type = PyType_FromModuleAndSpec(module, &lines_type_shape, NULL);
+    if (state->lines_type == NULL)
+        return -1;
     state->record_map_type = PyType_FromModuleAndSpec(module, &record_map_type_shape, NULL);
     if (state->record_map_type == NULL ||
         PyModule_AddObjectRef(module, "_RecordMap", state->record_map_type) < 0)
@@ -1273,6 +1430,7 @@ static int module_traverse(PyObject *module, visitproc visit, void *arg)
 {
     Py_VISIT(state_of(module)->kind_type);
     Py_VISIT(state_of(module)->record_map_type);
+    Py_VISIT(state_of(module)->lines_type);
     return 0;
 }
 
@@ -1280,6 +1438,7 @@ static int module_clear(PyObject *module)
 {
     Py_CLEAR(state_of(module)->kind_type);
     Py_CLEAR(state_of(module)->record_map_type);
+    Py_CLEAR(state_of(module)->lines_type);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The compiled part of qvjson, for type checkers; mypy's stubtest holds it
 # to the module.
-from typing import Any, Sequence, SupportsIndex, TypeVar, final
+from typing import Any, Callable, Iterable, Iterator, Sequence, SupportsIndex, TypeVar, final
 
 _K = TypeVar("_K", bound=Kind)
 
@@ -54,6 +54,17 @@ class _RecordMap:
     def record(
         self, line: str | bytes, mode: int, flags: int, precision: int, /
     ) -> tuple[Any, list[_Row] | tuple[()]]: ...
+    def lines(
+        self,
+        lines: Iterable[str | bytes],
+        mode: int,
+        flags: int,
+        precision: int,
+        result_type: type[tuple[Any, ...]] | None,
+        on_findings: Callable[[Any, list[_Row]], Any],
+        fallback: Callable[[Any], Any],
+        /,
+    ) -> Iterator[Any]: ...
     def value(
         self, entry: int, mode: int, flags: int, precision: int, pointer: str, text: str | None, /
     ) -> tuple[str | None, list[_Row] | tuple[()]]: ...

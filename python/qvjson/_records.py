@@ -357,19 +357,19 @@ def validate_text(line: Text, fields: FieldMap, *, require: bool = False) -> lis
 
 
 def _convert_lines(lines: Iterable[Text], fields: FieldMap, mode: int, flags: int, precision: int | None) -> Iterator[ConvertedText]:
-    record = fields._map.record
-    digits = precision or 0
-    new = tuple.__new__
-    for line in lines:
-        try:
-            text, rows = record(line, mode, flags, digits)
-        except (TypeError, ValueError):
-            text, rows = _record(fields, line, mode, flags, digits)
-        if rows:
-            findings, warnings = _split(rows)
-            yield new(ConvertedText, (text, findings, warnings))
-        else:
-            yield new(ConvertedText, (text, [], []))
+    def found(text: Text, rows: list[Any]) -> ConvertedText:
+        findings, warnings = _split(rows)
+        made: ConvertedText = tuple.__new__(ConvertedText, (text, findings, warnings))
+        return made
+
+    def other(line: object) -> ConvertedText:
+        return _convert_text(line, fields, mode, flags, precision)
+
+    # The compiled module's iterator: one call into it a line.
+    converted: Iterator[ConvertedText] = fields._map.lines(
+        lines, mode, flags, precision or 0, ConvertedText, found, other
+    )
+    return converted
 
 
 def encode_lines(
@@ -393,14 +393,17 @@ def decode_lines(
 def validate_lines(lines: Iterable[Text], fields: FieldMap, *, require: bool = False) -> Iterator[list[Finding]]:
     """validate_text of each line, lazily: one list of findings a line."""
     fields = _fields(fields)
-    record = fields._map.record
     flags = _flags(require, False)
-    for line in lines:
-        try:
-            _, rows = record(line, _VALIDATE, flags, 0)
-        except (TypeError, ValueError):
-            _, rows = _record(fields, line, _VALIDATE, flags, 0)
-        yield [_finding(row) for row in rows] if rows else []
+
+    def found(text: None, rows: list[Any]) -> list[Finding]:
+        return [_finding(row) for row in rows]
+
+    def other(line: object) -> list[Finding]:
+        _, rows = _record(fields, line, _VALIDATE, flags, 0)
+        return [_finding(row) for row in rows]
+
+    checked: Iterator[list[Finding]] = fields._map.lines(lines, _VALIDATE, flags, 0, None, found, other)
+    return checked
 
 
 # ---- Parsed records: each named value put to the library
