@@ -370,6 +370,10 @@ def test_map_files_that_are_not_one(tmp_path: Path, text: str, error: str) -> No
         (lambda: qvjson.FieldMap({"a": "times"}), qvjson.Error, 'unknown KIND "times"'),
         (lambda: qvjson.encode_text(b"{}\n{}", fields), qvjson.Error, "a line feed before its end"),
         (lambda: qvjson.encode_text(17, fields), TypeError, "a line is a str or bytes"),
+        (lambda: list(qvjson.encode_lines(["{}", "{}\n{}"], fields)), qvjson.Error, "a line feed before"),
+        (lambda: list(qvjson.decode_lines([b"{}", None], fields)), TypeError, "not NoneType"),
+        (lambda: list(qvjson.validate_lines([{}], fields)), TypeError, "a line is a str or bytes"),
+        (lambda: qvjson.encode_lines(7, fields), TypeError, "not iterable"),  # type: ignore[arg-type]
     ],
 )  # type: ignore[misc]
 def test_errors_say_what_to_do(call: Any, error: type[Exception], words: str) -> None:
