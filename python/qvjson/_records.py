@@ -211,7 +211,7 @@ class FieldMap:
             pointer = "" if key is None else "/" + _escape(key)
             entries.append(_Entry(index, path, kind, tokens, key, bool(flags & _FIELD_REQUIRE), pointer))
             if warning is not None:
-                self._warnings.append(f"PATH {json.dumps(path, ensure_ascii=False)}: {warning}")
+                self._warnings.append(warning)
         self._entries = entries
         # The library's answers for short scalar values that converted
         # without a finding, by options, then entry, type and value: it

@@ -504,3 +504,15 @@ def test_lines_of_an_open_file(tmp_path: Path) -> None:
     with open(path, "rb") as binary:
         found = [[f.category for f in found] for found in qvjson.validate_lines(binary, fields)]
     assert found == [["not-a-string"], ["not-a-name"], ["bad-line"], ["not-a-string"]]
+
+
+def test_marks_and_warnings_of_a_map() -> None:
+    marked = qvjson.FieldMap({"a": "job_state!", "b": {"kind": "time", "require": True}, "c/d": "time"})
+    assert marked.items() == [("a", "job_state"), ("b", "time"), ("c/d", "time")]
+    assert [(f.path, f.category) for f in qvjson.encode_record({}, marked).findings] == [
+        ("/a", "absent"), ("/b", "absent")
+    ]
+    assert [(f.path, f.category) for f in qvjson.encode_text("{}", marked).findings] == [
+        ("/a", "absent"), ("/b", "absent")
+    ]
+    assert len(marked.warnings) == 1 and marked.warnings[0].startswith('PATH "c/d" ')
