@@ -108,12 +108,13 @@ std::vector<std::string> job_records(std::size_t count)
 qvjson_record_map *compile(const std::vector<std::string> &fields)
 {
     std::vector<qvjson_map_source> sources;
+    sources.reserve(fields.size());
     for (const std::string &field : fields)
         sources.push_back({QVJSON_SOURCE_FIELD, field.data(), field.size(), nullptr, 0, 0});
     qvjson_map_error error{};
     qvjson_record_map *const map = qvjson_map_compile(sources.data(), sources.size(), &error);
     if (map == nullptr) {
-        std::fprintf(stderr, "map: %s\n", error.message);
+        static_cast<void>(std::fprintf(stderr, "map: %s\n", error.message));
         std::exit(2);
     }
     return map;
@@ -164,7 +165,8 @@ void measure(const char *set, const std::vector<std::string> &raw,
     qvjson_record_map *const map = compile(fields);
     const std::vector<std::string> encoded = convert(map, QVJSON_RECORD_ENCODE, raw);
     if (convert(map, QVJSON_RECORD_DECODE, encoded) != raw) {
-        std::fprintf(stderr, "%s: decoding the encoded records does not give them back\n", set);
+        static_cast<void>(std::fprintf(
+            stderr, "%s: decoding the encoded records does not give them back\n", set));
         std::exit(1);
     }
     std::size_t bytes = 0;
@@ -180,17 +182,16 @@ void measure(const char *set, const std::vector<std::string> &raw,
         options.mode = mode;
         return [&buffer, map = with == nullptr ? map : with, options](const std::string &line) {
             buffer.buffer.size = 0;
-            return static_cast<std::size_t>(qvjson_record(map, &options, line.data(), line.size(),
-                                                          &buffer.buffer, nullptr, nullptr, nullptr,
-                                                          nullptr) +
-                                            1);
+            const int verdict = qvjson_record(map, &options, line.data(), line.size(),
+                                              &buffer.buffer, nullptr, nullptr, nullptr, nullptr);
+            return verdict < 0 ? std::size_t{0} : static_cast<std::size_t>(verdict) + 1;
         };
     };
     const auto scan = [](const std::string &line) {
         return static_cast<std::size_t>(
             qvrecord::check_record(line.data(), line.data() + line.size()).fault);
     };
-    std::vector<char> text(1 << 20);
+    std::vector<char> text(std::size_t{1} << 20U);
     const auto jansson = [&text](const std::string &line) {
         json_t *const record =
             json_loadb(line.data(), line.size(), JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, nullptr);
@@ -201,22 +202,6 @@ void measure(const char *set, const std::vector<std::string> &raw,
         json_decref(record);
         return size;
     };
-    if (std::getenv("QVJSON_BENCH_PROFILE") != nullptr) {
-        // One variant alone, for a profiler: QVJSON_BENCH_PROFILE=0 the
-        // engine with nothing named, 1 encode, 2 decode, 3 validate.
-        const char which = std::getenv("QVJSON_BENCH_PROFILE")[0];
-        for (int r = 0; r < 20; ++r) {
-            if (which == '2')
-                per_line(encoded, engine(QVJSON_RECORD_DECODE));
-            else if (which == '3')
-                per_line(encoded, engine(QVJSON_RECORD_VALIDATE));
-            else
-                per_line(raw, engine(QVJSON_RECORD_ENCODE, which == '1' ? map : nothing));
-        }
-        qvjson_map_free(nothing);
-        qvjson_map_free(map);
-        return;
-    }
     struct Variant {
         const char *name;
         std::vector<double> ns;
@@ -245,8 +230,9 @@ void measure(const char *set, const std::vector<std::string> &raw,
             variants[v].ratio.push_back(times[v] / against[v]);
         }
     }
-    std::printf("%s: %zu lines, %.1f bytes a line; map: %zu entries\n", set, raw.size(),
-                static_cast<double>(bytes) / static_cast<double>(raw.size()), fields.size());
+    const double line_bytes = static_cast<double>(bytes) / static_cast<double>(raw.size());
+    std::printf("%s: %zu lines, %.1f bytes a line; map: %zu entries\n", set, raw.size(), line_bytes,
+                fields.size());
     std::printf("  %-26s %10s %10s %12s  %s\n", "variant", "ns/line", "MB/s", "x scan", "goal");
     for (const Variant &variant : variants) {
         const double ns = median(variant.ns);
@@ -254,9 +240,11 @@ void measure(const char *set, const std::vector<std::string> &raw,
         const bool engine_row = std::strcmp(variant.name, "encode") == 0 ||
                                 std::strcmp(variant.name, "decode") == 0 ||
                                 std::strcmp(variant.name, "validate") == 0;
-        std::printf("  %-26s %10.1f %10.1f %12.2f  %s\n", variant.name, ns,
-                    static_cast<double>(bytes) / static_cast<double>(raw.size()) / ns * 1e3, ratio,
-                    engine_row ? (ratio <= 2.0 ? "<= 2x scan: met" : "<= 2x scan: NOT MET") : "");
+        const char *const goal = !engine_row    ? ""
+                                 : ratio <= 2.0 ? "<= 2x scan: met"
+                                                : "<= 2x scan: NOT MET";
+        std::printf("  %-26s %10.1f %10.1f %12.2f  %s\n", variant.name, ns, line_bytes / ns * 1e3,
+                    ratio, goal);
     }
     qvjson_map_free(nothing);
     qvjson_map_free(map);
@@ -269,10 +257,11 @@ int main(int argc, char **argv)
     std::size_t records = 200000;
     int repetitions = 9;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--records") == 0)
+        if (std::strcmp(argv[i], "--records") == 0) {
             records = std::strtoul(argv[i + 1], nullptr, 10);
-        else if (std::strcmp(argv[i], "--repetitions") == 0)
-            repetitions = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--repetitions") == 0) {
+            repetitions = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
+        }
     }
     std::printf("medians of %d repetitions, one thread\n", repetitions);
     measure("flat records", flat_records(records),

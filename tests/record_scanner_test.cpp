@@ -141,7 +141,7 @@ TEST(RecordScanner, ShortestRealOfMicroseconds)
         }
         if (significant > 1) {
             char shorter[400];
-            std::snprintf(shorter, sizeof shorter, "%.*g", significant - 1, target);
+            ASSERT_GT(std::snprintf(shorter, sizeof shorter, "%.*g", significant - 1, target), 0);
             ASSERT_NE(std::strtod(shorter, nullptr), target) << text << " against " << shorter;
         }
     }

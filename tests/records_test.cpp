@@ -97,10 +97,38 @@ TEST(RecordMap, RefusesWhatIsNoMapWithItsReason)
          "\"optional\" "
          "(true or false)"},
         {{}, "{\"a\": {\"require\": true}}", QVJSON_MAP_BAD_TEXT, 0, ""},
-        {{}, "{\"a\": \"time\", \"a\": \"time\"}", QVJSON_MAP_BAD_TEXT, 0, ""},
+        {{},
+         "{\"a\": \"time\", \"\\u0061\": \"time\"}",
+         QVJSON_MAP_TWICE,
+         0,
+         "PATH \"a\" is given twice"},
+        {{},
+         "{\"a\": \"time\",\n \"b\": tru}",
+         QVJSON_MAP_BAD_TEXT,
+         0,
+         "not JSON: line 2, column 7: a word that is not true, false or null"},
+        {{},
+         "{\"a\": \"\x1b\"}",
+         QVJSON_MAP_BAD_TEXT,
+         0,
+         "not JSON: line 1, column 8: a control character in a string, \"\\x1b\""},
         {{}, "{\"a\": \"ti\\u0000me\"}", QVJSON_MAP_BAD_KIND, 0, ""},
-        {{"b=time"}, "{\"a\": \"time\"", QVJSON_MAP_BAD_TEXT, 0, ""},
+        {{"b=time"},
+         "{\"a\": \"time\"",
+         QVJSON_MAP_BAD_TEXT,
+         0,
+         "not JSON: line 1, column 13: the text ends inside the map"},
         {{"b=time"}, "{\"/b\": \"time\"}", QVJSON_MAP_TWICE, 1, "PATH \"b\" is given twice"},
+        {{[] {
+             std::string deep;
+             for (int i = 0; i < 513; ++i)
+                 deep += "/a";
+             return deep + "=time";
+         }()},
+         {},
+         QVJSON_MAP_BAD_PATH,
+         0,
+         ""},
     };
     for (const MapCase &c : cases) {
         const CompiledMap compiled = compile_fields(c.fields, c.map_text);
@@ -547,6 +575,32 @@ TEST(RecordFinding, APathWithinANamedMember)
     EXPECT_EQ(result.findings[0].value, "{\"b\":1}");
 }
 
+// Absent members below one that is absent: each named by its own pointer,
+// cut before a "*" of elements, and named once where the cut pointers are
+// one.
+TEST(RecordFinding, AbsentBelowAbsent)
+{
+    const CompiledMap compiled =
+        must_compile({"/a/x=job_state!", "/a/y=job_state!", "/t/*/1/s=job_state!",
+                      "/t/*/2/s=job_state!", "/o/*/k=time!"});
+    const struct {
+        std::string line;
+        std::vector<std::string> pointers;
+    } cases[] = {
+        {"{}", {"/a/x", "/a/y", "/t", "/o"}},
+        {"{\"a\":{},\"t\":-1e-400,\"o\":{}}", {"/a/x", "/a/y", "/t", "/o/*/k"}},
+        {"{\"a\":5,\"t\":[],\"o\":{\"*\":{\"k\":null}}}", {"/a/x", "/a/y", "/o/*/k"}},
+        {"{\"a\":{\"x\":1},\"t\":[[0,{}]],\"o\":[{}]}", {"/a/y", "/t/0/1/s", "/t/0/2/s", "/o/0/k"}},
+    };
+    for (const auto &c : cases) {
+        const Result result = run_record(compiled.map.get(), options_of(encode), c.line);
+        std::vector<std::string> pointers;
+        for (const Finding &f : result.findings)
+            pointers.push_back(f.pointer);
+        EXPECT_EQ(pointers, c.pointers) << c.line;
+    }
+}
+
 TEST(RecordFinding, MatchedEntriesAndOptional)
 {
     const CompiledMap compiled =
@@ -629,6 +683,7 @@ TEST(RecordBadLine, WrittenAsItWasWithOneFinding)
             EXPECT_FALSE(result.findings[0].has_pointer);
             EXPECT_EQ(result.findings[0].message, c.message);
             EXPECT_EQ(result.stats.bad_lines, 1U);
+            EXPECT_EQ(result.stats.findings, 0U);
             EXPECT_EQ(result.stats.records, 0U);
             EXPECT_EQ(result.stats.members, 0U);
         }
@@ -655,6 +710,21 @@ TEST(RecordBadLine, LongEscapedNames)
     const Result longer =
         run_record(compiled.map.get(), options_of(encode), "{\"" + escaped + "\\u006b\":1}");
     EXPECT_EQ(longer.out, "{\"" + escaped + "\\u006b\":1}");
+}
+
+// The deepest PATH a map takes, walked down a record as deep.
+TEST(RecordBadLine, TheDeepestPath)
+{
+    std::string path;
+    std::string line;
+    for (int i = 0; i < 512; ++i) {
+        path += "/a";
+        line += "{\"a\":";
+    }
+    const CompiledMap compiled = must_compile({path + "=job_state"});
+    const Result result =
+        run_record(compiled.map.get(), options_of(encode), line + "1" + std::string(512, '}'));
+    EXPECT_EQ(result.out, line + "\"Active\"" + std::string(512, '}'));
 }
 
 TEST(RecordBadLine, DuplicatesOnNamedPathsOnly)
@@ -832,12 +902,12 @@ TEST(RecordProperty, DecodeOfEncodeGivesTheLineBack)
         std::string text;
         if (random() % 3 == 0)
             return std::to_string(seconds);
-        char real[40];
-        std::snprintf(real, sizeof real, "%.17g", static_cast<double>(microseconds) / 1e6);
+        char real[40] = {};
         // The shortest spelling: fewest digits that read back the same.
         for (int digits = 1; digits <= 17; ++digits) {
-            std::snprintf(real, sizeof real, "%.*g", digits,
-                          static_cast<double>(microseconds) / 1e6);
+            if (std::snprintf(real, sizeof real, "%.*g", digits,
+                              static_cast<double>(microseconds) / 1e6) <= 0)
+                return std::string("?");
             if (std::strtod(real, nullptr) == static_cast<double>(microseconds) / 1e6)
                 break;
         }
@@ -877,6 +947,7 @@ TEST(RecordThreads, OneMapFromManyThreads)
         "{\"t\":1370088000.25,\"jobs\":[{\"state\":1},{\"state\":\"x\"}],\"s\":0}";
     const Result expected = run_record(compiled.map.get(), options_of(encode), line);
     std::vector<std::thread> threads;
+    threads.reserve(8);
     std::vector<int> same(8, 0);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t]() {

@@ -422,6 +422,19 @@ inline std::size_t unescape(const char *first, const char *last, char *out)
     return static_cast<std::size_t>(out - start);
 }
 
+[[gnu::always_inline]] inline const char *skip_digits(const char *at, const char *end)
+{
+    while (at < end && is_digit(*at))
+        ++at;
+    return at;
+}
+
+// One or more digits at at: past them, or nullptr.
+[[gnu::always_inline]] inline const char *some_digits(const char *at, const char *end)
+{
+    return at < end && is_digit(*at) ? skip_digits(at + 1, end) : nullptr;
+}
+
 // A JSON number at at: past it, or its fault.  integer: no fraction and no
 // exponent.
 [[gnu::always_inline]] inline Scan scan_number(const char *at, const char *end, bool &integer)
@@ -430,33 +443,25 @@ inline std::size_t unescape(const char *first, const char *last, char *out)
     integer = true;
     if (at < end && *at == '-')
         ++at;
-    if (at >= end || !is_digit(*at))
+    // The integer part: 0, or digits without a leading zero.
+    const char *const first = at;
+    at = some_digits(at, end);
+    if (at == nullptr || (*first == '0' && at - first > 1))
         return {start, Fault::number};
-    if (*at == '0') {
-        ++at;
-        if (at < end && is_digit(*at))
-            return {start, Fault::number};
-    } else {
-        while (at < end && is_digit(*at))
-            ++at;
-    }
     if (at < end && *at == '.') {
         integer = false;
-        ++at;
-        if (at >= end || !is_digit(*at))
+        at = some_digits(at + 1, end);
+        if (at == nullptr)
             return {start, Fault::number};
-        while (at < end && is_digit(*at))
-            ++at;
     }
     if (at < end && (*at == 'e' || *at == 'E')) {
         integer = false;
         ++at;
         if (at < end && (*at == '+' || *at == '-'))
             ++at;
-        if (at >= end || !is_digit(*at))
+        at = some_digits(at, end);
+        if (at == nullptr)
             return {start, Fault::number};
-        while (at < end && is_digit(*at))
-            ++at;
     }
     return {at, Fault::none};
 }
@@ -681,64 +686,159 @@ constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The double nearest to a JSON number's text where it can be had exactly
-// with one rounding: at most 15 significant digits... up to 2^53, and a
-// power of ten of at most 22 (Clinger's fast path).  False where not.
+// The decimal digits of a number as a whole number: its significant
+// digits, at most 19 of them, and the power of ten they stand at.
+struct Decimal {
+    std::uint64_t mantissa = 0;
+    long exponent = 0;
+    int digits = 0;  // significant ones
+    bool fits = true;
+};
+
+// The digits of [at, end) into decimal, those after the point counting
+// down the exponent.
+inline const char *add_digits(const char *at, const char *end, Decimal &decimal, bool after_point)
+{
+    for (; at < end && is_digit(*at); ++at) {
+        if (*at != '0' || decimal.digits != 0) {
+            ++decimal.digits;
+            decimal.fits = decimal.fits && decimal.digits <= 19;
+        }
+        if (decimal.fits)
+            decimal.mantissa = decimal.mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
+        decimal.exponent -= after_point ? 1 : 0;
+    }
+    return at;
+}
+
+// The exponent part of a checked number at at ('e' or 'E' and digits):
+// its power of ten, held within +-100000.
+inline long exponent_of(const char *at, const char *end)
+{
+    if (at >= end || (*at != 'e' && *at != 'E'))
+        return 0;
+    ++at;
+    bool minus = false;
+    if (*at == '+' || *at == '-')
+        minus = *at++ == '-';
+    long power = 0;
+    for (; at < end && is_digit(*at); ++at)
+        power = power < 100000 ? power * 10 + (*at - '0') : power;
+    return minus ? -power : power;
+}
+
+// The double nearest to a checked JSON number's text where it can be had
+// exactly with one rounding: a whole number up to 2^53 and a power of ten
+// of at most 22 (Clinger's fast path).  False where not.
 inline bool fast_real(const char *at, const char *end, double &value)
 {
-    bool negative = false;
-    if (*at == '-') {
-        negative = true;
-        ++at;
-    }
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    long exponent = 0;
-    bool nonzero = false;
-    for (; at < end && is_digit(*at); ++at) {
-        if (*at != '0' || nonzero) {
-            nonzero = true;
-            if (++digits > 19)
-                return false;
-        }
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
-    }
-    if (at < end && *at == '.') {
-        for (++at; at < end && is_digit(*at); ++at) {
-            if (*at != '0' || nonzero) {
-                nonzero = true;
-                if (++digits > 19)
-                    return false;
-            }
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
-            --exponent;
-        }
-    }
-    if (at < end && (*at == 'e' || *at == 'E')) {
-        ++at;
-        bool minus = false;
-        if (*at == '+' || *at == '-')
-            minus = *at++ == '-';
-        long power = 0;
-        for (; at < end && is_digit(*at); ++at) {
-            if (power < 100000)
-                power = power * 10 + (*at - '0');
-        }
-        exponent += minus ? -power : power;
-    }
-    if (mantissa > (std::uint64_t{1} << 53U))
+    const bool negative = *at == '-';
+    at += negative ? 1 : 0;
+    Decimal decimal;
+    at = add_digits(at, end, decimal, false);
+    if (at < end && *at == '.')
+        at = add_digits(at + 1, end, decimal, true);
+    decimal.exponent += exponent_of(at, end);
+    if (!decimal.fits || decimal.mantissa > (std::uint64_t{1} << 53U))
         return false;
-    if (mantissa == 0) {
+    if (decimal.mantissa == 0) {
         value = negative ? -0.0 : 0.0;
         return true;
     }
-    if (exponent < -22 || exponent > 22)
+    if (decimal.exponent < -22 || decimal.exponent > 22)
         return false;
-    const auto m = static_cast<double>(mantissa);
-    value = exponent < 0 ? m / exact_powers[-exponent] : m * exact_powers[exponent];
-    if (negative)
-        value = -value;
+    const auto m = static_cast<double>(decimal.mantissa);
+    value = decimal.exponent < 0 ? m / exact_powers[-decimal.exponent]
+                                 : m * exact_powers[decimal.exponent];
+    value = negative ? -value : value;
     return true;
+}
+
+// The whole number of `places` (1 to 6) fraction digits nearest to
+// magnitude microseconds that reads back as target, where one of the two
+// around it does; -1 where neither does.
+inline std::int64_t candidate_of(std::uint64_t magnitude, int places, double sign, double target)
+{
+    std::uint64_t unit = 1;
+    for (int i = places; i < 6; ++i)
+        unit *= 10;
+    const std::uint64_t low = magnitude / unit;
+    std::int64_t best = -1;
+    std::uint64_t best_distance = 0;
+    for (std::uint64_t candidate = low; candidate <= low + 1; ++candidate) {
+        if (sign * static_cast<double>(candidate) / exact_powers[places] != target)
+            continue;
+        const std::uint64_t scaled = candidate * unit;
+        const std::uint64_t distance = scaled > magnitude ? scaled - magnitude : magnitude - scaled;
+        if (best < 0 || distance < best_distance) {
+            best = static_cast<std::int64_t>(candidate);
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+// value's digits as fixed text with `places` of them after the point, into
+// out: its length.
+inline std::size_t fixed_text(bool negative, std::uint64_t value, int places, char *out)
+{
+    char digits[24];
+    int count = 0;
+    for (; value != 0 || count <= places; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    std::size_t length = 0;
+    if (negative)
+        out[length++] = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        out[length++] = digits[i];
+        if (i == places && i != 0)
+            out[length++] = '.';
+    }
+    return length;
+}
+
+// The same digits as std::to_chars writes them in scientific form: the
+// significant digits, "e", the sign and at least two digits of the power.
+inline std::size_t scientific_text(const char *fixed, std::size_t length, char *out)
+{
+    std::size_t size = 0;
+    std::size_t at = 0;
+    if (fixed[0] == '-')
+        out[size++] = fixed[at++];
+    // The position of the point, and the significant digits.
+    std::size_t point = length;
+    char digits[24];
+    std::size_t count = 0;
+    long first = -1;  // the place of the first significant digit, counted from the point
+    long place = 0;
+    for (std::size_t i = at; i < length; ++i) {
+        if (fixed[i] == '.') {
+            point = i;
+            continue;
+        }
+        if (fixed[i] != '0' || count != 0) {
+            if (count == 0)
+                first = static_cast<long>(i);
+            digits[count++] = fixed[i];
+        }
+    }
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    place = static_cast<long>(point) - first - (first < static_cast<long>(point) ? 1 : 0);
+    out[size++] = digits[0];
+    if (count > 1) {
+        out[size++] = '.';
+        for (std::size_t i = 1; i < count; ++i)
+            out[size++] = digits[i];
+    }
+    out[size++] = 'e';
+    out[size++] = place < 0 ? '-' : '+';
+    const long power = place < 0 ? -place : place;
+    if (power >= 100)
+        out[size++] = static_cast<char>('0' + power / 100);
+    out[size++] = static_cast<char>('0' + power / 10 % 10);
+    out[size++] = static_cast<char>('0' + power % 10);
+    return size;
 }
 
 // The shortest decimal text that reads back as the double nearest to
@@ -754,85 +854,23 @@ inline std::size_t shortest_seconds(std::int64_t microseconds, char *out)
     const bool negative = microseconds < 0;
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(microseconds)
                                              : static_cast<std::uint64_t>(microseconds);
-    const double sign = negative ? -1.0 : 1.0;
     std::uint64_t chosen = magnitude;
     int places = 6;
-    for (int f = 1; f <= 6; ++f) {
-        std::uint64_t unit = 1;
-        for (int i = f; i < 6; ++i)
-            unit *= 10;
-        const std::uint64_t low = magnitude / unit;
-        bool found = false;
-        std::uint64_t best = 0;
-        double best_distance = 0;
-        for (std::uint64_t candidate = low; candidate <= low + 1; ++candidate) {
-            const double back = sign * static_cast<double>(candidate) / exact_powers[f];
-            if (back == target) {
-                const double distance = static_cast<double>(candidate * unit > magnitude
-                                                                ? candidate * unit - magnitude
-                                                                : magnitude - candidate * unit);
-                if (!found || distance < best_distance) {
-                    found = true;
-                    best = candidate;
-                    best_distance = distance;
-                }
-            }
-        }
-        if (found) {
-            chosen = best;
+    for (int f = 1; f < 6; ++f) {
+        const std::int64_t found = candidate_of(magnitude, f, negative ? -1.0 : 1.0, target);
+        if (found >= 0) {
+            chosen = static_cast<std::uint64_t>(found);
             places = f;
             break;
         }
     }
-    // The digits of chosen, places of them after the point.
-    char digits[24];
-    int count = 0;
-    for (std::uint64_t value = chosen; value != 0 || count <= places; value /= 10)
-        digits[count++] = static_cast<char>('0' + value % 10);
-    // digits holds the number backwards, with at least places + 1 digits.
     char fixed[40];
-    std::size_t fixed_length = 0;
-    if (negative)
-        fixed[fixed_length++] = '-';
-    for (int i = count - 1; i >= 0; --i) {
-        fixed[fixed_length++] = digits[i];
-        if (i == places)
-            fixed[fixed_length++] = '.';
-    }
-    // The significant digits, for the scientific form.
-    int first = count - 1;
-    while (first > 0 && digits[first] == '0')
-        --first;
-    int last = 0;
-    while (last < first && digits[last] == '0')
-        ++last;
-    const int exponent = first - places;
+    const std::size_t fixed_length = fixed_text(negative, chosen, places, fixed);
     char scientific[40];
-    std::size_t scientific_length = 0;
-    if (negative)
-        scientific[scientific_length++] = '-';
-    scientific[scientific_length++] = digits[first];
-    if (first > last) {
-        scientific[scientific_length++] = '.';
-        for (int i = first - 1; i >= last; --i)
-            scientific[scientific_length++] = digits[i];
-    }
-    scientific[scientific_length++] = 'e';
-    scientific[scientific_length++] = exponent < 0 ? '-' : '+';
-    const int power = exponent < 0 ? -exponent : exponent;
-    if (power < 10)
-        scientific[scientific_length++] = '0';
-    if (power >= 100)
-        scientific[scientific_length++] = static_cast<char>('0' + power / 100);
-    if (power >= 10)
-        scientific[scientific_length++] = static_cast<char>('0' + power / 10 % 10);
-    scientific[scientific_length++] = static_cast<char>('0' + power % 10);
-    if (scientific_length < fixed_length) {
-        std::memcpy(out, scientific, scientific_length);
-        return scientific_length;
-    }
-    std::memcpy(out, fixed, fixed_length);
-    return fixed_length;
+    const std::size_t scientific_length = scientific_text(fixed, fixed_length, scientific);
+    const bool shorter = scientific_length < fixed_length;
+    std::memcpy(out, shorter ? scientific : fixed, shorter ? scientific_length : fixed_length);
+    return shorter ? scientific_length : fixed_length;
 }
 
 }  // namespace qvrecord

@@ -1975,10 +1975,11 @@ struct qvjson_record_map {
 
 namespace {
 
-constexpr std::size_t pointer_max = 4096;   // the longest pointer a finding names
-constexpr std::size_t set_max = 16;         // trie nodes that one member may meet at once
-constexpr std::size_t seen_max = 1024;      // named members of open objects
-constexpr std::size_t value_limit = 65536;  // the longest named value
+constexpr std::size_t pointer_max = 4096;    // the longest pointer a finding names
+constexpr std::size_t set_max = 16;          // trie nodes that one member may meet at once
+constexpr std::size_t seen_max = 1024;       // named members of open objects
+constexpr std::size_t path_depth_max = 512;  // the reference tokens of a PATH
+constexpr std::size_t value_limit = 65536;   // the longest named value
 
 // The statuses looked at: the base library has no list of its codes, only
 // the message of each, and the suite's codes lie well within these.
@@ -2103,39 +2104,48 @@ void split_marks(const char *kind, std::size_t &length, unsigned &flags)
     }
 }
 
-// A map text as jansson reads it, a byte-order mark at its start skipped;
-// nullptr with the error's message where it is not one object.
-json_t *load_map_text(const char *text, std::size_t length, Text<512> &why)
+// What is wrong with a text that is not JSON, at `at`, into why.
+template <std::size_t capacity>
+void describe_fault(Fault fault, const char *at, const char *end, Text<capacity> &why,
+                    bool map = false)
 {
-    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
-        text += 3;
-        length -= 3;
+    const auto left = static_cast<std::size_t>(end - at);
+    switch (fault) {
+    case Fault::end:
+        why.add(map ? "the text ends inside the map" : "the line ends inside the record");
+        break;
+    case Fault::unexpected: {
+        char32_t code_point = 0;
+        const std::size_t size = qvrecord::utf8_sequence(at, end, code_point);
+        why.add("unexpected ").quoted(at, size == 0 ? 1 : size);
+        break;
     }
-    json_error_t error{};
-    json_t *const map = json_loadb(text, length, JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
-    if (map == nullptr) {
-        why.add("not JSON: line ")
-            .number(error.line)
-            .add(", column ")
-            .number(error.column)
-            .add(": ");
-        // jansson's message quotes the text near the fault as it stands.
-        why.quoted(error.text, std::strlen(error.text));
-        return nullptr;
+    case Fault::nul: why.add("a NUL byte"); break;
+    case Fault::control: why.add("a control character in a string, ").quoted(at, 1); break;
+    case Fault::utf8: why.add("a byte that is not UTF-8 in a string, ").quoted(at, 1); break;
+    case Fault::escape:
+        why.add("a backslash that starts no escape, ").quoted(at, left < 6 ? left : 6);
+        break;
+    case Fault::surrogate:
+        why.add("a \\u escape of a lone surrogate, ").quoted(at, left < 6 ? left : 6);
+        break;
+    case Fault::number: why.add("a number that is not one"); break;
+    case Fault::literal: why.add("a word that is not true, false or null"); break;
+    case Fault::depth: why.add("more than 2048 levels of arrays and objects"); break;
+    case Fault::trailing:
+        why.add(map ? "more after the map's object" : "more after the record's object");
+        break;
+    case Fault::not_object:
+        why.add(at < end && *at == '[' ? "a JSON array, not an object" : "a JSON object expected");
+        break;
+    case Fault::none: break;
     }
-    if (!json_is_object(map)) {
-        json_decref(map);
-        why.add("not one JSON object of PATH: KIND");
-        return nullptr;
-    }
-    return map;
 }
 
-// The entry of one member of a map text; false, with why, where its value
-// is neither a string nor an object of kind, require and optional.
 // The object form of a map member's value: its kind and its marks; false,
 // with why, for a member of it that is none of them.
-bool entry_object(const char *key, json_t *value, RawEntry &entry, bool &kind_seen, Text<512> &why)
+bool entry_object(const char *key, std::size_t key_length, json_t *value, RawEntry &entry,
+                  bool &kind_seen, Text<512> &why)
 {
     const char *name = nullptr;
     json_t *part = nullptr;
@@ -2151,7 +2161,7 @@ bool entry_object(const char *key, json_t *value, RawEntry &entry, bool &kind_se
             entry.flags |= json_is_true(part) ? QVJSON_FIELD_OPTIONAL : 0U;
         } else {
             why.add("the member ").quoted(name, std::strlen(name)).add(" of ");
-            why.quoted(key, entry.path_length);
+            why.quoted(key, key_length);
             why.add(
                 " is none of \"kind\" (a string), \"require\" and \"optional\" (true or false)");
             return false;
@@ -2160,56 +2170,129 @@ bool entry_object(const char *key, json_t *value, RawEntry &entry, bool &kind_se
     return true;
 }
 
-bool map_member(const char *key, json_t *value, RawEntry &entry, Text<512> &why)
+// Where in a map text a fault is: "line L, column C", both from 1.
+template <std::size_t capacity> void place_of(const char *text, const char *at, Text<capacity> &why)
 {
-    entry = RawEntry{key, std::strlen(key), nullptr, 0, 0};
-    if (json_is_string(value)) {
-        entry.kind = json_string_value(value);
-        entry.kind_length = json_string_length(value);
-        split_marks(entry.kind, entry.kind_length, entry.flags);
-        return true;
+    std::size_t line = 1;
+    const char *start = text;
+    for (const char *c = text; c < at; ++c) {
+        if (*c == '\n') {
+            ++line;
+            start = c + 1;
+        }
     }
-    if (json_is_object(value)) {
-        bool kind_seen = false;
-        if (!entry_object(key, value, entry, kind_seen, why))
-            return false;
-        if (kind_seen)
-            return true;
-    }
-    why.add("the KIND of ").quoted(key, entry.path_length);
-    why.add(" is neither a string nor an object {\"kind\": KIND, \"require\": BOOL, \"optional\": "
-            "BOOL}");
-    return false;
+    why.add("line ")
+        .unsigned_number(line)
+        .add(", column ")
+        .unsigned_number(static_cast<std::size_t>(at - start) + 1);
 }
 
-// The entries of a map text, in its order, to visit; false at the first
-// that is not one, or that visit refuses.
+// The text of a checked JSON string [first, last) (quotes included), into
+// buffer where it has an escape and fits: its text and length; nullptr
+// where it does not fit.
+const char *string_text(const char *first, const char *last, char *buffer, std::size_t size,
+                        std::size_t &length)
+{
+    const char *const inner = first + 1;
+    length = static_cast<std::size_t>(last - first - 2);
+    if (std::memchr(inner, '\\', length) == nullptr)
+        return inner;
+    if (length > size)
+        return nullptr;
+    length = qvrecord::unescape(inner, last - 1, buffer);
+    return buffer;
+}
+
+// One member of a checked map text, its name at at: its entry to visit;
+// past its value, or nullptr where it is not one (code and why set) or
+// visit refuses it.
+template <typename Visit>
+const char *map_text_member(std::size_t i, const char *at, const char *end, int &code,
+                            Text<512> &why, Visit &visit)
+{
+    // A PATH's pointer is shorter than pointer_max, and an escape takes six
+    // bytes at most.
+    char path[6 * pointer_max];
+    char kind[1024];
+    bool escaped = false;
+    const Scan name = qvrecord::scan_string(at, end, escaped);
+    RawEntry entry{};
+    entry.path = string_text(at, name.at, path, sizeof path, entry.path_length);
+    if (entry.path == nullptr) {
+        code = QVJSON_MAP_BAD_PATH;
+        why.add("PATH ").quoted(at + 1, 80, static_cast<std::size_t>(name.at - at - 2));
+        why.add(" is longer than the pointer of a member may be (4095 bytes)");
+        return nullptr;
+    }
+    const char *const value = qvrecord::skip_space(qvrecord::skip_space(name.at, end) + 1, end);
+    const Scan after = qvrecord::skip_value(value, end, 1);
+    json_t *form = nullptr;
+    if (*value == '"') {
+        entry.kind = string_text(value, after.at, kind, sizeof kind, entry.kind_length);
+        if (entry.kind == nullptr) {
+            entry.kind = value;
+            entry.kind_length = static_cast<std::size_t>(after.at - value);
+        }
+        split_marks(entry.kind, entry.kind_length, entry.flags);
+    } else {
+        json_error_t error{};
+        form = json_loadb(value, static_cast<std::size_t>(after.at - value), JSON_REJECT_DUPLICATES,
+                          &error);
+        bool kind_seen = false;
+        if (!json_is_object(form) ||
+            !entry_object(entry.path, entry.path_length, form, entry, kind_seen, why) ||
+            !kind_seen) {
+            if (why.size() == 0) {
+                why.add("the KIND of ").quoted(entry.path, entry.path_length);
+                why.add(" is neither a string nor an object {\"kind\": KIND, \"require\": BOOL, "
+                        "\"optional\": BOOL}");
+            }
+            json_decref(form);
+            code = QVJSON_MAP_BAD_TEXT;
+            return nullptr;
+        }
+    }
+    const bool taken = visit(i, entry);
+    json_decref(form);
+    return taken ? after.at : nullptr;
+}
+
+// The entries of a map text, one JSON object of PATH: KIND read by the
+// scanner of records (a byte-order mark at its start skipped), in its
+// order, to visit; false at the first that is not one, or that visit
+// refuses.  A PATH given twice reaches visit twice.
 template <typename Visit>
 bool map_text_entries(std::size_t i, const char *text, std::size_t length, int &code,
                       Text<512> &why, Visit &visit)
 {
-    json_t *const map = load_map_text(text, length, why);
-    if (map == nullptr) {
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        text += 3;
+        length -= 3;
+    }
+    const char *const end = text + length;
+    const Scan whole = qvrecord::check_record(text, end);
+    if (whole.fault != Fault::none) {
         code = QVJSON_MAP_BAD_TEXT;
+        if (whole.fault == Fault::not_object) {
+            why.add("not one JSON object of PATH: KIND");
+        } else {
+            why.add("not JSON: ");
+            place_of(text, whole.at, why);
+            why.add(": ");
+            describe_fault(whole.fault, whole.at, end, why, true);
+        }
         return false;
     }
-    const char *key = nullptr;
-    json_t *value = nullptr;
-    bool good = true;
-    json_object_foreach(map, key, value)
-    {
-        RawEntry entry{};
-        if (!map_member(key, value, entry, why)) {
-            code = QVJSON_MAP_BAD_TEXT;
-            good = false;
-        }
-        if (!good || !visit(i, entry)) {
-            good = false;
-            break;
-        }
+    const char *at = qvrecord::skip_space(qvrecord::skip_space(text, end) + 1, end);
+    while (*at != '}') {
+        at = map_text_member(i, at, end, code, why, visit);
+        if (at == nullptr)
+            return false;
+        at = qvrecord::skip_space(at, end);
+        if (*at == ',')
+            at = qvrecord::skip_space(at + 1, end);
     }
-    json_decref(map);
-    return good;
+    return true;
 }
 
 // The entry of a field "PATH=KIND", split at the last '='.
@@ -2722,6 +2805,13 @@ class MapBuilder {
             if (pointer_bound(i) >= pointer_max) {
                 why_.add("PATH ").quoted(entry.path, entry.path_length);
                 why_.add(" is longer than the pointer of a member may be (4095 bytes)");
+                return refuse(QVJSON_MAP_BAD_PATH, entry.source);
+            }
+            // The walk takes a few frames of stack for each level a PATH
+            // goes down.
+            if (map_->nodes[entry.node].depth > path_depth_max) {
+                why_.add("PATH ").quoted(entry.path, entry.path_length);
+                why_.add(" has more than 512 reference tokens");
                 return refuse(QVJSON_MAP_BAD_PATH, entry.source);
             }
             std::uint32_t path[pointer_max];
@@ -3614,38 +3704,7 @@ class Walk {
         Text<2048> why;
         why.add(value_only_ ? "not one JSON value: " : "not a record: ");
         const auto offset = static_cast<std::size_t>(fault_at_ - line_);
-        const std::size_t left = static_cast<std::size_t>(end_ - fault_at_);
-        switch (fault_) {
-        case Fault::end: why.add("the line ends inside the record"); break;
-        case Fault::unexpected: {
-            char32_t code_point = 0;
-            std::size_t size = qvrecord::utf8_sequence(fault_at_, end_, code_point);
-            why.add("unexpected ").quoted(fault_at_, size == 0 ? 1 : size);
-            break;
-        }
-        case Fault::nul: why.add("a NUL byte"); break;
-        case Fault::control:
-            why.add("a control character in a string, ").quoted(fault_at_, 1);
-            break;
-        case Fault::utf8:
-            why.add("a byte that is not UTF-8 in a string, ").quoted(fault_at_, 1);
-            break;
-        case Fault::escape:
-            why.add("a backslash that starts no escape, ").quoted(fault_at_, left < 6 ? left : 6);
-            break;
-        case Fault::surrogate:
-            why.add("a \\u escape of a lone surrogate, ").quoted(fault_at_, left < 6 ? left : 6);
-            break;
-        case Fault::number: why.add("a number that is not one"); break;
-        case Fault::literal: why.add("a word that is not true, false or null"); break;
-        case Fault::depth: why.add("more than 2048 levels of arrays and objects"); break;
-        case Fault::trailing: why.add("more after the record's object"); break;
-        case Fault::not_object:
-            why.add(fault_at_ < end_ && *fault_at_ == '[' ? "a JSON array, not an object"
-                                                          : "a JSON object expected");
-            break;
-        case Fault::none: break;
-        }
+        describe_fault(fault_, fault_at_, end_, why);
         why.add(" (column ").unsigned_number(offset + 1).add(')');
         delivered_check_ = true;
         deliver(QVJSON_FINDING_BAD_LINE, false, SIZE_MAX, nullptr, 0, nullptr, 0, nullptr, 0,
@@ -3714,32 +3773,35 @@ class Walk {
     // The absent member child (of the member at the pointer) and the
     // required entries below it, each named by its pointer up to the
     // first "*".
-    void absent(std::uint32_t child)
+    void absent(std::uint32_t child, bool star_is_name)
     {
         const std::size_t saved = pointer_length_;
         append_token(child);
-        absent_below(child, pointer_length_, false);
+        // Where the parent is an array or neither array nor object, "*" is
+        // its elements: the pointer stops before it.
+        const Node &node = map_.nodes[child];
+        const bool starred = !star_is_name && node.token_length == 1 && node.token[0] == '*';
+        absent_below(child, starred ? saved : pointer_length_, starred, true);
         pointer_length_ = saved;
-        last_absent_length_ = SIZE_MAX;
+        last_cut_ = SIZE_MAX;
     }
 
-    void absent_below(std::uint32_t id, std::size_t cut, bool starred)
+    // The required entries at and below the absent node id, each named by
+    // its pointer, cut before the first "*" (cut) where starred; those that
+    // share a cut pointer named once.
+    void absent_below(std::uint32_t id, std::size_t cut, bool starred, bool top)
     {
         const Node &node = map_.nodes[id];
-        if (!starred && !(node.token_length == 1 && node.token[0] == '*')) {
+        if (!top && !starred && !(node.token_length == 1 && node.token[0] == '*')) {
             cut = pointer_length_;
-        } else {
+        } else if (!top) {
             starred = true;
         }
-        if (node.entry != none && requiring(node.entry)) {
-            const std::size_t length = starred ? cut_before_star(cut) : pointer_length_;
-            if (length != last_absent_length_ || last_absent_node_depth_ != 0) {
-                deliver(QVJSON_FINDING_ABSENT, false, node.entry, pointer_, length, nullptr, 0,
-                        nullptr, 0, "absent", static_cast<std::size_t>(copied_ - line_));
-                last_absent_length_ = length;
-            }
-            if (stopped_)
-                return;
+        if (node.entry != none && requiring(node.entry) && (!starred || cut != last_cut_)) {
+            deliver(QVJSON_FINDING_ABSENT, false, node.entry, pointer_,
+                    starred ? cut : pointer_length_, nullptr, 0, nullptr, 0, "absent",
+                    static_cast<std::size_t>(copied_ - line_));
+            last_cut_ = starred ? cut : SIZE_MAX;
         }
         for (std::uint32_t i = 0; i < node.child_count && !stopped_; ++i) {
             const std::uint32_t below = map_.children[node.first_child + i];
@@ -3748,17 +3810,9 @@ class Walk {
             const std::size_t saved = pointer_length_;
             if (!starred)
                 append_token(below);
-            absent_below(below, cut, starred);
+            absent_below(below, cut, starred, false);
             pointer_length_ = saved;
         }
-    }
-
-    // The pointer as far as before the step "*" that starred it.
-    std::size_t cut_before_star(std::size_t cut) const
-    {
-        // cut is the length of the pointer before the "*" step was added
-        // to it: the walk stops appending at the first "*".
-        return cut;
     }
 
     void append_token(std::uint32_t id)
@@ -3799,7 +3853,7 @@ class Walk {
             for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
                 const std::uint32_t child = map_.children[node.first_child + c];
                 if (requiring_node(child))
-                    absent(child);
+                    absent(child, false);
             }
         }
     }
@@ -4218,7 +4272,7 @@ class Walk {
             for (std::uint32_t c = 0; c < node.child_count && !stopped_; ++c) {
                 const std::uint32_t child = map_.children[node.first_child + c];
                 if (requiring_node(child) && !seen_among(first, last, child))
-                    absent(child);
+                    absent(child, true);
             }
         }
     }
@@ -4235,7 +4289,7 @@ class Walk {
                 const bool present =
                     child == node.star || (below.index && below.index_value < count);
                 if (requiring_node(child) && !present)
-                    absent(child);
+                    absent(child, false);
             }
         }
     }
@@ -4285,8 +4339,7 @@ class Walk {
     bool delivered_check_ = false;
     Fault fault_ = Fault::none;
     const char *fault_at_ = nullptr;
-    std::size_t last_absent_length_ = SIZE_MAX;
-    std::size_t last_absent_node_depth_ = 0;
+    std::size_t last_cut_ = SIZE_MAX;
     std::size_t value_held_ = 0;
     std::size_t pointer_length_ = 0;
     std::size_t seen_count_ = 0;
@@ -4407,6 +4460,7 @@ int finish_line(Walk &walk, const Options &read, qvjson_buffer *out, std::size_t
         walk.warnings = 0;
         walk.rewind_to_line();
         walk.bad_line();
+        walk.findings = 0;  // a bad line counts as one, not as a finding
         add_stats(stats, walk, false, true);
         return walk.nomem() ? QVJSON_RECORD_ENOMEM : QVJSON_RECORD_BAD;
     }
@@ -4498,6 +4552,7 @@ int qvjson_record_value(const qvjson_record_map *map, size_t entry,
     if (whole.fault != Fault::none) {
         walk.fault(whole.fault, whole.at);
         walk.bad_line();
+        walk.findings = 0;
         add_stats(stats, walk, false, true);
         return QVJSON_RECORD_BAD;
     }

@@ -305,16 +305,23 @@ QVJSON_API extern const char *const CLTcstr[QVJSON_CLTCSTR_COUNT];
  *         ("job_state", "job_state!") or an object
  *         {"kind": "job_state", "require": true, "optional": true}.
  *   Field:  "PATH=KIND", split at the last '='.
- * A map is refused, with a code and a message a caller can print, for a
- * PATH that is empty or malformed, one given twice, two PATHs that may
- * reach the same member, a KIND that is not one, a map text that is not
- * an object of such values; compiling is linear in the map's size, and
- * the map's memory is a small multiple of its text's.
+ * A map text is read as a record is (a byte-order mark at its start
+ * skipped), and a PATH it gives twice is given twice.  A map is refused,
+ * with a code and a message a caller can print (texts quoted, a fault of
+ * a map text with its line and column), for a PATH that is empty or
+ * malformed, one given twice, two PATHs that may reach the same member, a
+ * KIND that is not one, a map text that is not an object of such values.
+ * Compiling is near-linear in the map's size (a PATH with "*" is checked
+ * against the indices beside it), and the map's memory a small multiple
+ * of its text's.
  *
  * Memory.  The compiled map is the one object that the library allocates
  * (with malloc, in one block); qvjson_map_free releases it.  Nothing else
  * of the engine allocates: a call holds nothing but the value of one named
- * member, on the stack, and writes its output into the caller's buffer.
+ * member, on the stack (about 24 KiB of it, 90 KiB while a named value
+ * longer than 1 KiB is held, and some 400 bytes for each level that the
+ * deepest PATH goes down, at most 512), and writes its output into the
+ * caller's buffer.
  *
  * Threads.  A compiled map is never written after qvjson_map_compile
  * returns: any number of threads may use one map at once.
@@ -335,13 +342,19 @@ QVJSON_API extern const char *const CLTcstr[QVJSON_CLTCSTR_COUNT];
  * options->value_max bytes (65536 where 0) is a QVJSON_FINDING_TOO_LONG
  * and is left as it stands.  A caller whose line is too long to hold
  * passes it through itself and reports it with qvjson_record_too_long().
+ * The whole line is checked before its first finding is delivered, so
+ * that a bad line delivers its own finding only.
  *
  * Each converted member is written as json_<kind>, json_ec_status and the
  * timestamp writers write it; a decoded time is a JSON integer for whole
  * seconds, else the shortest real that reads back as the same double
  * (the real nearest to the seconds and their six fraction digits).  An
  * absent or null member is left as it is, and is a finding only where it
- * is required (QVJSON_RECORD_REQUIRE, or '!').
+ * is required (QVJSON_RECORD_REQUIRE, or '!'): an absent one is named by
+ * its own pointer, cut before the first "*" of elements below a member
+ * that is absent ("/jobs: absent" for the tokens jobs, "*" and state).
+ * QVJSON_RECORD_RESPELL writes a record as 1.2 did, jansson's compact
+ * text, where jansson reads it.
  *
  * Return: QVJSON_RECORD_OK (every member converted or valid, a blank line
  * included), QVJSON_RECORD_FINDINGS (a finding that is not a warning),
@@ -443,7 +456,7 @@ typedef struct qvjson_record_options {
     int mode;         /* QVJSON_RECORD_ENCODE, _DECODE or _VALIDATE */
     unsigned flags;   /* QVJSON_RECORD_* */
     size_t precision; /* with QVJSON_RECORD_PRECISION: 0 to 6 (above 6 means 6) */
-    size_t value_max; /* the longest named value in bytes; 0: 65536 */
+    size_t value_max; /* the longest named value in bytes; 0 or above it: 65536 */
 } qvjson_record_options;
 
 /* The caller's growing buffer.  The engine appends at data + size and
@@ -506,9 +519,9 @@ typedef void (*qvjson_finding_fn)(void *context, const qvjson_finding *finding);
 typedef struct qvjson_record_stats {
     size_t lines;     /* lines seen, blank ones included */
     size_t records;   /* lines that were records */
-    size_t bad_lines; /* bad lines and too long ones */
+    size_t bad_lines; /* bad lines and too long ones; their findings are not in findings */
     size_t members;   /* members converted or checked (neither absent nor null) */
-    size_t findings;  /* findings that are not warnings */
+    size_t findings;  /* findings that are not warnings: of members, and duplicates */
     size_t warnings;  /* warnings */
     size_t failed;    /* records with a finding that is not a warning */
 } qvjson_record_stats;
