@@ -561,7 +561,11 @@ def _walk(container: Any, entry: _Entry, at: int, pointer: str, run: _Run, owned
         if not last and child is not _ABSENT:
             new = _walk(child, entry, at + 1, where, run, owned)
         elif child is _ABSENT or child is None:
-            if child is _ABSENT and token != "*":
+            if child is _ABSENT and token == "*" and type(container) is not dict:
+                # A "*" into a value that is neither array nor object
+                # stands for no element: named by the value's pointer.
+                where = pointer
+            elif child is _ABSENT:
                 # Its own pointer: the steps after it up to a "*", which
                 # would stand for no element.
                 for rest in tokens[at + 1 :]:

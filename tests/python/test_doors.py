@@ -194,7 +194,8 @@ def test_the_doors_agree(seed: int, tmp_path: Path) -> None:
         assert run.returncode == 2 and refused.endswith(message), (refused, message)
         tool_run = tool("encode", map_file, [], b"")
         assert tool_run.returncode == 2 and message in tool_run.stderr.decode()
-        with pytest.raises(qvjson.Error):
+        # The same words from the pairs as from the map's text.
+        with pytest.raises(qvjson.Error, match=re.escape(message)):
             qvjson.FieldMap(corpus.fields)
         return
     assert loaded.items() == qvjson.FieldMap(corpus.fields).items()

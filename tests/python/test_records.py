@@ -337,8 +337,8 @@ def test_what_the_functions_refuse(call: Any, error: type[Exception]) -> None:
     [
         ("[1]", "not one JSON object of PATH: KIND"),
         ('{"a": 1}', 'the KIND of "a" is neither a string nor an object'),
-        ('{"a": "time", "a": "status"}', "duplicate object key"),
-        ("{", "expected near end of file"),
+        ('{"a": "time", "a": "status"}', 'PATH "a" is given twice'),
+        ("{", "not JSON: line 1, column 2: the text ends inside the map"),
     ],
 )
 def test_map_files_that_are_not_one(tmp_path: Path, text: str, error: str) -> None:
