@@ -224,8 +224,6 @@ class Records {
 
     void finding(const qvjson_finding &finding)
     {
-        if (finding.pointer != nullptr && finding.warning == 0)
-            ++member_findings_;
         const std::string_view message(finding.message, finding.message_length);
         std::string text;
         if (finding.pointer != nullptr) {
@@ -288,10 +286,10 @@ class Records {
     void summary()
     {
         std::string text = "validate: " + count(stats_.records, "record");
-        if (member_findings_ == 0 && stats_.bad_lines == 0) {
+        if (stats_.findings == 0 && stats_.bad_lines == 0) {
             text += ", every member valid (" + count(stats_.members, "member") + " checked)";
         } else {
-            text += ": " + count(member_findings_, "finding") + " in " +
+            text += ": " + count(stats_.findings, "finding") + " in " +
                     count(stats_.failed, "record") + ", " + count(stats_.bad_lines, "bad line");
         }
         out_.flush();
@@ -315,7 +313,6 @@ class Records {
     bool failed_ = false;
     bool troubled_ = false;
     qvjson_record_stats stats_{};
-    std::size_t member_findings_ = 0;  // the summary's findings: about members, not lines
 };
 
 }  // namespace
