@@ -117,6 +117,55 @@ std::string json_string_text(std::string_view text)
     return json_text(string.get(), JSON_COMPACT | JSON_ENCODE_ANY);
 }
 
+/* ---- Memory exhausted --------------------------------------------------------- */
+
+// jansson's reader does not check that its buffer of a text grew, and so
+// drops a byte of a text where an allocation fails; the engine reads with
+// it where it asks jansson (--compact, a value it converts through a JSON
+// value).  While records are read, a failed allocation of jansson's ends
+// the tool at once, as out of memory, with the records converted so far
+// written.
+json_malloc_t jansson_malloc = std::malloc;
+json_free_t jansson_free = std::free;
+Output *written_on_exhaustion = nullptr;
+
+void *malloc_or_end(std::size_t size)
+{
+    void *const memory = jansson_malloc(size);
+    if (memory == nullptr && size != 0) {
+        try {
+            if (written_on_exhaustion != nullptr)
+                written_on_exhaustion->flush();
+        } catch (const StreamError &error) {
+            write_message(error.what());
+        }
+        write_message("out of memory");
+        std::exit(2);
+    }
+    return memory;
+}
+
+class ExhaustionEndsTheTool {
+  public:
+    explicit ExhaustionEndsTheTool(Output &out) noexcept
+    {
+#if JANSSON_VERSION_HEX >= 0x020800
+        json_get_alloc_funcs(&jansson_malloc, &jansson_free);
+#endif
+        written_on_exhaustion = &out;
+        json_set_alloc_funcs(malloc_or_end, jansson_free);
+    }
+    ExhaustionEndsTheTool(const ExhaustionEndsTheTool &) = delete;
+    ExhaustionEndsTheTool &operator=(const ExhaustionEndsTheTool &) = delete;
+    ExhaustionEndsTheTool(ExhaustionEndsTheTool &&) = delete;
+    ExhaustionEndsTheTool &operator=(ExhaustionEndsTheTool &&) = delete;
+    ~ExhaustionEndsTheTool()
+    {
+        json_set_alloc_funcs(jansson_malloc, jansson_free);
+        written_on_exhaustion = nullptr;
+    }
+};
+
 /* ---- The records ------------------------------------------------------------ */
 
 class Records {
@@ -319,11 +368,13 @@ class Records {
 
 int run_record(const Invocation &invocation, Output &out)
 {
+    const ExhaustionEndsTheTool exhaustion(out);
     return Records(invocation, out, false).run();
 }
 
 int run_validate(const Invocation &invocation, Output &out)
 {
+    const ExhaustionEndsTheTool exhaustion(out);
     return Records(invocation, out, true).run();
 }
 
