@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
@@ -563,6 +566,52 @@ TEST(RecordFinding, TheValueAsTheLineHoldsItAndTheRecordsOrder)
     EXPECT_EQ(result.out, line);
 }
 
+// The number of an unknown-value form beyond int, in the low-bits warning,
+// against strtol's reading of it.
+TEST(RecordFinding, LowBitsAsStrtolReadsTheNumber)
+{
+    const CompiledMap compiled = must_compile({"a=job_type"});
+    const char *const forms[] = {"4294967297",
+                                 " +4294967296",
+                                 "-2147483649",
+                                 "\\t-9223372036854775808",
+                                 "-9223372036854775809",
+                                 "99999999999999999999999",
+                                 "-99999999999999999999999",
+                                 "000000000000000000000000004294967297",
+                                 "2147483647",
+                                 "-2147483648",
+                                 "",
+                                 " ",
+                                 "+",
+                                 "12x"};
+    for (const char *const form : forms) {
+        const std::string line = std::string("{\"a\":\"UnknownValue ") + form + "\"}";
+        const Result result = run_record(compiled.map.get(), options_of(decode), line);
+        // The text as the library reads it: the escape of a tab unescaped.
+        std::string rest = form;
+        if (rest.rfind("\\t", 0) == 0)
+            rest = "\t" + rest.substr(2);
+        char *end = nullptr;
+        errno = 0;
+        const long number = std::strtol(rest.c_str(), &end, 10);
+        const bool clamped = errno == ERANGE;
+        const bool beyond = *end == '\0' && (clamped || number < INT_MIN || number > INT_MAX);
+        SCOPED_TRACE(line);
+        if (!beyond) {
+            for (const Finding &f : result.findings)
+                EXPECT_NE(f.category, "low-bits");
+            continue;
+        }
+        ASSERT_EQ(result.findings.size(), 1U);
+        EXPECT_EQ(result.findings[0].category, "low-bits");
+        const std::string said = "the low 32 bits of " + std::to_string(number) +
+                                 (clamped ? " (the number as strtol clamps it to long)" : "") + ",";
+        EXPECT_NE(result.findings[0].message.find(said), std::string::npos)
+            << result.findings[0].message;
+    }
+}
+
 // A PATH that names a member and one within it: the member is no time,
 // and the one within it converts.
 TEST(RecordFinding, APathWithinANamedMember)
@@ -618,6 +667,13 @@ TEST(RecordFinding, MatchedEntriesAndOptional)
     qvjson_map_entry_info info{};
     qvjson_map_entry(compiled.map.get(), 2, &info);
     EXPECT_EQ(info.flags, unsigned{QVJSON_FIELD_OPTIONAL});
+    // A bad line is no record: what it reached is not matched.
+    unsigned char fresh[4] = {};
+    static_cast<void>(
+        run_record(compiled.map.get(), options_of(validate), "{\"c\":\"x\",\"a\":", fresh));
+    EXPECT_EQ(fresh[2], 0);
+    static_cast<void>(run_record(compiled.map.get(), options_of(validate), "{\"c\":7} 1", fresh));
+    EXPECT_EQ(fresh[2], 0);
 }
 
 TEST(RecordFinding, CategoryNamesAreStable)

@@ -110,7 +110,14 @@ template <std::size_t capacity> class Text {
         return *this;
     }
     Text &add(const char *text) { return add(text, std::strlen(text)); }
-    Text &add(char c) { return add(&c, 1); }
+    Text &add(char c)
+    {
+        if (size_ + 1 < capacity) {
+            data_[size_++] = c;
+            data_[size_] = '\0';
+        }
+        return *this;
+    }
     Text &number(long long value)
     {
         char digits[24];

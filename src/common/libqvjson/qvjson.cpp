@@ -3083,6 +3083,16 @@ bool integer_within(const char *text, std::size_t length, long long least, long 
     const std::uint64_t limit =
         negative ? 0 - static_cast<std::uint64_t>(least) : static_cast<std::uint64_t>(most);
     std::uint64_t magnitude = 0;
+    // Up to 18 digits fit the magnitude; only the range is tested then.
+    if (length - at <= 18) {
+        for (; at < length; ++at)
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[at] - '0');
+        if (magnitude > limit)
+            return false;
+        value =
+            negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+        return true;
+    }
     for (; at < length; ++at) {
         const auto digit = static_cast<std::uint64_t>(text[at] - '0');
         if (magnitude > (limit - digit) / 10)
@@ -3125,11 +3135,32 @@ UnknownForm unknown_form_number(const char *text)
     if (text[0] != unknown_prefix[0] ||
         std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
         return form;
-    char *end = nullptr;
-    errno = 0;
-    form.number = std::strtol(text + unknown_prefix_length, &end, 10);
+    // As strtol reads the rest in base 10, without errno: white space, one
+    // sign and digits, the number clamped to long; nothing read where no
+    // digit follows, which is the whole rest only where it is empty.
+    const char *const rest = text + unknown_prefix_length;
+    char sign = '\0';
+    const char *const digits = skip_to_digits(rest, &sign);
+    if (!is_digit(*digits)) {
+        form.whole = *rest == '\0';
+        return form;
+    }
+    const bool negative = sign == '-';
+    const unsigned long limit =
+        negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
+    unsigned long magnitude = 0;
+    const char *end = digits;
+    for (; is_digit(*end); ++end) {
+        const auto digit = static_cast<unsigned long>(*end - '0');
+        if (magnitude > (limit - digit) / 10) {
+            form.clamped = true;
+            magnitude = limit;
+        } else if (!form.clamped) {
+            magnitude = magnitude * 10 + digit;
+        }
+    }
     form.whole = *end == '\0';
-    form.clamped = errno == ERANGE;
+    form.number = negative ? static_cast<long>(0 - magnitude) : static_cast<long>(magnitude);
     form.beyond_int = form.clamped || form.number < INT_MIN || form.number > INT_MAX;
     return form;
 }
@@ -3676,6 +3707,17 @@ class Walk {
         out_->size += length;
     }
 
+    // A bad line is no record: the entries it marked matched are not (all
+    // of them where it marked no more than newly_matched_ holds).
+    void unmatch()
+    {
+        const std::size_t kept = newly_matched_count_ < std::size(newly_matched_)
+                                     ? newly_matched_count_
+                                     : std::size(newly_matched_);
+        for (std::size_t i = 0; i < kept; ++i)
+            matched_[newly_matched_[i]] = 0;
+    }
+
     // The line as it was, in place of what was written of it.
     void rewind_to_line()
     {
@@ -4001,8 +4043,12 @@ class Walk {
     {
         if (value.big)
             return named_big(entry_index, value);
-        if (matched_ != nullptr)
+        if (matched_ != nullptr && matched_[entry_index] == 0) {
             matched_[entry_index] = 1;
+            if (newly_matched_count_ < std::size(newly_matched_))
+                newly_matched_[newly_matched_count_] = entry_index;
+            ++newly_matched_count_;
+        }
         const MapEntry &entry = map_.entries[entry_index];
         const auto offset = static_cast<std::size_t>(value.raw - line_);
         if (value.type == Value::Type::null) {
@@ -4340,6 +4386,8 @@ class Walk {
     Fault fault_ = Fault::none;
     const char *fault_at_ = nullptr;
     std::size_t last_cut_ = SIZE_MAX;
+    std::uint32_t newly_matched_[64];
+    std::size_t newly_matched_count_ = 0;
     std::size_t value_held_ = 0;
     std::size_t pointer_length_ = 0;
     std::size_t seen_count_ = 0;
@@ -4459,6 +4507,7 @@ int finish_line(Walk &walk, const Options &read, qvjson_buffer *out, std::size_t
         walk.findings = 0;
         walk.warnings = 0;
         walk.rewind_to_line();
+        walk.unmatch();
         walk.bad_line();
         walk.findings = 0;  // a bad line counts as one, not as a finding
         add_stats(stats, walk, false, true);

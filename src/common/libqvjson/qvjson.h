@@ -533,8 +533,9 @@ typedef struct qvjson_record_stats {
 #define QVJSON_RECORD_ENOMEM (-2)
 
 /* matched, where not NULL, holds qvjson_map_size(map) bytes: the byte of
- * each entry that reached a member (null included) is set to 1, the
- * others are left as they are.  on_finding and stats may be NULL; out
+ * each entry that reached a member (null included) of a record is set to
+ * 1, the others are left as they are (a bad line sets none, where it
+ * reached at most 64 entries).  on_finding and stats may be NULL; out
  * may be NULL where validating. */
 QVJSON_API int qvjson_record(const qvjson_record_map *map, const qvjson_record_options *options,
                              const char *line, size_t length, qvjson_buffer *out,
