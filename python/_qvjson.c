@@ -526,10 +526,6 @@ typedef struct {
     long long last;
 } time_range;
 
-/* The years whose texts the library's reader takes back; a text of a time
- * beyond them is written with a warning, by the package's own rules. */
-enum { read_year_min = -999, read_year_max = 9999 };
-
 static int has_text(long long seconds)
 {
     /* Where time_t has 32 bits, seconds beyond it are no time_t at all. */
@@ -561,9 +557,10 @@ static long long time_end(long long inside, long long outside)
 
 typedef struct {
     time_range range;
-    time_range read_back; /* of the years read_year_min to read_year_max */
     PyObject *kind_type;
     PyObject *error; /* qvjson.Error */
+    PyObject *record_map_type;
+    PyObject *lines_type;
 } module_state;
 
 static module_state *state_of(PyObject *module)
@@ -734,291 +731,6 @@ static PyObject *time_range_of(PyObject *module, PyObject *unused)
     return Py_BuildValue("(LL)", range->first, range->last);
 }
 
-/* ---- Records: the members that convert without a word ------------------- */
-
-/* The record conversion of the package (_records.py) hands each member to
- * one of these first, as member(value, argument): they convert the members
- * that convert without a finding or a warning, the most by far, and give
- * None for every other one, which the package converts or reports itself
- * in the tool's words.  Each follows the tool's rule for such a member. */
-
-PyDoc_STRVAR(member_doc, "(value, argument, /)\n--\n\n"
-                         "The member converted, or None where the package converts it itself.");
-
-/* The time as the tool writes seconds, six fraction digits: -1.5 is
- * {-2, 500000} and "-1.500000". */
-static void seconds_text(long long seconds, long microseconds, char *text, size_t size)
-{
-    if (seconds < 0 && microseconds != 0) {
-        (void)snprintf(text, size, "-%lld.%06ld", -(seconds + 1), 1000000 - microseconds);
-    } else {
-        (void)snprintf(text, size, "%lld.%06ld", seconds, microseconds);
-    }
-}
-
-/* The real nearest to the time, as strtod reads its seconds_text.  Below
- * 2^33 s the time in microseconds is an integer below 2^53, which a double
- * holds exactly, and one division by 10^6 rounds it correctly: the same
- * real, without the text. */
-static double real_of(long long seconds, long microseconds)
-{
-    if (seconds > -QVJSON_REAL_EXACT_LIMIT_SECONDS && seconds < QVJSON_REAL_EXACT_LIMIT_SECONDS)
-        return (double)(seconds * 1000000 + microseconds) / 1e6;
-    char text[48];
-    seconds_text(seconds, microseconds, text, sizeof text);
-    return strtod(text, NULL);
-}
-
-static size_t fraction_digits(long microseconds)
-{
-    size_t digits = 6;
-    if (microseconds == 0)
-        return 0;
-    for (; microseconds % 10 == 0; microseconds /= 10)
-        --digits;
-    return digits;
-}
-
-static int member_arguments(Py_ssize_t nargs)
-{
-    if (nargs == 2)
-        return 0;
-    PyErr_SetString(PyExc_TypeError, "a member and an argument expected");
-    return -1;
-}
-
-/* The Kind that is a member function's argument; NULL with TypeError for
- * anything else. */
-static KindObject *kind_argument(PyObject *module, PyObject *arg)
-{
-    if (PyObject_TypeCheck(arg, (PyTypeObject *)state_of(module)->kind_type))
-        return (KindObject *)arg;
-    PyErr_SetString(PyExc_TypeError, "the argument is a Kind");
-    return NULL;
-}
-
-/* The code of a member that is an int within int: 1, or 0 for any other
- * member, or -1 after an error. */
-static int member_code(PyObject *value, int *code)
-{
-    if (!PyLong_CheckExact(value))
-        return 0;
-    int overflow = 0;
-    const long number = PyLong_AsLongAndOverflow(value, &overflow);
-    if (number == -1 && PyErr_Occurred())
-        return -1;
-    if (overflow != 0 || number < INT_MIN || number > INT_MAX)
-        return 0;
-    *code = (int)number;
-    return 1;
-}
-
-/* The UTF-8 of a member that is a str without a NUL: 1, or 0 for any other
- * member, or -1 after an error. */
-static int member_text(PyObject *value, const char **text, Py_ssize_t *length)
-{
-    if (!PyUnicode_CheckExact(value))
-        return 0;
-    const int has_text = text_argument(value, text, length);
-    if (has_text <= 0)
-        return has_text;
-    return memchr(*text, '\0', (size_t)*length) == NULL;
-}
-
-/* A kind's code, an int within int, to its text.  The argument: the Kind. */
-static PyObject *encode_code(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
-{
-    KindObject *const kind = member_arguments(nargs) == 0 ? kind_argument(module, args[1]) : NULL;
-    if (kind == NULL)
-        return NULL;
-    int code = 0;
-    const int has_code = member_code(args[0], &code);
-    if (has_code <= 0)
-        return has_code < 0 ? NULL : Py_NewRef(Py_None);
-    return kind_text_of(kind, code);
-}
-
-/* A kind's text to its code: a name or an unknown-value form within int,
- * without a NUL.  The argument: the Kind. */
-static PyObject *decode_code(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
-{
-    KindObject *const kind = member_arguments(nargs) == 0 ? kind_argument(module, args[1]) : NULL;
-    if (kind == NULL)
-        return NULL;
-    const char *text = NULL;
-    Py_ssize_t length = 0;
-    const int has_text = member_text(args[0], &text, &length);
-    if (has_text <= 0)
-        return has_text < 0 ? NULL : Py_NewRef(Py_None);
-    PyObject *const code = kind_read(kind, args[0]);
-    if (code == NULL)
-        return PyErr_Occurred() ? NULL : Py_NewRef(Py_None);
-    /* A whole unknown-value form beyond int, which the library reads as its
-     * low 32 bits, is converted with a warning. */
-    static const char prefix[] = QVJSON_UNKNOWN_PREFIX;
-    if (strncmp(text, prefix, sizeof prefix - 1) == 0) {
-        char *end = NULL;
-        errno = 0;
-        /* Read as strtol reads it where long has 64 bits, on every machine. */
-        const long long number = strtoll(text + sizeof prefix - 1, &end, 10);
-        if (*end == '\0' && (errno == ERANGE || number < INT_MIN || number > INT_MAX)) {
-            Py_DECREF(code);
-            Py_RETURN_NONE;
-        }
-    }
-    return code;
-}
-
-/* The time of a member: an int, or a float that is a whole number of
- * microseconds, with a fraction only below 2^33 s in magnitude, within the
- * writer's range.  1, or 0 for any other member, or -1 after an error. */
-static int member_time(PyObject *value, const time_range *range, long long *seconds,
-                       long *microseconds)
-{
-    *microseconds = 0;
-    if (PyLong_CheckExact(value)) {
-        int overflow = 0;
-        *seconds = PyLong_AsLongLongAndOverflow(value, &overflow);
-        if (*seconds == -1 && PyErr_Occurred())
-            return -1;
-        if (overflow != 0)
-            return 0;
-    } else if (PyFloat_CheckExact(value)) {
-        const double real = PyFloat_AsDouble(value);
-        const double whole = floor(real);
-        const double fraction = real - whole;
-        if (!(fabs(whole) < 9.2e18) || (fraction != 0 && fabs(real) >= real_exact_limit))
-            return 0;
-        *seconds = (long long)whole;
-        *microseconds = (long)llround(fraction * 1e6);
-        if (*microseconds == 1000000) {
-            ++*seconds;
-            *microseconds = 0;
-        }
-        if (real_of(*seconds, *microseconds) != real)
-            return 0;
-    } else {
-        return 0;
-    }
-    return *seconds >= range->first && *seconds <= range->last;
-}
-
-/* Seconds, an int or a float that is a whole number of microseconds, to
- * the timestamp text.  The argument: the number of fraction digits, or
- * None for the fewest that hold the microseconds. */
-static PyObject *encode_time(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
-{
-    if (member_arguments(nargs) < 0)
-        return NULL;
-    long long seconds = 0;
-    long microseconds = 0;
-    const int has_time =
-        member_time(args[0], &state_of(module)->read_back, &seconds, &microseconds);
-    if (has_time <= 0)
-        return has_time < 0 ? NULL : Py_NewRef(Py_None);
-    size_t digits = fraction_digits(microseconds);
-    if (args[1] != Py_None) {
-        long long precision = 0;
-        int overflow = 0;
-        if (integer_argument(args[1], &precision, &overflow) < 0)
-            return NULL;
-        if (overflow < 0 || precision < 0) {
-            PyErr_SetString(PyExc_ValueError, "fraction digits are 0 or more");
-            return NULL;
-        }
-        digits = overflow > 0 || precision > 6 ? 6 : (size_t)precision;
-    }
-    const struct timeval tv = {(time_t)seconds, (suseconds_t)microseconds};
-    return str_of(json_timeval(&tv, digits));
-}
-
-/* The number of the count digits at text, or -1 where they are not all
- * digits. */
-static int digits_at(const char *text, int count)
-{
-    int number = 0;
-    for (int i = 0; i < count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return -1;
-        number = number * 10 + (text[i] - '0');
-    }
-    return number;
-}
-
-/* Whether the reader carried calendar fields of the text over: the fields
- * as the reader's format takes them are not those of the time it read.
- * The writers' layout, "YYYY-MM-DD hh:mm:ss", is taken apart by hand, as
- * sscanf would take it and five times faster; any other by sscanf. */
-static int carried_over(const char *text, time_t seconds)
-{
-    int year = digits_at(text, 4);
-    int month = -1;
-    int day = -1;
-    int hour = -1;
-    int minute = -1;
-    int second = -1;
-    /* Each field read only where the ones before it were, within the text. */
-    const int by_hand = year >= 0 && text[4] == '-' && (month = digits_at(text + 5, 2)) >= 0 &&
-                        text[7] == '-' && (day = digits_at(text + 8, 2)) >= 0 && text[10] == ' ' &&
-                        (hour = digits_at(text + 11, 2)) >= 0 && text[13] == ':' &&
-                        (minute = digits_at(text + 14, 2)) >= 0 && text[16] == ':' &&
-                        (second = digits_at(text + 17, 2)) >= 0;
-    /* NOLINTNEXTLINE(cert-err34-c): the reader's own format, whose numbers are bounded by width */
-    if (!by_hand && sscanf(text, "%04d-%02d-%02d %02d:%02d:%02d", &year, &month, &day, &hour,
-                           &minute, &second) != 6)
-        return 0;
-    /* The base library's calendar: no time zone, with leap seconds or not,
-     * plays a part. */
-    struct tm fields;
-    if (K_gmtime(&seconds, &fields) == NULL)
-        return 0;
-    return fields.tm_year + 1900LL != year || fields.tm_mon + 1 != month || fields.tm_mday != day ||
-           fields.tm_hour != hour || fields.tm_min != minute || fields.tm_sec != second;
-}
-
-/* A timestamp text that reads without carrying fields over, without a
- * NUL, to its seconds: an int for whole seconds, else the nearest float,
- * below 2^33 s.  The argument is None. */
-static PyObject *decode_time(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
-{
-    (void)module;
-    if (member_arguments(nargs) < 0)
-        return NULL;
-    const char *text = NULL;
-    Py_ssize_t length = 0;
-    const int has_text = member_text(args[0], &text, &length);
-    if (has_text <= 0)
-        return has_text < 0 ? NULL : Py_NewRef(Py_None);
-    struct timeval tv;
-    const int read = read_time(text, length, &tv);
-    if (read < 0)
-        return NULL;
-    if (read == 0 || carried_over(text, tv.tv_sec))
-        Py_RETURN_NONE;
-    if (tv.tv_usec == 0)
-        return PyLong_FromLongLong((long long)tv.tv_sec);
-    const double real = real_of((long long)tv.tv_sec, (long)tv.tv_usec);
-    if (fabs(real) >= real_exact_limit)
-        Py_RETURN_NONE;
-    return PyFloat_FromDouble(real);
-}
-
-/* A status code, an int within int, to its message.  The argument is None. */
-static PyObject *encode_status(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
-{
-    (void)module;
-    if (member_arguments(nargs) < 0)
-        return NULL;
-    int code = 0;
-    const int has_code = member_code(args[0], &code);
-    if (has_code <= 0)
-        return has_code < 0 ? NULL : Py_NewRef(Py_None);
-    json_t *const json = json_ec_status(code);
-    if (json == NULL)
-        Py_RETURN_NONE;
-    return str_of(json);
-}
-
 /* ---- Status messages and the version ------------------------------------ */
 
 PyDoc_STRVAR(status_message_doc,
@@ -1084,6 +796,699 @@ static PyObject *stems(PyObject *module, PyObject *unused)
     return all;
 }
 
+/* ---- Records: the library's record engine ------------------------------ */
+
+/* A compiled field map of the library, which owns it. */
+// clang-format off
+typedef struct {
+    PyObject_HEAD
+    qvjson_record_map *map;
+} RecordMapObject;
+// clang-format on
+
+/* The output of one call: a block on the stack first, then the heap. */
+enum { output_stack_size = 4096 };
+
+typedef struct {
+    qvjson_buffer buffer;
+    char stack[output_stack_size];
+} output_buffer;
+
+static int output_grow(qvjson_buffer *buffer, size_t needed)
+{
+    output_buffer *const output = buffer->context;
+    size_t capacity = buffer->capacity;
+    while (capacity - buffer->size < needed) {
+        if (capacity > (size_t)PY_SSIZE_T_MAX / 2)
+            return -1;
+        capacity *= 2;
+    }
+    char *data = NULL;
+    if (buffer->data == output->stack) {
+        data = PyMem_Malloc(capacity);
+        if (data != NULL)
+            memcpy(data, output->stack, buffer->size);
+    } else {
+        data = PyMem_Realloc(buffer->data, capacity);
+    }
+    if (data == NULL)
+        return -1;
+    buffer->data = data;
+    buffer->capacity = capacity;
+    return 0;
+}
+
+static void output_start(output_buffer *output)
+{
+    output->buffer.data = output->stack;
+    output->buffer.size = 0;
+    output->buffer.capacity = output_stack_size;
+    output->buffer.grow = output_grow;
+    output->buffer.context = output;
+}
+
+static void output_end(output_buffer *output)
+{
+    if (output->buffer.data != output->stack)
+        PyMem_Free(output->buffer.data);
+}
+
+/* The findings of one call, as tuples (category, warning, pointer, value,
+ * written, message), the texts str or None; failed after an error. */
+typedef struct {
+    PyObject *list; /* made at the first finding */
+    int failed;
+} finding_sink;
+
+/* A text of the engine's, UTF-8 of a line that may not be: decoded with
+ * surrogateescape, so that no finding is lost for a byte. */
+static PyObject *text_or_none(const char *text, size_t length)
+{
+    if (text == NULL)
+        Py_RETURN_NONE;
+    return PyUnicode_DecodeUTF8(text, (Py_ssize_t)length, "surrogateescape");
+}
+
+static void collect_finding(void *context, const qvjson_finding *finding)
+{
+    finding_sink *const sink = context;
+    if (sink->failed)
+        return;
+    if (sink->list == NULL && (sink->list = PyList_New(0)) == NULL) {
+        sink->failed = 1;
+        return;
+    }
+    const char *const name = qvjson_category_name(finding->category);
+    PyObject *const row = Py_BuildValue("(sONNNN)", name != NULL ? name : "unknown",
+                                        finding->warning ? Py_True : Py_False,
+                                        text_or_none(finding->pointer, finding->pointer_length),
+                                        text_or_none(finding->value, finding->value_length),
+                                        text_or_none(finding->written, finding->written_length),
+                                        text_or_none(finding->message, finding->message_length));
+    if (row == NULL || PyList_Append(sink->list, row) < 0)
+        sink->failed = 1;
+    Py_XDECREF(row);
+}
+
+/* The findings collected, a new reference: an empty tuple where none. */
+static PyObject *findings_of(finding_sink *sink)
+{
+    if (sink->list != NULL)
+        return sink->list;
+    return PyTuple_New(0);
+}
+
+/* The bytes of a str or bytes argument; a str as UTF-8, a lone surrogate
+ * passed as the bytes surrogateescape made of it.  *owned holds what must
+ * be released. */
+static int line_argument(PyObject *arg, const char **text, Py_ssize_t *length, PyObject **owned)
+{
+    *owned = NULL;
+    if (PyBytes_Check(arg)) {
+        char *data = NULL;
+        if (PyBytes_AsStringAndSize(arg, &data, length) < 0)
+            return -1;
+        *text = data;
+        return 0;
+    }
+    if (PyUnicode_Check(arg)) {
+        *text = PyUnicode_AsUTF8AndSize(arg, length);
+        if (*text != NULL)
+            return 0;
+        if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+            return -1;
+        PyErr_Clear();
+        /* The bytes a surrogateescape decoding made it from, else its
+         * surrogates as themselves (never UTF-8: a bad line). */
+        *owned = PyUnicode_AsEncodedString(arg, "utf-8", "surrogateescape");
+        if (*owned == NULL && PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+            PyErr_Clear();
+            *owned = PyUnicode_AsEncodedString(arg, "utf-8", "surrogatepass");
+        }
+        if (*owned == NULL)
+            return -1;
+        char *data = NULL;
+        if (PyBytes_AsStringAndSize(*owned, &data, length) < 0)
+            return -1;
+        *text = data;
+        return 0;
+    }
+    PyObject *const name = PyObject_GetAttrString((PyObject *)Py_TYPE(arg), "__name__");
+    if (name != NULL) {
+        PyErr_Format(PyExc_TypeError, "a line is a str or bytes, not %S", name);
+        Py_DECREF(name);
+    }
+    return -1;
+}
+
+/* The options of a call from (mode, flags, precision). */
+static int record_options(PyObject *mode, PyObject *flags, PyObject *precision,
+                          qvjson_record_options *options)
+{
+    memset(options, 0, sizeof *options);
+    const long mode_value = PyLong_AsLong(mode);
+    const long flags_value = PyLong_AsLong(flags);
+    const Py_ssize_t digits = PyLong_AsSsize_t(precision);
+    if (PyErr_Occurred())
+        return -1;
+    if (flags_value < 0 || digits < 0) {
+        PyErr_SetString(PyExc_ValueError, "flags and precision are 0 or more");
+        return -1;
+    }
+    options->mode = (int)mode_value;
+    options->flags = (unsigned)flags_value;
+    options->precision = (size_t)digits;
+    return 0;
+}
+
+/* What a call's verdict says where it is an error; 0 where it is none. */
+static int record_failed(int verdict)
+{
+    if (verdict == QVJSON_RECORD_ENOMEM) {
+        PyErr_NoMemory();
+        return -1;
+    }
+    if (verdict < 0) {
+        PyErr_SetString(PyExc_ValueError, "the record engine refused its arguments");
+        return -1;
+    }
+    return 0;
+}
+
+/* The source of a map: (type, text, kind, flags), the texts str or bytes. */
+static int map_source(PyObject *row, qvjson_map_source *source, PyObject **keep)
+{
+    PyObject *type = NULL;
+    PyObject *text = NULL;
+    PyObject *kind = NULL;
+    PyObject *flags = NULL;
+    if (!PyTuple_Check(row) || !PyArg_ParseTuple(row, "OOOO:source", &type, &text, &kind, &flags)) {
+        if (!PyErr_Occurred())
+            PyErr_SetString(PyExc_TypeError, "a source is (type, text, kind, flags)");
+        return -1;
+    }
+    const char *data = NULL;
+    Py_ssize_t length = 0;
+    PyObject *owned = NULL;
+    memset(source, 0, sizeof *source);
+    source->type = (int)PyLong_AsLong(type);
+    source->flags = (unsigned)PyLong_AsUnsignedLongMask(flags);
+    if (PyErr_Occurred() || line_argument(text, &data, &length, &owned) < 0)
+        return -1;
+    if (owned != NULL && PyList_Append(*keep, owned) < 0) {
+        Py_DECREF(owned);
+        return -1;
+    }
+    Py_XDECREF(owned);
+    source->text = data;
+    source->length = (size_t)length;
+    if (kind != Py_None) {
+        if (line_argument(kind, &data, &length, &owned) < 0)
+            return -1;
+        if (owned != NULL && PyList_Append(*keep, owned) < 0) {
+            Py_DECREF(owned);
+            return -1;
+        }
+        Py_XDECREF(owned);
+        source->kind = data;
+        source->kind_length = (size_t)length;
+    }
+    return 0;
+}
+
+static PyObject *record_map_new(PyTypeObject *type, PyObject *args, PyObject *kwargs)
+{
+    static char *keywords[] = {"sources", NULL};
+    PyObject *sources_arg = NULL;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:_RecordMap", keywords, &sources_arg))
+        return NULL;
+    PyObject *const rows = PySequence_Tuple(sources_arg);
+    if (rows == NULL)
+        return NULL;
+    PyObject *keep = PyList_New(0);
+    const Py_ssize_t count = PyTuple_Size(rows);
+    qvjson_map_source *const sources =
+        PyMem_Calloc(count > 0 ? (size_t)count : 1, sizeof(qvjson_map_source));
+    PyObject *result = NULL;
+    if (keep == NULL || sources == NULL) {
+        PyErr_NoMemory();
+        goto done;
+    }
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        if (map_source(PyTuple_GetItem(rows, i), &sources[i], &keep) < 0)
+            goto done;
+    }
+    qvjson_map_error error;
+    memset(&error, 0, sizeof error);
+    qvjson_record_map *const map = qvjson_map_compile(sources, (size_t)count, &error);
+    if (map == NULL) {
+        if (error.code == QVJSON_MAP_ENOMEM) {
+            PyErr_NoMemory();
+            goto done;
+        }
+        /* ValueError(message, code, source, other): the package words it. */
+        PyObject *const reason = Py_BuildValue(
+            "(NinN)",
+            PyUnicode_DecodeUTF8(error.message, (Py_ssize_t)strlen(error.message), "replace"),
+            error.code, (Py_ssize_t)error.source,
+            error.code == QVJSON_MAP_TWICE || error.code == QVJSON_MAP_MAY_MEET
+                ? PyLong_FromSsize_t((Py_ssize_t)error.other)
+                : Py_NewRef(Py_None));
+        if (reason != NULL) {
+            PyErr_SetObject(PyExc_ValueError, reason);
+            Py_DECREF(reason);
+        }
+        goto done;
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const allocfunc alloc = (allocfunc)PyType_GetSlot(type, Py_tp_alloc);
+#pragma GCC diagnostic pop
+    RecordMapObject *const self = (RecordMapObject *)alloc(type, 0);
+    if (self == NULL) {
+        qvjson_map_free(map);
+        goto done;
+    }
+    self->map = map;
+    result = (PyObject *)self;
+done:
+    PyMem_Free(sources);
+    Py_XDECREF(keep);
+    Py_DECREF(rows);
+    return result;
+}
+
+static void record_map_dealloc(PyObject *self)
+{
+    PyTypeObject *const type = Py_TYPE(self);
+    qvjson_map_free(((RecordMapObject *)self)->map);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const freefunc free_object = (freefunc)PyType_GetSlot(type, Py_tp_free);
+#pragma GCC diagnostic pop
+    free_object(self);
+    Py_DECREF(type);
+}
+
+PyDoc_STRVAR(record_map_entries_doc,
+             "entries($self, /)\n--\n\n"
+             "The map's entries, in order: (path, kind, flags, source, warning, tokens),\n"
+             "kind without its marks, warning None or about the path, tokens the PATH's\n"
+             "reference tokens, unescaped.");
+
+/* The reference tokens of entry i, a tuple of strs; NULL after an error. */
+static PyObject *entry_tokens(const qvjson_record_map *map, size_t i, size_t count)
+{
+    PyObject *const tokens = PyTuple_New((Py_ssize_t)count);
+    for (size_t t = 0; tokens != NULL && t < count; ++t) {
+        const char *token = NULL;
+        size_t length = 0;
+        PyObject *const text =
+            qvjson_map_token(map, i, t, &token, &length) == 0 ? text_or_none(token, length) : NULL;
+        if (text == NULL || PyTuple_SetItem(tokens, (Py_ssize_t)t, text) < 0) {
+            Py_DECREF(tokens);
+            if (!PyErr_Occurred())
+                PyErr_SetString(PyExc_ValueError, "the map has no such token");
+            return NULL;
+        }
+    }
+    return tokens;
+}
+
+/* Entry i as entries() gives it; NULL after an error. */
+static PyObject *entry_row(const qvjson_record_map *map, size_t i)
+{
+    qvjson_map_entry_info info;
+    memset(&info, 0, sizeof info);
+    if (qvjson_map_entry(map, i, &info) != 0) {
+        PyErr_SetString(PyExc_ValueError, "the map has no such entry");
+        return NULL;
+    }
+    PyObject *const tokens = entry_tokens(map, i, info.token_count);
+    if (tokens == NULL)
+        return NULL;
+    return Py_BuildValue(
+        "(NsInNN)", text_or_none(info.path, info.path_length), info.kind, info.flags,
+        (Py_ssize_t)info.source,
+        info.warning != NULL ? PyUnicode_FromString(info.warning) : Py_NewRef(Py_None), tokens);
+}
+
+static PyObject *record_map_entries(PyObject *self, PyObject *unused)
+{
+    (void)unused;
+    const qvjson_record_map *const map = ((RecordMapObject *)self)->map;
+    const size_t size = qvjson_map_size(map);
+    PyObject *const entries = PyTuple_New((Py_ssize_t)size);
+    if (entries == NULL)
+        return NULL;
+    for (size_t i = 0; i < size; ++i) {
+        PyObject *const row = entry_row(map, i);
+        if (row == NULL || PyTuple_SetItem(entries, (Py_ssize_t)i, row) < 0) {
+            Py_DECREF(entries);
+            return NULL;
+        }
+    }
+    return entries;
+}
+
+PyDoc_STRVAR(record_map_record_doc,
+             "record($self, line, mode, flags, precision, /)\n--\n\n"
+             "One line (str or bytes; a line feed at its end, and a carriage return before\n"
+             "it, taken as the tool takes them) through the engine: (text, findings), text\n"
+             "of the line's type with the line feed (None where validating), each finding a\n"
+             "tuple (category, warning, pointer, value, written, message).  ValueError for\n"
+             "a line feed before the end.");
+
+/* A line feed at the end of the line, and a carriage return before it, as
+ * the tool reads lines: 1 and *length without them, 0 where there is
+ * none; -1 with ValueError for a line feed before the end. */
+static int line_end(const char *line, Py_ssize_t *length)
+{
+    Py_ssize_t size = *length;
+    const int feed = size > 0 && line[size - 1] == '\n';
+    if (feed) {
+        --size;
+        if (size > 0 && line[size - 1] == '\r')
+            --size;
+    }
+    if (memchr(line, '\n', (size_t)size) != NULL) {
+        PyErr_SetString(PyExc_ValueError,
+                        "a line holds a line feed before its end: split the text into lines");
+        return -1;
+    }
+    *length = size;
+    return feed;
+}
+
+/* The output of a str line as a str: the bytes it was decoded from with
+ * surrogateescape, or its surrogates, as they came. */
+static PyObject *output_text(const qvjson_buffer *buffer, PyObject *line)
+{
+    PyObject *const text =
+        PyUnicode_DecodeUTF8(buffer->data, (Py_ssize_t)buffer->size, "surrogateescape");
+    if (text == NULL || PyUnicode_AsUTF8AndSize(line, NULL) != NULL ||
+        !PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+        return text;
+    /* The line has surrogates that no bytes give: give them back. */
+    PyErr_Clear();
+    PyObject *const passed =
+        PyUnicode_DecodeUTF8(buffer->data, (Py_ssize_t)buffer->size, "surrogatepass");
+    if (passed == NULL) {
+        PyErr_Clear();
+        return text;
+    }
+    Py_DECREF(text);
+    return passed;
+}
+
+/* The line feed the output keeps; -1 where the buffer cannot grow. */
+static int output_feed(qvjson_buffer *buffer)
+{
+    if (buffer->capacity - buffer->size < 1 && output_grow(buffer, 1) < 0)
+        return -1;
+    buffer->data[buffer->size++] = '\n';
+    return 0;
+}
+
+/* One line through the engine: 0, and new references in *text (of the
+ * line's type; None where validating) and *rows (the findings' list, NULL
+ * where there is none); -1 after an error. */
+static int run_record(const qvjson_record_map *map, const qvjson_record_options *options,
+                      PyObject *arg, PyObject **text, PyObject **rows)
+{
+    const char *line = NULL;
+    Py_ssize_t length = 0;
+    PyObject *owned = NULL;
+    if (line_argument(arg, &line, &length, &owned) < 0)
+        return -1;
+    const int feed = line_end(line, &length);
+    if (feed < 0) {
+        Py_XDECREF(owned);
+        return -1;
+    }
+    const int validating = options->mode == QVJSON_RECORD_VALIDATE;
+    output_buffer output;
+    output_start(&output);
+    finding_sink sink = {NULL, 0};
+    int verdict =
+        qvjson_record(map, options, line, (size_t)length, validating ? NULL : &output.buffer,
+                      collect_finding, &sink, NULL, NULL);
+    if (verdict >= 0 && feed && !validating && output_feed(&output.buffer) < 0)
+        verdict = QVJSON_RECORD_ENOMEM;
+    *text = NULL;
+    if (sink.failed || record_failed(verdict) < 0) {
+        if (sink.failed && !PyErr_Occurred())
+            PyErr_NoMemory();
+    } else if (validating) {
+        *text = Py_NewRef(Py_None);
+    } else if (PyBytes_Check(arg)) {
+        *text = PyBytes_FromStringAndSize(output.buffer.data, (Py_ssize_t)output.buffer.size);
+    } else {
+        *text = output_text(&output.buffer, arg);
+    }
+    output_end(&output);
+    Py_XDECREF(owned);
+    if (*text == NULL) {
+        Py_XDECREF(sink.list);
+        return -1;
+    }
+    *rows = sink.list;
+    return 0;
+}
+
+static PyObject *record_map_record(PyObject *self, PyObject *const *args, Py_ssize_t nargs)
+{
+    if (nargs != 4) {
+        PyErr_SetString(PyExc_TypeError, "record() takes (line, mode, flags, precision)");
+        return NULL;
+    }
+    qvjson_record_options options;
+    if (record_options(args[1], args[2], args[3], &options) < 0)
+        return NULL;
+    PyObject *text = NULL;
+    PyObject *rows = NULL;
+    if (run_record(((RecordMapObject *)self)->map, &options, args[0], &text, &rows) < 0)
+        return NULL;
+    return Py_BuildValue("(NN)", text, rows != NULL ? rows : PyTuple_New(0));
+}
+
+/* ---- The lines of an iterable, one result each ------------------------- */
+
+// clang-format off
+typedef struct {
+    PyObject_HEAD
+    PyObject *map;         /* the _RecordMap */
+    PyObject *lines;       /* an iterator */
+    PyObject *result_type; /* made of (text, [], []) for a line without findings; None: [] */
+    PyObject *on_findings; /* on_findings(text, rows): the result of a line with findings */
+    PyObject *fallback;    /* fallback(line): the result of any other line, or its error */
+    qvjson_record_options options;
+} LinesObject;
+// clang-format on
+
+/* The result of a line without findings. */
+static PyObject *plain_result(LinesObject *self, PyObject *text)
+{
+    if (self->result_type == Py_None)
+        return PyList_New(0);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const newfunc tuple_new = (newfunc)PyType_GetSlot(&PyTuple_Type, Py_tp_new);
+#pragma GCC diagnostic pop
+    PyObject *const values = Py_BuildValue("(ONN)", text, PyList_New(0), PyList_New(0));
+    PyObject *const args = values != NULL ? PyTuple_Pack(1, values) : NULL;
+    PyObject *const result =
+        args != NULL ? tuple_new((PyTypeObject *)self->result_type, args, NULL) : NULL;
+    Py_XDECREF(args);
+    Py_XDECREF(values);
+    return result;
+}
+
+static PyObject *lines_next(PyObject *object)
+{
+    LinesObject *const self = (LinesObject *)object;
+    PyObject *const line = PyIter_Next(self->lines);
+    if (line == NULL)
+        return NULL;
+    PyObject *result = NULL;
+    PyObject *text = NULL;
+    PyObject *rows = NULL;
+    if (!PyUnicode_CheckExact(line) && !PyBytes_CheckExact(line)) {
+        result = PyObject_CallFunctionObjArgs(self->fallback, line, NULL);
+    } else if (run_record(((RecordMapObject *)self->map)->map, &self->options, line, &text, &rows) <
+               0) {
+        if (PyErr_ExceptionMatches(PyExc_ValueError)) {
+            PyErr_Clear();
+            result = PyObject_CallFunctionObjArgs(self->fallback, line, NULL);
+        }
+    } else if (rows != NULL) {
+        result = PyObject_CallFunctionObjArgs(self->on_findings, text, rows, NULL);
+    } else {
+        result = plain_result(self, text);
+    }
+    Py_XDECREF(text);
+    Py_XDECREF(rows);
+    Py_DECREF(line);
+    return result;
+}
+
+static void lines_dealloc(PyObject *object)
+{
+    LinesObject *const self = (LinesObject *)object;
+    PyTypeObject *const type = Py_TYPE(object);
+    Py_XDECREF(self->map);
+    Py_XDECREF(self->lines);
+    Py_XDECREF(self->result_type);
+    Py_XDECREF(self->on_findings);
+    Py_XDECREF(self->fallback);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const freefunc free_object = (freefunc)PyType_GetSlot(type, Py_tp_free);
+#pragma GCC diagnostic pop
+    free_object(object);
+    Py_DECREF(type);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+static PyType_Slot lines_slots[] = {
+    {Py_tp_iter, (void *)PyObject_SelfIter},
+    {Py_tp_iternext, (void *)lines_next},
+    {Py_tp_dealloc, (void *)lines_dealloc},
+    {0, NULL},
+};
+
+static PyType_Spec lines_type_shape = {
+    "qvjson._qvjson._Lines", sizeof(LinesObject), 0, Py_TPFLAGS_DEFAULT, lines_slots,
+};
+#pragma GCC diagnostic pop
+
+PyDoc_STRVAR(record_map_lines_doc,
+             "lines($self, lines, mode, flags, precision, result_type, on_findings, fallback, /)\n"
+             "--\n\n"
+             "An iterator of the results of each line of lines: result_type made of\n"
+             "(text, [], []) (a new [] where result_type is None) for a str or bytes line\n"
+             "without findings, on_findings(text, rows) for one with, fallback(line) for\n"
+             "any other line and for one the engine cannot take.");
+
+static PyObject *record_map_lines(PyObject *self, PyObject *const *args, Py_ssize_t nargs)
+{
+    if (nargs != 7) {
+        PyErr_SetString(PyExc_TypeError, "lines() takes (lines, mode, flags, precision, "
+                                         "result_type, on_findings, fallback)");
+        return NULL;
+    }
+    qvjson_record_options options;
+    if (record_options(args[1], args[2], args[3], &options) < 0)
+        return NULL;
+    if (args[4] != Py_None && !PyType_Check(args[4])) {
+        PyErr_SetString(PyExc_TypeError, "result_type is a tuple's subclass or None");
+        return NULL;
+    }
+    PyObject *const lines = PyObject_GetIter(args[0]);
+    if (lines == NULL)
+        return NULL;
+    PyObject *const module = PyType_GetModule(Py_TYPE(self));
+    module_state *const state = module != NULL ? state_of(module) : NULL;
+    if (state == NULL) {
+        Py_DECREF(lines);
+        return NULL;
+    }
+    PyTypeObject *const type = (PyTypeObject *)state->lines_type;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const allocfunc alloc = (allocfunc)PyType_GetSlot(type, Py_tp_alloc);
+#pragma GCC diagnostic pop
+    LinesObject *const made = (LinesObject *)alloc(type, 0);
+    if (made == NULL) {
+        Py_DECREF(lines);
+        return NULL;
+    }
+    made->map = Py_NewRef(self);
+    made->lines = lines;
+    made->result_type = Py_NewRef(args[4]);
+    made->on_findings = Py_NewRef(args[5]);
+    made->fallback = Py_NewRef(args[6]);
+    made->options = options;
+    return (PyObject *)made;
+}
+
+PyDoc_STRVAR(record_map_value_doc,
+             "value($self, entry, mode, flags, precision, pointer, text, /)\n--\n\n"
+             "One value, its JSON text (None: absent), under entry's kind: (text,\n"
+             "findings), text the converted value's JSON text or None where it is left.");
+
+static PyObject *record_map_value(PyObject *self, PyObject *const *args, Py_ssize_t nargs)
+{
+    if (nargs != 6) {
+        PyErr_SetString(PyExc_TypeError,
+                        "value() takes (entry, mode, flags, precision, pointer, text)");
+        return NULL;
+    }
+    const Py_ssize_t entry = PyLong_AsSsize_t(args[0]);
+    qvjson_record_options options;
+    if ((entry == -1 && PyErr_Occurred()) ||
+        record_options(args[1], args[2], args[3], &options) < 0)
+        return NULL;
+    Py_ssize_t pointer_length = 0;
+    const char *const pointer = PyUnicode_AsUTF8AndSize(args[4], &pointer_length);
+    if (pointer == NULL)
+        return NULL;
+    const char *text = NULL;
+    Py_ssize_t length = 0;
+    if (args[5] != Py_None && (text = PyUnicode_AsUTF8AndSize(args[5], &length)) == NULL)
+        return NULL;
+    output_buffer output;
+    output_start(&output);
+    finding_sink sink = {NULL, 0};
+    const int verdict = qvjson_record_value(((RecordMapObject *)self)->map, (size_t)entry, &options,
+                                            pointer, (size_t)pointer_length, text, (size_t)length,
+                                            &output.buffer, collect_finding, &sink, NULL);
+    PyObject *result = NULL;
+    if (sink.failed || record_failed(verdict) < 0) {
+        if (sink.failed && !PyErr_Occurred())
+            PyErr_NoMemory();
+    } else {
+        PyObject *const converted =
+            output.buffer.size == 0
+                ? Py_NewRef(Py_None)
+                : PyUnicode_DecodeUTF8(output.buffer.data, (Py_ssize_t)output.buffer.size, NULL);
+        if (converted != NULL)
+            result = Py_BuildValue("(NN)", converted, findings_of(&sink));
+        sink.list = NULL;
+    }
+    Py_XDECREF(sink.list);
+    output_end(&output);
+    return result;
+}
+
+static PyMethodDef record_map_methods[] = {
+    {"entries", record_map_entries, METH_NOARGS, record_map_entries_doc},
+    {"record", (PyCFunction)(void (*)(void))record_map_record, METH_FASTCALL,
+     record_map_record_doc},
+    {"value", (PyCFunction)(void (*)(void))record_map_value, METH_FASTCALL, record_map_value_doc},
+    {"lines", (PyCFunction)(void (*)(void))record_map_lines, METH_FASTCALL, record_map_lines_doc},
+    {NULL, NULL, 0, NULL},
+};
+
+static char record_map_doc[] = "_RecordMap(sources)\n--\n\n"
+                               "A field map compiled by the library's record engine.";
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+static PyType_Slot record_map_slots[] = {
+    {Py_tp_doc, record_map_doc},
+    {Py_tp_new, (void *)record_map_new},
+    {Py_tp_dealloc, (void *)record_map_dealloc},
+    {Py_tp_methods, record_map_methods},
+    {0, NULL},
+};
+
+static PyType_Spec record_map_type_shape = {
+    "qvjson._qvjson._RecordMap", sizeof(RecordMapObject), 0, Py_TPFLAGS_DEFAULT, record_map_slots,
+};
+#pragma GCC diagnostic pop
+
 /* ---- The module --------------------------------------------------------- */
 
 static PyMethodDef module_methods[] = {
@@ -1094,50 +1499,14 @@ static PyMethodDef module_methods[] = {
     {"status_message", status_message, METH_O, status_message_doc},
     {"library_version", library_version, METH_NOARGS, library_version_doc},
     {"stems", stems, METH_NOARGS, stems_doc},
-    {"_encode_code", (PyCFunction)(void (*)(void))encode_code, METH_FASTCALL, member_doc},
-    {"_decode_code", (PyCFunction)(void (*)(void))decode_code, METH_FASTCALL, member_doc},
-    {"_encode_time", (PyCFunction)(void (*)(void))encode_time, METH_FASTCALL, member_doc},
-    {"_decode_time", (PyCFunction)(void (*)(void))decode_time, METH_FASTCALL, member_doc},
-    {"_encode_status", (PyCFunction)(void (*)(void))encode_status, METH_FASTCALL, member_doc},
     {NULL, NULL, 0, NULL},
 };
-
-/* A bound of a C type as a constant of the module: the package's record
- * conversion holds numbers to long and time_t as the tool does, whatever
- * their width on this machine. */
-static int add_bound(PyObject *module, const char *name, long long value)
-{
-    PyObject *const number = PyLong_FromLongLong(value);
-    if (number == NULL)
-        return -1;
-    const int added = PyModule_AddObjectRef(module, name, number);
-    Py_DECREF(number);
-    return added;
-}
-
-/* The seconds of the fields, or beyond where time_t does not hold them
- * (the years -999 and 9999 where it has 32 bits). */
-static long long read_back_end(struct tm *fields, long long beyond)
-{
-    errno = 0;
-    const time_t seconds = K_timegm(fields);
-    return seconds == -1 && errno == EOVERFLOW ? beyond : (long long)seconds;
-}
 
 static int module_exec(PyObject *module)
 {
     module_state *const state = state_of(module);
     state->range.first = time_end(0, LLONG_MIN);
     state->range.last = time_end(0, LLONG_MAX);
-    struct tm first = {.tm_year = read_year_min - 1900, .tm_mday = 1};
-    struct tm last = {.tm_year = read_year_max - 1900,
-                      .tm_mon = 11,
-                      .tm_mday = 31,
-                      .tm_hour = 23,
-                      .tm_min = 59,
-                      .tm_sec = 59};
-    state->read_back.first = read_back_end(&first, state->range.first);
-    state->read_back.last = read_back_end(&last, state->range.last);
     /* The package's one exception base, defined in Python. */
     PyObject *const errors = PyImport_ImportModule("qvjson._errors");
     if (errors == NULL)
@@ -1152,23 +1521,29 @@ static int module_exec(PyObject *module)
         return -1;
     if (PyModule_AddObjectRef(module, "Kind", state->kind_type) < 0)
         return -1;
-    /* time_t is a signed integer type of the C library. */
-    const long long time_max = sizeof(time_t) >= sizeof(long long)
-                                   ? LLONG_MAX
-                                   : (long long)((1ULL << (8 * sizeof(time_t) - 1)) - 1);
-    /* The clamping bounds of the unknown-value form's number, those of a
-     * 64-bit long on every machine, as the library reads it. */
-    if (add_bound(module, "_LONG_MIN", INT64_MIN) < 0 ||
-        add_bound(module, "_LONG_MAX", INT64_MAX) < 0 ||
-        add_bound(module, "_TIME_MIN", -time_max - 1) < 0 ||
-        add_bound(module, "_TIME_MAX", time_max) < 0 ||
-        add_bound(module, "_READ_YEAR_MIN", read_year_min) < 0 ||
-        add_bound(module, "_READ_YEAR_MAX", read_year_max) < 0 ||
-        add_bound(module, "_READ_FIRST", state->read_back.first) < 0 ||
-        add_bound(module, "_READ_LAST", state->read_back.last) < 0 ||
-        add_bound(module, "_REAL_EXACT_LIMIT", QVJSON_REAL_EXACT_LIMIT_SECONDS) < 0 ||
-        PyModule_AddStringConstant(module, "_UNKNOWN_PREFIX", QVJSON_UNKNOWN_PREFIX) < 0)
+    state->lines_type = PyType_FromModuleAndSpec(module, &lines_type_shape, NULL);
+    if (state->lines_type == NULL)
         return -1;
+    state->record_map_type = PyType_FromModuleAndSpec(module, &record_map_type_shape, NULL);
+    if (state->record_map_type == NULL ||
+        PyModule_AddObjectRef(module, "_RecordMap", state->record_map_type) < 0)
+        return -1;
+    static const struct {
+        const char *name;
+        long value;
+    } record_constants[] = {
+        {"_SOURCE_MAP", QVJSON_SOURCE_MAP},         {"_SOURCE_FIELD", QVJSON_SOURCE_FIELD},
+        {"_SOURCE_PAIR", QVJSON_SOURCE_PAIR},       {"_FIELD_REQUIRE", QVJSON_FIELD_REQUIRE},
+        {"_FIELD_OPTIONAL", QVJSON_FIELD_OPTIONAL}, {"_ENCODE", QVJSON_RECORD_ENCODE},
+        {"_DECODE", QVJSON_RECORD_DECODE},          {"_VALIDATE", QVJSON_RECORD_VALIDATE},
+        {"_REQUIRE", QVJSON_RECORD_REQUIRE},        {"_STRICT", QVJSON_RECORD_STRICT},
+        {"_PRECISION", QVJSON_RECORD_PRECISION},    {"_RESPELL", QVJSON_RECORD_RESPELL},
+    };
+    for (size_t i = 0; i < sizeof record_constants / sizeof record_constants[0]; ++i) {
+        if (PyModule_AddIntConstant(module, record_constants[i].name, record_constants[i].value) <
+            0)
+            return -1;
+    }
     return PyModule_AddStringConstant(module, "__version__", QVJSON_VERSION_STRING);
 }
 
@@ -1176,6 +1551,8 @@ static int module_traverse(PyObject *module, visitproc visit, void *arg)
 {
     Py_VISIT(state_of(module)->kind_type);
     Py_VISIT(state_of(module)->error);
+    Py_VISIT(state_of(module)->record_map_type);
+    Py_VISIT(state_of(module)->lines_type);
     return 0;
 }
 
@@ -1183,6 +1560,8 @@ static int module_clear(PyObject *module)
 {
     Py_CLEAR(state_of(module)->kind_type);
     Py_CLEAR(state_of(module)->error);
+    Py_CLEAR(state_of(module)->record_map_type);
+    Py_CLEAR(state_of(module)->lines_type);
     return 0;
 }
 

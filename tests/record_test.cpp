@@ -102,11 +102,27 @@ TEST(Record, EncodeConvertsTheNamedMembersAndKeepsTheRest)
          "\n",
          {},
          0},
-        // Member order kept, blanks dropped, reals as jansson writes them.
+        // Every byte but the named value's as it came in: member order,
+        // blanks, escapes, the spelling of numbers, integers of any size.
         {job_map("--encode"),
+         R"({ "z" : 0.1, "job_type" : 99, "a" : [1e2, -0, 1.5, 9223372036854775807, 1E+22], "t" : "\u00e9\/" ,"n":18446744073709551616,"r":1e400})"
+         "\n",
+         R"({ "z" : 0.1, "job_type" : "UnknownValue 99", "a" : [1e2, -0, 1.5, 9223372036854775807, 1E+22], "t" : "\u00e9\/" ,"n":18446744073709551616,"r":1e400})"
+         "\n",
+         {},
+         0},
+        // --compact: as 1.2 wrote records, jansson's compact text.
+        {with(job_map("--encode"), {"--compact"}),
          R"({ "z" : 0.1, "job_type" : 99, "a" : [1e2, -0, 1.5, 9223372036854775807], "t" : "\u00e9\/" })"
          "\n",
          R"({"z":0.10000000000000001,"job_type":"UnknownValue 99","a":[100.0,0,1.5,9223372036854775807],"t":"é/"})"
+         "\n",
+         {},
+         0},
+        {with(job_map("--decode"), {"--compact"}),
+         R"({"job_type" : "Backup", "x" : 1E+22})"
+         "\n",
+         R"({"job_type":0,"x":1e22})"
          "\n",
          {},
          0},
@@ -248,6 +264,9 @@ TEST(Record, DecodeReadsTextsAsDecodeAndParseTimeDo)
 // exits with 1.
 TEST(Record, WhatDoesNotConvertIsKeptAndReported)
 {
+    // A NUL byte after a number is no JSON: the lines are bad lines.
+    static const char nul_after_number[] = "{\"job_type\":1\0}\n";
+    static const char nuls_in_array[] = "{\"n\":[1\0,2.5\0]}\n";
     const std::string input = R"({"job_type":"Backup","job":{"state":2147483648}})"
                               "\n"
                               "not json\n"
@@ -256,22 +275,29 @@ TEST(Record, WhatDoesNotConvertIsKeptAndReported)
                               "{\"a\":1,\"a\":2}\n"
                               "{\"big\":18446744073709551616,\"job_type\":1}\r\n"
                               "{\"job_type\":\"Act\\u0000ive\",\"job_state\":1}\n"
-                              "{\"job_type\":1.0}\n";
-    // Every line as it was, the carriage return dropped as lines are read.
+                              "{\"job_type\":1.0}\n" +
+                              std::string(nul_after_number, sizeof nul_after_number - 1) +
+                              "{\"job_type\":1,\"job_type\":2}\n" +
+                              std::string(nuls_in_array, sizeof nuls_in_array - 1);
+    // Every line as it was, the carriage return dropped as lines are read;
+    // the integer beyond 64 bits is kept, and the record converted.
     std::string as_written = input;
     as_written.erase(as_written.find('\r'), 1);
+    const std::string code = "\"job_type\":1}";
+    as_written.replace(as_written.find(code), code.size(), "\"job_type\":\"Archive\"}");
     expect_runs({
         {job_map("--encode"),
          input,
          as_written,
          {"qvjson: -:1: /job_type: \"Backup\" is not a code (an integer within int)\n",
           "qvjson: -:1: /job/state: 2147483648 is outside the range of int",
-          "qvjson: -:2: not a record: '[' or '{' expected near 'not' (column 3)\n",
-          "qvjson: -:3: not a record: a JSON array, not an object\n",
-          "qvjson: -:5: not a record: duplicate object key",
-          "qvjson: -:6: not a record: too big integer",
+          "qvjson: -:2: not a record: a JSON object expected (column 1)\n",
+          "qvjson: -:3: not a record: a JSON array, not an object (column 1)\n",
           "qvjson: -:7: /job_type: \"Act\\x00ive\" is not a code",
-          "qvjson: -:8: /job_type: 1.0 is not a code (an integer within int)\n"},
+          "qvjson: -:8: /job_type: 1.0 is not a code (an integer within int)\n",
+          "qvjson: -:9: not a record: a NUL byte (column 14)\n",
+          "qvjson: -:10: /job_type: the member name \"job_type\" is given more than once",
+          "qvjson: -:11: not a record: a NUL byte (column 8)\n"},
          1},
         {job_map("--decode"),
          "{\"job_type\":\"Actve\"}\n{\"job_type\":\"Act\\u0000ive\"}\n{\"job_type\":5}\n",
@@ -307,16 +333,16 @@ TEST(Record, WhatDoesNotConvertIsKeptAndReported)
             8589934592,
             {{"record", "--encode", "--field", "t=time"},
              "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1e300}\n",
-             "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1.0000000000000001e300}\n",
+             "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1e300}\n",
              {"-:1: /t: 9000000000.5 has a fraction", "-:2: /t: \"soon\" is not a time in seconds",
-              "-:3: /t: 1.0000000000000001e+300 is outside the range of time_t"},
+              "-:3: /t: 1e300 is outside the range of time_t"},
              1},
             {{"record", "--encode", "--field", "t=time"},
              "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1e300}\n",
-             "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1.0000000000000001e300}\n",
+             "{\"t\":9000000000.5}\n{\"t\":\"soon\"}\n{\"t\":1e300}\n",
              {"-:1: /t: 9000000000.5 is outside the range of time_t",
               "-:2: /t: \"soon\" is not a time in seconds",
-              "-:3: /t: 1.0000000000000001e+300 is outside the range of time_t"},
+              "-:3: /t: 1e300 is outside the range of time_t"},
              1}),
         // Reals at the ends of time_t, -2^63 and 2^63 (beyond it), as integers
         // there are: within it, they have no text; beyond, they are not times.
@@ -331,10 +357,10 @@ TEST(Record, WhatDoesNotConvertIsKeptAndReported)
              "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547748e18}\n"
              "{\"t\":9.2233720368547758e18}\n{\"t\":-9.2233720368547779e18}\n"
              "{\"t\":-9223372036854775808}\n",
-             {"-:1: /t: -9.2233720368547758e+18 has no timestamp text",
-              "-:2: /t: 9.2233720368547748e+18 has no timestamp text",
-              "-:3: /t: 9.2233720368547758e+18 is outside the range of time_t",
-              "-:4: /t: -9.2233720368547779e+18 is outside the range of time_t",
+             {"-:1: /t: -9.2233720368547758e18 has no timestamp text",
+              "-:2: /t: 9.2233720368547748e18 has no timestamp text",
+              "-:3: /t: 9.2233720368547758e18 is outside the range of time_t",
+              "-:4: /t: -9.2233720368547779e18 is outside the range of time_t",
               "-:5: /t: -9223372036854775808 has no timestamp text"},
              1},
             {{"record", "--encode", "--field", "t=time"},
@@ -343,8 +369,8 @@ TEST(Record, WhatDoesNotConvertIsKeptAndReported)
              "{\"t\":-9.2233720368547758e18}\n{\"t\":9.2233720368547758e18}\n"
              "{\"t\":\"1901-12-13 20:45:52 UTC\"}\n{\"t\":\"2038-01-19 03:14:07 UTC\"}\n"
              "{\"t\":2147483648}\n",
-             {"-:1: /t: -9.2233720368547758e+18 is outside the range of time_t",
-              "-:2: /t: 9.2233720368547758e+18 is outside the range of time_t",
+             {"-:1: /t: -9.2233720368547758e18 is outside the range of time_t",
+              "-:2: /t: 9.2233720368547758e18 is outside the range of time_t",
               "-:5: /t: 2147483648 is outside the range of time_t"},
              1}),
     });
@@ -377,7 +403,8 @@ TEST(Record, UsageErrorsConvertNothing)
         {{"record", "--encode", "--field", "a=job_type", "--field", "/a=job_state"},
          "",
          "",
-         {"may reach the member that --field \"a=job_type\" names"},
+         {"--field \"/a=job_state\": PATH \"/a\" is given twice (the other: --field "
+          "\"a=job_type\")"},
          2},
         {{"record", "--encode", "--field", "/j/*/s=job_type", "--field", "/j/0/s=time"},
          "",
@@ -449,7 +476,7 @@ TEST(Record, AMapFileNamesTheFields)
         {{"record", "--encode", "--map=" + path, "--field", "job_type=job_state"},
          "",
          "",
-         {"may reach the member that --map"},
+         {"PATH \"job_type\" is given twice (the other: --map"},
          2},
     });
 }
@@ -491,7 +518,7 @@ TEST(Validate, FindsTheMembersThatAreNotWhatTheWritersWrite)
          "\"UnknownValue 7\"\n"
          "-:3: /t: \"2013-06-01 12:00:00.1234567 UTC\" is not as the writers write it: they "
          "write the time as \"2013-06-01 12:00:00.123456 UTC\"\n"
-         "-:4: not a record: '[' or '{' expected near 'oops' (column 4)\n",
+         "-:4: not a record: a JSON object expected (column 1)\n",
          {"qvjson: validate: 3 records: 8 findings in 3 records, 1 bad line\n"},
          1},
         // A valid text of a time past 2038 is valid everywhere; where time_t
@@ -511,11 +538,11 @@ TEST(Validate, FindsTheMembersThatAreNotWhatTheWritersWrite)
                             1}),
         {{"validate", "--json", "--require", "--field", "/j/*/s=job_state"},
          "{\"j\":[{\"s\":\"Active\"},{\"s\":\"Actve\"},{}]}\n[]\n",
-         R"({"file":"-","line":1,"path":"/j/1/s","value":"Actve","message":"\"Actve\" is not a name of job_state"})"
+         R"({"file":"-","line":1,"path":"/j/1/s","value":"Actve","category":"not-a-name","message":"\"Actve\" is not a name of job_state"})"
          "\n"
-         R"({"file":"-","line":1,"path":"/j/2/s","message":"absent"})"
+         R"({"file":"-","line":1,"path":"/j/2/s","category":"absent","message":"absent"})"
          "\n"
-         R"({"file":"-","line":2,"message":"not a record: a JSON array, not an object"})"
+         R"x({"file":"-","line":2,"category":"bad-line","message":"not a record: a JSON array, not an object (column 1)"})x"
          "\n",
          {"qvjson: validate: 1 record: 2 findings in 1 record, 1 bad line\n"},
          1},
@@ -559,21 +586,27 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
             const long long code = i % 7 == 0 ? any_int(random) : small(random);
             json_object_set_new(record, kind.c_str(), json_integer(code));
         }
-        json_t *const times = json_array();
-        // The first seconds of the year 0, or of time_t where it has 32 bits.
+        // The times as the engine writes a decoded one: an integer, and
+        // the shortest real, the six-digit fraction without its trailing
+        // zeros (no shorter text reads as that double below 2^33 s).  The
+        // first seconds of the year 0, or of time_t where it has 32 bits.
         const long long first = qvtest::time_t_holds(-62167219200LL)
                                     ? -62167219200LL
                                     : qvtest::clip_to_time_t(INT64_MIN);
         const long long whole = i % 5 == 0 ? first + i : seconds(random);
-        json_array_append_new(times, json_integer(whole));
         const long long microseconds = static_cast<long long>(random() % 1000000U);
         char real[48];
         static_cast<void>(
             std::snprintf(real, sizeof real, "%lld.%06lld", seconds(random), microseconds));
-        json_array_append_new(times, json_real(std::strtod(real, nullptr)));
-        json_object_set_new(record, "times", times);
+        std::string shortest = real;
+        shortest.erase(shortest.find_last_not_of('0') + 1);
+        if (shortest.back() == '.')
+            shortest.pop_back();
+        json_object_set_new(record, "times", json_string("@"));
         json_object_set_new(record, "size", json_integer(LLONG_MAX - i));
-        records += dumped(record);
+        std::string line = dumped(record);
+        line.replace(line.find("\"@\""), 3, "[" + std::to_string(whole) + "," + shortest + "]");
+        records += line;
     }
 
     const qvtest::Run texts = qvjson(with({"record", "--encode"}, map), records);
@@ -601,7 +634,7 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
 
 /* ---- Memory ---------------------------------------------------------------- */
 
-// A line far beyond the record limit is passed over without being kept: it
+// A line far beyond the record limit goes through without being kept: it
 // adds nothing to the memory of a run without it.  A record at the limit
 // takes memory bounded by it (without a sanitizer, whose shadow memory
 // grows with what the tool allocates).
@@ -639,6 +672,46 @@ TEST(Record, MemoryStaysBoundedOnAHugeLine)
         if (!sanitized) {
             EXPECT_LT(limit.max_resident_kib, small.max_resident_kib + 96L * 1024)
                 << "a short record: " << small.max_resident_kib << " KiB";
+        }
+    }
+}
+
+// A line longer than a record may be goes through record as it was, byte
+// for byte, with its finding: never dropped, never written empty.  A
+// carriage return before its line feed (or the input's end) is dropped as
+// from every line; the ones within it, some of them at the end of a block
+// of input, are kept.
+TEST(Record, ALongLineGoesThroughAsItWas)
+{
+    for (const std::size_t length : {(std::size_t{1} << 20U) + 1, (std::size_t{3} << 20U) + 17}) {
+        for (const std::string unit : {"q", "q\r"}) {
+            for (const std::string end : {"\n", "\r\n", ""}) {
+                SCOPED_TRACE(std::to_string(length) + " bytes of " + std::to_string(unit.size()) +
+                             "-byte units, then " + std::to_string(end.size()) + " bytes");
+                std::string line = "{\"a\":\"";
+                while (line.size() < length)
+                    line += unit;
+                line += "\"}";
+                const std::string next = end.empty() ? "" : "{\"a\":1}\n";
+                std::string expected = line;
+                expected += "\n";
+                expected += end.empty() ? "" : "{\"a\":\"Archive\"}\n";
+                std::string input = line;
+                input += end;
+                input += next;
+                const qvtest::Run run =
+                    qvjson({"record", "--encode", "--field", "a=job_type"}, input);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_TRUE(run.out == expected) << "the line did not go through as it was";
+                EXPECT_NE(run.err.find("qvjson: -:1: "), std::string::npos)
+                    << run.err.substr(0, 400);
+                EXPECT_NE(run.err.find("1048576"), std::string::npos) << run.err.substr(0, 400);
+                const qvtest::Run valid =
+                    qvjson({"validate", "--json", "--field", "a=job_type"}, input);
+                EXPECT_EQ(valid.status, 1);
+                EXPECT_NE(valid.out.find("\"category\":\"too-long\""), std::string::npos)
+                    << valid.out.substr(0, 400);
+            }
         }
     }
 }

@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{
             {"record", "--encode", "--field", "/j/*/s=job_state", "--field", "t=time"},
             "{\"j\":[{\"s\":1},{\"s\":\"x\"}],\"t\":1.5,\"n\":[1,{\"a\":null}]}\nno\n{\"t\":0}\n"},
+        FaultCase{{"record", "--encode", "--compact", "--field", "/j/*/s=job_state"},
+                  "{\"j\":[{\"s\":1}],\"x\":0.1,\"y\":\"\\u00e9\"}\n{\"j\":2}\n"},
         FaultCase{{"record", "--decode", "--field", "s=job_state", "--field", "t=time"},
                   "{\"s\":\"Active\",\"t\":\"2013-02-30 00:00:00.5 UTC\"}\n{\"s\":\"x\"}\n"},
         FaultCase{{"validate", "--json", "--field", "s=status", "--field", "t=time"},

@@ -65,7 +65,21 @@ from ._kind import Kind, KindEnum, Name, enum_class_name, member_name
 from ._kinds import *  # noqa: F401,F403  (the kinds and their enums)
 from ._kinds import kinds
 from ._qvjson import format_time, library_version, parse_time, status_message, time_range
-from ._records import Converted, FieldMap, Finding, decode_record, encode_record
+from ._errors import Error
+from ._records import (
+    Converted,
+    ConvertedText,
+    FieldMap,
+    Finding,
+    decode_lines,
+    decode_record,
+    decode_text,
+    encode_lines,
+    encode_record,
+    encode_text,
+    validate_lines,
+    validate_text,
+)
 
 __version__: str = _qvjson.__version__
 """The version of the package, that of the libqvjson headers it was built
@@ -73,14 +87,19 @@ with; library_version() is that of the library loaded."""
 
 __all__ = [
     "Converted",
+    "ConvertedText",
     "Error",
     "FieldMap",
     "Finding",
     "Kind",
     "KindEnum",
     "Name",
+    "decode_lines",
     "decode_record",
+    "decode_text",
+    "encode_lines",
     "encode_record",
+    "encode_text",
     "enum_class_name",
     "format_datetime",
     "format_time",
@@ -92,6 +111,8 @@ __all__ = [
     "status_message",
     "time_range",
     "to_datetime",
+    "validate_lines",
+    "validate_text",
 ]
 if _typing.TYPE_CHECKING:
     # The kinds and their enums, for type checkers, which do not follow the

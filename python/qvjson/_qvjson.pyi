@@ -1,26 +1,11 @@
 # SPDX-License-Identifier: MIT
 # The compiled part of qvjson, for type checkers; mypy's stubtest holds it
 # to the module.
-from typing import SupportsIndex, TypeVar
+from typing import Any, Callable, Iterable, Iterator, Sequence, SupportsIndex, TypeVar, final
 
 _K = TypeVar("_K", bound=Kind)
 
 __version__: str
-# The bounds of the C library's long and time_t on this machine.
-_LONG_MIN: int
-_LONG_MAX: int
-_TIME_MIN: int
-_TIME_MAX: int
-# The years whose texts the reader takes back, and their first and last second.
-_READ_YEAR_MIN: int
-_READ_YEAR_MAX: int
-_READ_FIRST: int
-_READ_LAST: int
-# 2^33 s, below which a real is finer than a microsecond, and the text of
-# an unknown-value form before its code (qvlimits.h).
-_REAL_EXACT_LIMIT: int
-_UNKNOWN_PREFIX: str
-
 class Kind:
     def __new__(cls: type[_K], stem: str) -> _K: ...
     @property
@@ -44,9 +29,44 @@ def status_message(code: SupportsIndex, /) -> str | None: ...
 def library_version() -> str: ...
 def stems() -> tuple[str, ...]: ...
 
-# The record conversion's members that convert without a word, else None.
-def _encode_code(value: object, argument: Kind, /) -> str | None: ...
-def _decode_code(value: object, argument: Kind, /) -> int | None: ...
-def _encode_time(value: object, argument: SupportsIndex | None, /) -> str | None: ...
-def _decode_time(value: object, argument: None, /) -> int | float | None: ...
-def _encode_status(value: object, argument: None, /) -> str | None: ...
+# The library's record engine: a compiled field map and its constants.
+_SOURCE_MAP: int
+_SOURCE_FIELD: int
+_SOURCE_PAIR: int
+_FIELD_REQUIRE: int
+_FIELD_OPTIONAL: int
+_ENCODE: int
+_DECODE: int
+_VALIDATE: int
+_REQUIRE: int
+_STRICT: int
+_PRECISION: int
+_RESPELL: int
+
+# A finding: (category, warning, pointer, value, written, message).
+_Row = tuple[str, bool, str | None, str | None, str | None, str]
+
+@final
+class _RecordMap:
+    def __new__(
+        cls, sources: Sequence[tuple[int, str | bytes, str | bytes | None, int]]
+    ) -> _RecordMap: ...
+    def entries(self) -> tuple[tuple[str, str, int, int, str | None, tuple[str, ...]], ...]: ...
+    # The text is of the line's type, None where validating.
+    def record(
+        self, line: str | bytes, mode: int, flags: int, precision: int, /
+    ) -> tuple[Any, list[_Row] | tuple[()]]: ...
+    def lines(
+        self,
+        lines: Iterable[str | bytes],
+        mode: int,
+        flags: int,
+        precision: int,
+        result_type: type[tuple[Any, ...]] | None,
+        on_findings: Callable[[Any, list[_Row]], Any],
+        fallback: Callable[[Any], Any],
+        /,
+    ) -> Iterator[Any]: ...
+    def value(
+        self, entry: int, mode: int, flags: int, precision: int, pointer: str, text: str | None, /
+    ) -> tuple[str | None, list[_Row] | tuple[()]]: ...

@@ -65,7 +65,7 @@ line = re.compile(r"qvjson: -:1: (.*?): (warning: )?(.*)")
 
 def by_tool(
     record: dict[str, Any], options: list[str], field_options: list[str]
-) -> tuple[Any, list[qvjson.Finding], list[qvjson.Finding], int]:
+) -> tuple[Any, list[tuple[str, str]], list[tuple[str, str]], int]:
     run = subprocess.run(
         [tool(), "record", *options, *field_options],
         input=json.dumps(record) + "\n",
@@ -78,9 +78,9 @@ def by_tool(
         assert match, message
         path, warning, text = match.groups()
         if warning:
-            warnings.append(qvjson.Finding(path, "warning: " + text))
+            warnings.append((path, "warning: " + text))
         else:
-            findings.append(qvjson.Finding(path, text))
+            findings.append((path, text))
     return json.loads(run.stdout), findings, warnings, run.returncode
 
 
@@ -112,12 +112,14 @@ def expect_as_the_tool(
     converted, findings, warnings, status = by_tool(record, options, field_options)
     assert same(got.record, converted), (got.record, converted)
     assert status == (0 if got.ok else 1)
+    # The tool gives the findings in the record's order, the dict door in
+    # the map's.
     if needs_no_escape(record):
-        assert got.findings == findings
-        assert got.warnings == warnings
+        assert sorted((f.path, f.message) for f in got.findings) == sorted(findings)
+        assert sorted((w.path, w.message) for w in got.warnings) == sorted(warnings)
     else:
-        assert [f.path for f in got.findings] == [f.path for f in findings]
-        assert [w.path for w in got.warnings] == [w.path for w in warnings]
+        assert sorted(f.path for f in got.findings) == sorted(f[0] for f in findings)
+        assert sorted(w.path for w in got.warnings) == sorted(w[0] for w in warnings)
 
 
 # ---- Values of every shape, most of them near what the map asks for
@@ -214,8 +216,9 @@ def test_usage_errors_as_the_tool(mapping: dict[str, str]) -> None:
     try:
         qvjson.FieldMap(mapping)
         refused = None
-    except ValueError as error:
+    except qvjson.Error as error:
         refused = str(error)
+        assert "--field" not in refused and "--map" not in refused
     options = [f"--field={path}={kind}" for path, kind in mapping.items()]
     if any("\0" in option for option in options):
         assert refused is not None and "NUL" in refused  # no argument holds a NUL
@@ -225,32 +228,28 @@ def test_usage_errors_as_the_tool(mapping: dict[str, str]) -> None:
     if refused is None:
         assert run.returncode == 0, run.stderr
     else:
+        # The library's words, after the tool's name for the source.
         assert run.returncode == 2
-        assert run.stderr.splitlines()[0] == "qvjson: " + refused
+        assert ": " + refused in run.stderr.splitlines()[0], (run.stderr, refused)
 
 
-# ---- The compiled module's members and the package's own rules
+# ---- The answers a FieldMap keeps
 
 
 @pytest.mark.parametrize("encode", [True, False])
-@pytest.mark.parametrize("precision", [None, 0, 3, 6, 9])
 @given(value=scalars)
-def test_the_compiled_members_convert_as_the_rules_do(
-    encode: bool, precision: int | None, value: object
-) -> None:
-    # Each member the compiled module converts, the package's rules convert
-    # alike, without a finding or a warning; the others they convert or
-    # report themselves.
-    from qvjson import _records
-
-    plans = _records._plans(fields, encode, precision)
-    for plan in plans:
-        fast = plan.fast(value, plan.argument)
-        if fast is None or fast is _records._KEEP:
-            continue
-        outcomes = _records._Outcomes(strict=True)
-        assert same(plan.slow(value, "/x", outcomes), fast), (plan.tokens, value)
-        assert outcomes.findings == [] and outcomes.warnings == []
+def test_kept_answers_are_the_library_s(encode: bool, value: object) -> None:
+    # A FieldMap keeps the library's answers for short values that convert
+    # without a word: asked again, and asked of a map that has kept none,
+    # the answer is the same.
+    record = {"state": value, "end": value, "job_type": value}
+    convert = qvjson.encode_record if encode else qvjson.decode_record
+    first = convert(record, fields)
+    again = convert(record, fields)
+    fresh = convert(record, qvjson.FieldMap(FIELDS))
+    assert same(first.record, again.record) and same(first.record, fresh.record)
+    assert first.findings == again.findings == fresh.findings
+    assert first.warnings == again.warnings == fresh.warnings
 
 
 # ---- What the tool cannot take
@@ -259,15 +258,22 @@ def test_the_compiled_members_convert_as_the_rules_do(
 @pytest.mark.parametrize(
     "value, finding",
     [
-        (math.nan, "nan.0 is outside the range of time_t"),
-        (math.inf, "inf.0 is outside the range of time_t"),
-        (2**70, "1180591620717411303424 is outside the range of time_t"),
-        ((1, 2), "a tuple is not a time in seconds (a JSON number)"),
+        (math.nan, "not-json"),
+        (math.inf, "out-of-range"),  # as json.loads reads 1e400
+        (-math.inf, "out-of-range"),
+        ((1, 2), "not-json"),
+        ({1, 2}, "not-json"),
+        (b"1", "not-json"),
+        (2**70, "out-of-range"),
     ],
 )
 def test_times_the_tool_cannot_take(value: object, finding: str) -> None:
     got = qvjson.encode_record({"end": value}, fields)
-    assert got.findings == [qvjson.Finding("/end", finding)] and got.record == {"end": value}
+    assert [(f.path, f.category) for f in got.findings] == [("/end", finding)]
+    assert got.record == {"end": value}
+    if finding == "not-json":
+        # Said as what it is, not as a number out of range.
+        assert "not a JSON value" in got.findings[0].message and "time_t" not in got.findings[0].message
 
 
 @pytest.mark.skipif(
@@ -292,7 +298,9 @@ def test_a_zone_with_leap_seconds_changes_nothing(monkeypatch: pytest.MonkeyPatc
 def test_int_subclasses_and_enums_encode_as_codes() -> None:
     got = qvjson.encode_record({"state": qvjson.JobState.Done, "job_type": True}, fields)
     assert got.record == {"state": "Done", "job_type": True}
-    assert got.findings == [qvjson.Finding("/job_type", "true is not a code (an integer within int)")]
+    assert [(f.path, f.message) for f in got.findings] == [
+        ("/job_type", "true is not a code (an integer within int)")
+    ]
 
 
 def test_the_record_given_is_left_as_it_was() -> None:
@@ -312,11 +320,11 @@ def test_the_record_given_is_left_as_it_was() -> None:
     "call, error",
     [
         (lambda: qvjson.encode_record([], fields), TypeError),  # type: ignore[arg-type]
-        (lambda: qvjson.encode_record({}, fields, precision=-1), ValueError),
-        (lambda: qvjson.FieldMap({}), ValueError),
+        (lambda: qvjson.encode_record({}, fields, precision=-1), qvjson.Error),
+        (lambda: qvjson.FieldMap({}), qvjson.Error),
         (lambda: qvjson.FieldMap({"a": 1}), TypeError),  # type: ignore[dict-item]
-        (lambda: qvjson.FieldMap.load(fields=["no equals sign"]), ValueError),
-        (lambda: qvjson.FieldMap.load("/no such directory/map.json"), ValueError),
+        (lambda: qvjson.FieldMap.load(fields=["no equals sign"]), qvjson.Error),
+        (lambda: qvjson.FieldMap.load("/no such directory/map.json"), FileNotFoundError),
     ],
 )
 def test_what_the_functions_refuse(call: Any, error: type[Exception]) -> None:
@@ -327,17 +335,184 @@ def test_what_the_functions_refuse(call: Any, error: type[Exception]) -> None:
 @pytest.mark.parametrize(
     "text, error",
     [
-        ("[1]", "is not one JSON object of PATH: KIND"),
-        ('{"a": 1}', 'the KIND of "a" is not a string'),
-        ('{"a": "time", "a": "status"}', "a PATH is given twice"),
-        ("{", "Expecting property name"),
+        ("[1]", "not one JSON object of PATH: KIND"),
+        ('{"a": 1}', 'the KIND of "a" is neither a string nor an object'),
+        ('{"a": "time", "a": "status"}', 'PATH "a" is given twice'),
+        ("{", "not JSON: line 1, column 2: the text ends inside the map"),
     ],
 )
 def test_map_files_that_are_not_one(tmp_path: Path, text: str, error: str) -> None:
     map_file = tmp_path / "map.json"
     map_file.write_text(text)
-    with pytest.raises(ValueError, match=re.escape(error)):
+    with pytest.raises(qvjson.Error, match=re.escape(error)) as raised:
         qvjson.FieldMap.load(map_file)
+    assert str(raised.value).startswith(f'map file "{map_file}": ')
     run = subprocess.run([tool(), "record", "--encode", "--map", str(map_file)], input="",
                          capture_output=True)  # fmt: skip
     assert run.returncode == 2
+
+
+# ---- Errors in the user's words (each a clear exception of the right type)
+
+
+@pytest.mark.parametrize(
+    "call, error, words",
+    [
+        (lambda: qvjson.FieldMap({"a": 3}), TypeError, "the KIND of 'a' is a str"),
+        (lambda: qvjson.FieldMap(["a=job_state"]), TypeError, "FieldMap.load(fields="),
+        (lambda: qvjson.FieldMap({None: "time"}), TypeError, "a PATH is a str, not NoneType"),
+        (lambda: qvjson.FieldMap({"a": {"kind": "time", "require": 1}}), TypeError, "require is a bool"),
+        (lambda: qvjson.encode_record({}, {"a": "time"}), TypeError, "qvjson.FieldMap({'a': 'time'})"),
+        (lambda: qvjson.decode_record({}, None), TypeError, "fields is a FieldMap"),
+        (lambda: qvjson.encode_record({}, fields, precision="3"), TypeError, "precision is an int"),
+        (lambda: qvjson.encode_record({}, fields, precision=1.0), TypeError, "precision is an int"),
+        (lambda: qvjson.encode_record({}, fields, precision=True), TypeError, "precision is an int"),
+        (lambda: qvjson.FieldMap({"a": "times"}), qvjson.Error, 'unknown KIND "times"'),
+        (lambda: qvjson.encode_text(b"{}\n{}", fields), qvjson.Error, "a line feed before its end"),
+        (lambda: qvjson.encode_text(17, fields), TypeError, "a line is a str or bytes"),
+        (lambda: list(qvjson.encode_lines(["{}", "{}\n{}"], fields)), qvjson.Error, "a line feed before"),
+        (lambda: list(qvjson.decode_lines([b"{}", None], fields)), TypeError, "not NoneType"),
+        (lambda: list(qvjson.validate_lines([{}], fields)), TypeError, "a line is a str or bytes"),
+        (lambda: qvjson.encode_lines(7, fields), TypeError, "not iterable"),  # type: ignore[arg-type]
+    ],
+)  # type: ignore[misc]
+def test_errors_say_what_to_do(call: Any, error: type[Exception], words: str) -> None:
+    with pytest.raises(error) as raised:
+        call()
+    assert words in str(raised.value)
+    # The package's words, not the tool's options.
+    assert "--field" not in str(raised.value) and "--map" not in str(raised.value)
+
+
+def test_map_files_as_users_have_them(tmp_path: Path) -> None:
+    deep = tmp_path / "deep.json"
+    deep.write_text('{"a": ' * 100000 + '"time"' + "}" * 100000)
+    with pytest.raises(qvjson.Error, match=re.escape(f'map file "{deep}"')):
+        qvjson.FieldMap.load(deep)
+    latin = tmp_path / "latin.json"
+    latin.write_bytes(b'{"\xe9t\xe9": "time"}')
+    with pytest.raises(qvjson.Error, match=re.escape(f'map file "{latin}"')):
+        qvjson.FieldMap.load(latin)
+    with pytest.raises(FileNotFoundError):
+        qvjson.FieldMap.load(tmp_path / "missing.json")
+    with pytest.raises(IsADirectoryError):
+        qvjson.FieldMap.load(tmp_path)
+
+
+def test_every_precision_above_six_is_six() -> None:
+    # No answer or plan is kept per precision: any number of them cost
+    # nothing beyond the answers' bound.
+    record = {"end": 1370088000.25}
+    six = qvjson.encode_record(record, fields, precision=6).record
+    for precision in (7, 100, 10**6, 2**70):
+        assert qvjson.encode_record(record, fields, precision=precision).record == six
+    assert all(options[2] is None or options[2] <= 6 for options in fields._answers)
+    assert all(len(kept) <= qvjson._records._ANSWERS_MAX for kept in fields._answers.values())
+
+
+# ---- Bugs of the package's own copy of the rules, gone with the copy
+
+
+@pytest.mark.parametrize("text", ["2013-06-00 00:00:00 UTC", "2013-06--1 00:00:00 UTC", "2013-00-00 00:00:00 UTC"])
+def test_a_day_of_zero_or_below_converts_with_its_warning(text: str) -> None:
+    got = qvjson.decode_record({"end": text}, fields)
+    line = qvjson.decode_text(json.dumps({"end": text}), fields)
+    assert json.loads(line.text) == got.record
+    assert [(w.path, w.message, w.category) for w in got.warnings] == [
+        (w.path, w.message, w.category) for w in line.warnings
+    ]
+    if qvjson.parse_time(text) is not None:
+        assert got.ok and isinstance(got.record["end"], int)
+
+
+def test_the_low_bits_warning_speaks_of_no_clamp() -> None:
+    got = qvjson.decode_record({"state": "UnknownValue 4294967297"}, fields)
+    assert got.record == {"state": 1}
+    assert [w.category for w in got.warnings] == ["low-bits"]
+    assert "clamp" not in got.warnings[0].message
+
+
+def test_decoded_times_do_not_follow_the_locale(tmp_path: Path) -> None:
+    # A locale whose decimal point is a comma, made with localedef where the
+    # system has none; a subprocess, as setlocale is the whole process's.
+    import os
+    import shutil
+    import sys
+
+    env = dict(os.environ, LC_ALL="C")
+    if shutil.which("localedef") and Path("/usr/share/i18n/locales/de_DE").exists():
+        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", str(tmp_path / "de_DE.UTF-8")],
+                              capture_output=True)  # fmt: skip
+        if made.returncode in (0, 1) and (tmp_path / "de_DE.UTF-8").exists():
+            env["LOCPATH"] = str(tmp_path)
+    script = (
+        "import locale, qvjson\n"
+        "locale.setlocale(locale.LC_ALL, 'de_DE.UTF-8')\n"
+        "assert locale.localeconv()['decimal_point'] == ','\n"
+        "m = qvjson.FieldMap({'t': 'time'})\n"
+        "print(qvjson.decode_record({'t': '1697-10-17 11:03:28.5 UTC'}, m).record['t'])\n"
+        "print(qvjson.decode_text('{\"t\":\"2013-06-01 12:00:00.1 UTC\"}', m).text)\n"
+        "print(qvjson.encode_text('{\"t\":1370088000.25}', m).text)\n"
+    )
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env)
+    if "unsupported locale setting" in run.stderr:
+        pytest.skip("no locale with a decimal comma (localedef and the de_DE source are missing)")
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "-8589934591.5", '{"t":1370088000.1}', '{"t":"2013-06-01 12:00:00.25 UTC"}'
+    ]
+
+
+# ---- The text interface: lines as users hold them
+
+
+@pytest.mark.parametrize(
+    "line, text",
+    [
+        ('{"state": 1}', '{"state": "Active"}'),
+        ('{"state": 1}\n', '{"state": "Active"}\n'),
+        ('{"state": 1}\r\n', '{"state": "Active"}\n'),  # as the tool reads lines
+        (b'{"state": 1}\n', b'{"state": "Active"}\n'),
+        (bytearray(b'{"state": 1}'), b'{"state": "Active"}'),
+        (memoryview(b'{"state": 1}'), b'{"state": "Active"}'),
+        ('{"state": 1, "x": "\ud800"}', '{"state": 1, "x": "\ud800"}'),  # no UTF-8: a bad line, as it was
+        (b'{"state": 1, "x": "\xff"}', b'{"state": 1, "x": "\xff"}'),
+        ("", ""),
+        ("  \t", "  \t"),
+        ("\n", "\n"),
+    ],
+)  # type: ignore[misc]
+def test_lines_of_every_type_and_end(line: Any, text: Any) -> None:
+    got = qvjson.encode_text(line, fields)
+    assert got.text == text and type(got.text) is type(text)
+    assert [r.text for r in qvjson.encode_lines([line], fields)] == [text]
+    if got.text == (line if isinstance(line, (str, bytes)) else bytes(line)) and text.strip():
+        assert [f.category for f in got.findings] == ["bad-line"]
+        assert [f.category for f in qvjson.validate_text(line, fields)] == ["bad-line"]
+
+
+def test_lines_of_an_open_file(tmp_path: Path) -> None:
+    path = tmp_path / "records.jsonl"
+    path.write_bytes(b'{"state": 1}\r\n{"state": "x"}\nnot JSON\n{"end": 0}')
+    with open(path, "rb") as binary:
+        out = b"".join(r.text for r in qvjson.encode_lines(binary, fields))
+    run = subprocess.run([tool(), "record", "--encode", *[f"--field={p}={k}" for p, k in FIELDS.items()],
+                          str(path)], capture_output=True)  # fmt: skip
+    assert out + b"\n" == run.stdout
+    with open(path, encoding="utf-8", newline="") as text:
+        assert "".join(r.text for r in qvjson.encode_lines(text, fields)).encode() == out
+    with open(path, "rb") as binary:
+        found = [[f.category for f in found] for found in qvjson.validate_lines(binary, fields)]
+    assert found == [["not-a-string"], ["not-a-name"], ["bad-line"], ["not-a-string"]]
+
+
+def test_marks_and_warnings_of_a_map() -> None:
+    marked = qvjson.FieldMap({"a": "job_state!", "b": {"kind": "time", "require": True}, "c/d": "time"})
+    assert marked.items() == [("a", "job_state"), ("b", "time"), ("c/d", "time")]
+    assert [(f.path, f.category) for f in qvjson.encode_record({}, marked).findings] == [
+        ("/a", "absent"), ("/b", "absent")
+    ]
+    assert [(f.path, f.category) for f in qvjson.encode_text("{}", marked).findings] == [
+        ("/a", "absent"), ("/b", "absent")
+    ]
+    assert len(marked.warnings) == 1 and marked.warnings[0].startswith('PATH "c/d" ')

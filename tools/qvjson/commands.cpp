@@ -650,16 +650,16 @@ const std::vector<Command> &commands()
          "convert the members of JSON Lines records",
          "Reads JSON Lines records (one JSON object a line) from each FILE, or standard\n"
          "input, converts the members that the field map (--field, --map) names and\n"
-         "writes each record on one line; every other member keeps its value and its\n"
-         "place.  A member that does not convert is left as it was, and a message names\n"
-         "FILE:LINE: PATH.  A line that is not a JSON object is written as it was.  A\n"
-         "line may hold 1 MiB.  --precision applies to --encode; a warning (a number\n"
-         "beyond int, carried calendar fields, a real that is no whole number of\n"
-         "microseconds, a year that does not read back) refuses the member with\n"
-         "--strict.\n",
+         "writes each record on one line; every other byte is kept as it came in\n"
+         "(--compact writes the record as jansson does instead).  A member that does not\n"
+         "convert is left as it was, and a message names FILE:LINE: PATH.  A line that\n"
+         "is not a JSON object, or is longer than 1 MiB, is written as it was.\n"
+         "--precision applies to --encode; a warning (a number beyond int, carried\n"
+         "calendar fields, a real that is no whole number of microseconds, a year that\n"
+         "does not read back) refuses the member with --strict.\n",
          false,
          {&encode_option, &decode_option, &field_option, &map_option, &precision_option,
-          &progress_option, &require_option, &strict_option},
+          &progress_option, &require_option, &strict_option, &compact_option},
          run_record},
         {"validate",
          "",

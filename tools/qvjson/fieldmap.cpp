@@ -2,214 +2,129 @@
 #include "fieldmap.h"
 
 #include "commands.h"
+#include "io.h"
 #include "kinds.h"
 #include "values.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace qvcli {
 
 namespace {
 
-// Why a PATH is not one: "PATH \"...\" " and what is wrong with it.
-std::string bad_path(std::string_view text, const char *why)
+// The whole of a map file; UsageError where it cannot be read.
+std::string map_file_text(const std::string &name, const Command *command)
 {
-    return "PATH " + quoted(text) + " " + why;
-}
-
-// A PATH as the field map gives it: a member name, or a JSON Pointer.
-// Empty where it is not one, with why.
-FieldPath parse_path(std::string_view text, std::string &problem)
-{
-    FieldPath path;
-    if (text.find('\0') != std::string_view::npos) {
-        problem = bad_path(text, "holds a NUL byte");
-        return path;
-    }
-    if (text.empty()) {
-        problem = bad_path(text, "is empty: it would name the whole record");
-        return path;
-    }
-    if (text.front() != '/') {
-        path.tokens.emplace_back(text);
-        return path;
-    }
-    std::string token;
-    for (std::size_t at = 1; at <= text.size(); ++at) {
-        if (at == text.size() || text[at] == '/') {
-            path.tokens.push_back(token);
-            token.clear();
-        } else if (text[at] != '~') {
-            token += text[at];
-        } else if (at + 1 < text.size() && (text[at + 1] == '0' || text[at + 1] == '1')) {
-            token += text[++at] == '0' ? '~' : '/';
-        } else {
-            problem = bad_path(text, "has a ~ that is neither ~0 nor ~1");
-            path.tokens.clear();
-            return path;
+    const auto refuse = [&](int error) {
+        return UsageError("--map: cannot read " + quoted(name) + ": " + std::strerror(error),
+                          command);
+    };
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw refuse(errno);
+    std::string text;
+    char block[1U << 16U];
+    for (;;) {
+        const ssize_t count = read(fd, block, sizeof block);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int error = errno;
+            close(fd);
+            throw refuse(error);
         }
+        if (count == 0)
+            break;
+        text.append(block, static_cast<std::size_t>(count));
     }
-    return path;
-}
-
-FieldKind parse_kind(std::string_view name, std::string &problem)
-{
-    FieldKind kind;
-    if (name == "time") {
-        kind.type = FieldKind::Type::time;
-    } else if (name == "status") {
-        kind.type = FieldKind::Type::status;
-    } else if ((kind.kind = find_kind(name)) == nullptr) {
-        problem = "unknown KIND " + quoted(name) + " (a kind: " + kind_list() + "; time; status)";
-    }
-    return kind;
-}
-
-// Whether two tokens at the same depth may name the same member: "*" is
-// every element of an array, and so meets any index there.
-bool may_meet(const std::string &a, const std::string &b)
-{
-    std::size_t index = 0;
-    return a == b || (a == "*" && detail::array_index(b, index)) ||
-           (b == "*" && detail::array_index(a, index));
-}
-
-bool may_meet(const FieldPath &a, const FieldPath &b)
-{
-    if (a.tokens.size() != b.tokens.size())
-        return false;
-    for (std::size_t i = 0; i < a.tokens.size(); ++i) {
-        if (!may_meet(a.tokens[i], b.tokens[i]))
-            return false;
-    }
-    return true;
-}
-
-struct Closer {
-    void operator()(std::FILE *file) const noexcept { static_cast<void>(std::fclose(file)); }
-};
-
-// The pairs of a map file, in its order.
-std::vector<std::pair<std::string, std::string>> map_file_pairs(const std::string &name,
-                                                                const Command *command)
-{
-    const std::unique_ptr<std::FILE, Closer> file(std::fopen(name.c_str(), "rb"));
-    if (!file) {
-        throw UsageError("--map: cannot read " + quoted(name) + ": " + std::strerror(errno),
-                         command);
-    }
-    json_error_t error{};
-    const qvjson::json_ptr map(json_loadf(file.get(), JSON_REJECT_DUPLICATES, &error));
-    if (!map) {
-        throw UsageError("--map: " + quoted(name) + ":" + std::to_string(error.line) + ": " +
-                             error.text,
-                         command);
-    }
-    if (!json_is_object(map.get())) {
-        throw UsageError("--map: " + quoted(name) + " is not one JSON object of PATH: KIND",
-                         command);
-    }
-    std::vector<std::pair<std::string, std::string>> pairs;
-    const char *key = nullptr;
-    json_t *value = nullptr;
-    json_object_foreach(map.get(), key, value)
-    {
-        if (!json_is_string(value)) {
-            throw UsageError("--map: " + quoted(name) + ": the KIND of " + quoted(key) +
-                                 " is not a string",
-                             command);
-        }
-        pairs.emplace_back(key, std::string(json_string_value(value), json_string_length(value)));
-    }
-    return pairs;
+    close(fd);
+    return text;
 }
 
 }  // namespace
+
+CompiledMap compile_field_map(const std::vector<std::string> &map_files,
+                              const std::vector<std::string> &field_options, const Command *command)
+{
+    CompiledMap compiled;
+    compiled.sources.reserve(map_files.size() + field_options.size());
+    std::vector<std::string> texts;
+    texts.reserve(map_files.size());
+    for (const std::string &name : map_files) {
+        texts.push_back(map_file_text(name, command));
+        compiled.sources.push_back("--map " + quoted(name));
+    }
+    std::vector<qvjson_map_source> sources;
+    sources.reserve(texts.size() + field_options.size());
+    for (const std::string &text : texts)
+        sources.push_back({QVJSON_SOURCE_MAP, text.data(), text.size(), nullptr, 0, 0});
+    for (const std::string &option : field_options) {
+        sources.push_back({QVJSON_SOURCE_FIELD, option.data(), option.size(), nullptr, 0, 0});
+        compiled.sources.push_back("--field " + quoted(option));
+    }
+    if (sources.empty())
+        throw UsageError("no field map: --field PATH=KIND or --map MAPFILE", command);
+    qvjson_map_error error{};
+    compiled.map.reset(qvjson_map_compile(sources.data(), sources.size(), &error));
+    if (!compiled.map) {
+        if (error.code == QVJSON_MAP_ENOMEM)
+            throw std::bad_alloc();
+        std::string message(error.message);
+        if ((error.code == QVJSON_MAP_TWICE || error.code == QVJSON_MAP_MAY_MEET) &&
+            error.other < compiled.sources.size() && error.other != error.source)
+            message += " (the other: " + compiled.sources[error.other] + ")";
+        if (error.source < compiled.sources.size())
+            throw UsageError(compiled.sources[error.source] + ": " + message, command);
+        throw UsageError(message, command);
+    }
+    const std::size_t size = qvjson_map_size(compiled.map.get());
+    for (std::size_t i = 0; i < size; ++i) {
+        qvjson_map_entry_info info{};
+        if (qvjson_map_entry(compiled.map.get(), i, &info) == 0 && info.warning != nullptr &&
+            info.source < compiled.sources.size())
+            write_message({compiled.sources[info.source], ": warning: ", info.warning});
+    }
+    return compiled;
+}
 
 std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
                                   const std::vector<std::string> &field_options,
                                   const Command *command)
 {
-    std::vector<std::pair<std::string, std::string>> pairs;  // PATH, KIND
-    std::vector<std::string> sources;
-    for (const std::string &name : map_files) {
-        for (auto &pair : map_file_pairs(name, command)) {
-            pairs.push_back(std::move(pair));
-            sources.push_back("--map " + quoted(name));
-        }
-    }
-    for (const std::string &option : field_options) {
-        const std::size_t equals = option.rfind('=');
-        if (equals == std::string::npos) {
-            throw UsageError("--field " + quoted(option) + ": PATH=KIND expected", command);
-        }
-        pairs.emplace_back(option.substr(0, equals), option.substr(equals + 1));
-        sources.push_back("--field " + quoted(option));
-    }
-    if (pairs.empty()) {
-        throw UsageError("no field map: --field PATH=KIND or --map MAPFILE", command);
-    }
-
+    const CompiledMap compiled = compile_field_map(map_files, field_options, command);
     std::vector<Field> fields;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        std::string problem;
-        Field field{parse_path(pairs[i].first, problem), {}};
-        if (problem.empty())
-            field.kind = parse_kind(pairs[i].second, problem);
-        for (std::size_t j = 0; problem.empty() && j < fields.size(); ++j) {
-            if (may_meet(fields[j].path, field.path)) {
-                problem = "PATH " + quoted(pairs[i].first) + " may reach the member that " +
-                          sources[j] + " names";
-            }
+    const std::size_t size = qvjson_map_size(compiled.map.get());
+    fields.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        qvjson_map_entry_info info{};
+        if (qvjson_map_entry(compiled.map.get(), i, &info) != 0)
+            throw std::bad_alloc();
+        Field field;
+        for (std::size_t token = 0; token < info.token_count; ++token) {
+            const char *text = nullptr;
+            std::size_t length = 0;
+            if (qvjson_map_token(compiled.map.get(), i, token, &text, &length) != 0)
+                throw std::logic_error("the field map has no such token");
+            field.path.tokens.emplace_back(text, length);
         }
-        if (!problem.empty())
-            throw UsageError(sources[i] + ": " + problem, command);
+        const std::string_view kind(info.kind);
+        if (kind == "time") {
+            field.kind.type = FieldKind::Type::time;
+        } else if (kind == "status") {
+            field.kind.type = FieldKind::Type::status;
+        } else {
+            field.kind.kind = find_kind(kind);
+        }
+        field.required = (info.flags & QVJSON_FIELD_REQUIRE) != 0;
         fields.push_back(std::move(field));
     }
     return fields;
 }
-
-void Member::replace(json_t *replacement) const
-{
-    const int failed = json_is_array(container)
-                           ? json_array_set_new(container, index, replacement)
-                           : json_object_set_new(container, key.c_str(), replacement);
-    if (failed != 0)
-        throw std::bad_alloc();
-}
-
-namespace detail {
-
-bool array_index(const std::string &token, std::size_t &index) noexcept
-{
-    if (token.empty() || token.size() > 18 || (token.size() > 1 && token.front() == '0'))
-        return false;
-    std::size_t value = 0;
-    for (const char c : token) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<std::size_t>(c - '0');
-    }
-    index = value;
-    return true;
-}
-
-void escape_token(const std::string &token, std::string &pointer)
-{
-    pointer += '/';
-    for (const char c : token) {
-        if (c == '~') {
-            pointer += "~0";
-        } else if (c == '/') {
-            pointer += "~1";
-        } else {
-            pointer += c;
-        }
-    }
-}
-
-}  // namespace detail
 
 }  // namespace qvcli

@@ -440,8 +440,17 @@ bool Input::next(Line &line)
 
 // The line that ends with the length bytes at start, without a carriage
 // return at its end.
-void Input::end_line(Line &line, const char *start, std::size_t length) noexcept
+void Input::end_line(Line &line, const char *start, std::size_t length)
 {
+    if (passing_over_ && passing_through_) {
+        // A carriage return held back at a block's end is among the bytes.
+        passing_over_ = false;
+        const std::size_t end = length != 0 && start[length - 1] == '\r' ? length - 1 : length;
+        output_.append({start, end});
+        line.text = {prefix_, prefix_size_};
+        line.length = long_length_ + end;
+        return;
+    }
     if (passing_over_) {
         passing_over_ = false;
         const bool ends_in_return = length != 0 ? start[length - 1] == '\r' : long_ends_in_return_;
@@ -461,9 +470,13 @@ void Input::end_line(Line &line, const char *start, std::size_t length) noexcept
 // Room for more of a line that has no line feed yet: the line moved to the
 // start of the buffer, or, past line_max, its start kept and the rest
 // counted.
-void Input::make_room() noexcept
+void Input::make_room()
 {
     const std::size_t size = end_ - begin_;
+    if (passing_over_ && passing_through_) {
+        pass_through(size);
+        return;
+    }
     if (passing_over_) {
         long_length_ += size;
         if (size != 0)
@@ -483,7 +496,26 @@ void Input::make_room() noexcept
         long_length_ = end_;
         long_ends_in_return_ = buffer_[end_ - 1] == '\r';
         end_ = 0;
+        if (passing_through_) {
+            long_length_ = 0;
+            end_ = size_;
+            pass_through(size_);
+        }
     }
+}
+
+// The size bytes at begin_ of a long line written to the output, but for
+// a carriage return at their end, kept at the start of the buffer: it is
+// the line's only where no line feed follows it.
+void Input::pass_through(std::size_t size)
+{
+    const std::size_t held = size != 0 && buffer_[begin_ + size - 1] == '\r' ? 1 : 0;
+    output_.append({buffer_.get() + begin_, size - held});
+    long_length_ += size - held;
+    begin_ = 0;
+    end_ = held;
+    if (held != 0)
+        buffer_[0] = '\r';
 }
 
 // Reads more after end_; false at the end of the input.

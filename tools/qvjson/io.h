@@ -145,6 +145,11 @@ class Input {
     // The input as messages name it.
     const std::string &name() const noexcept { return name_; }
 
+    // A line longer than max goes to the output as it is read, without a
+    // carriage return at its end, and next() gives its prefix and length
+    // as for any long line: the line is written whole, never held.
+    void pass_long_lines() noexcept { passing_through_ = true; }
+
   private:
     struct Inflater;
     bool fill();
@@ -152,8 +157,9 @@ class Input {
     void find_coding();
     bool inflate_some();
     bool skip_mark();
-    void end_line(Line &line, const char *start, std::size_t length) noexcept;
-    void make_room() noexcept;
+    void end_line(Line &line, const char *start, std::size_t length);
+    void make_room();
+    void pass_through(std::size_t size);
 
     int fd_;
     Output &output_;
@@ -165,6 +171,7 @@ class Input {
     // The start and the length so far of a line longer than max_, and
     // whether the last of its bytes so far is a carriage return.
     bool passing_over_ = false;
+    bool passing_through_ = false;
     std::size_t long_length_ = 0;
     bool long_ends_in_return_ = false;
     std::size_t prefix_size_ = 0;

@@ -171,6 +171,10 @@ const Option progress_option = {"--progress",
                                 set_progress,
                                 false,
                                 true};
+const Option compact_option = {"--compact", "", "",
+                               "write each record as 1.2 did: jansson's compact text,\n"
+                               "every number respelled and every blank dropped",
+                               set_listed};
 
 std::vector<const Option *> options_of(const Command &command)
 {

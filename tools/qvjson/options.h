@@ -23,6 +23,7 @@ extern const Option decode_option;
 extern const Option field_option;
 extern const Option map_option;
 extern const Option require_option;
+extern const Option compact_option;
 
 // Every option a command takes: its own, then --json where it takes it,
 // -o, --line-buffered and --help.

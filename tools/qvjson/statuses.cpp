@@ -38,15 +38,4 @@ const std::vector<StatusText> &status_texts()
     return texts;
 }
 
-const std::unordered_set<std::string_view> &status_messages()
-{
-    static const std::unordered_set<std::string_view> messages = [] {
-        std::unordered_set<std::string_view> found;
-        for (const StatusText &status : status_texts())
-            found.insert(status.text);
-        return found;
-    }();
-    return messages;
-}
-
 }  // namespace qvcli

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace qvcli {
@@ -28,8 +27,5 @@ std::string no_status_text(int code);
 // message is not "invalid error number" and is valid UTF-8.  Made once; it
 // takes about a millisecond.  bad_alloc where memory is exhausted.
 const std::vector<StatusText> &status_texts();
-
-// The texts of status_texts(), to look one up.  Made once.
-const std::unordered_set<std::string_view> &status_messages();
 
 }  // namespace qvcli
