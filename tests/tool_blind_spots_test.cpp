@@ -121,15 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"validate: findings and bad lines in one summary",
                  {"validate", "--field", "s=job_state"},
                  "{\"s\":\"Active\"}\nnot JSON\n{\"s\":\"Actve\"}\nnot JSON\n",
-                 "-:2: not a record: '[' or '{' expected near 'not' (column 3)\n"
+                 "-:2: not a record: a JSON object expected (column 1)\n"
                  "-:3: /s: \"Actve\" is not a name of job_state\n"
-                 "-:4: not a record: '[' or '{' expected near 'not' (column 3)\n",
+                 "-:4: not a record: a JSON object expected (column 1)\n",
                  {"qvjson: validate: 2 records: 1 finding in 1 record, 2 bad lines"},
                  1},
         EdgeCase{"validate: bad lines alone",
                  {"validate", "--field", "s=job_state"},
                  "{\"s\":\"Active\"}\nnot JSON\n",
-                 "-:2: not a record: '[' or '{' expected near 'not' (column 3)\n",
+                 "-:2: not a record: a JSON object expected (column 1)\n",
                  {"qvjson: validate: 1 record: 0 findings in 0 records, 1 bad line"},
                  1}));
 

@@ -3,7 +3,7 @@
 # architecture needs installed, as root or through sudo, after adding the
 # architecture to dpkg.
 #   install_foreign ARCH PACKAGE...
-# The run-time libraries both architectures share (libc6, libstdc++6) are
+# The run-time libraries both architectures share (libc6, libstdc++6, zlib1g) are
 # asked for at the build machine's version: Multi-Arch: same wants one.
 # Where no one can install, or the archive has no packages of ARCH, it says
 # so, takes the architecture back out if it added it, and exits the round
@@ -14,14 +14,22 @@ install_foreign() {
   local arch=$1 package
   shift
   local need=()
-  for package in "$@"; do
-    have_package "$package" || need+=("$package")
-  done
   # The build machine's package by its architecture: with more than one
-  # architecture installed, the bare name gives one version per each.
-  local native
+  # architecture installed, the bare name gives one version per each.  A
+  # package of ARCH whose build machine's one is installed is asked for at
+  # that one's version, which Multi-Arch: same wants (zlib1g-dev, say, where
+  # the archive has a newer one than the machine).
+  local native version
   native=$(dpkg --print-architecture)
-  for package in libc6 libstdc++6; do
+  for package in "$@"; do
+    have_package "$package" && continue
+    version=
+    if [[ $package == *":$arch" ]] && have_package "${package%:*}:$native"; then
+      version=$(dpkg-query -W -f='${Version}' "${package%:*}:$native")
+    fi
+    need+=("$package${version:+=$version}")
+  done
+  for package in libc6 libstdc++6 zlib1g; do
     have_package "$package:$arch" ||
       need+=("$package:$arch=$(dpkg-query -W -f='${Version}' "$package:$native")")
   done

@@ -92,8 +92,8 @@ def test_a_time_near_1970_is_the_real_nearest_to_its_exact_seconds() -> None:
 def test_a_form_beyond_int_keeps_its_low_bits_with_the_warning(text: str, reads: int, number: str) -> None:
     got = converted(False, {"s": text}, {"s": "job_state"})
     assert got.record == {"s": reads}
-    assert got.warnings == [
-        qvjson.Finding(
+    assert [(w.path, w.message) for w in got.warnings] == [
+        (
             "/s",
             f'warning: "{text}": the number lies outside int; the library keeps the low 32 bits of '
             f"{number}, and reads {reads}",
@@ -101,11 +101,10 @@ def test_a_form_beyond_int_keeps_its_low_bits_with_the_warning(text: str, reads:
     ]
 
 
-@pytest.mark.parametrize("end", ["_LONG_MIN", "_LONG_MAX"])
-def test_the_clamp_note_begins_past_the_ends_of_long(end: str) -> None:
-    # strtol reads LONG_MIN and LONG_MAX as they are; it clamps what lies
-    # beyond them.
-    bound = getattr(qvjson._qvjson, end)
+@pytest.mark.parametrize("bound", [-(2**63), 2**63 - 1])
+def test_the_clamp_note_begins_past_the_ends_of_long(bound: int) -> None:
+    # strtol with a 64-bit long, as the library reads the form on every
+    # machine, reads its ends as they are; it clamps what lies beyond them.
     past = bound - 1 if bound < 0 else bound + 1
     at = converted(False, {"s": f"UnknownValue {bound}"}, {"s": "job_state"})
     beyond = converted(False, {"s": f"UnknownValue {past}"}, {"s": "job_state"})
@@ -163,7 +162,7 @@ def test_the_writers_first_second() -> None:
 def test_an_index_equal_to_the_lists_length_is_absent() -> None:
     got = converted(True, {"a": [1, 2]}, {"/a/2": "job_state", "/a/1": "job_state"}, require=True)
     assert got.record == {"a": [1, "Requeued"]}
-    assert got.findings == [qvjson.Finding("/a/2", "absent")]
+    assert [(f.path, f.message, f.category) for f in got.findings] == [("/a/2", "absent", "absent")]
 
 
 def test_a_path_and_a_longer_one_through_it_are_both_converted() -> None:
@@ -174,9 +173,11 @@ def test_a_path_and_a_longer_one_through_it_are_both_converted() -> None:
     assert got.record == {"a": "Active"} and got.ok
 
 
-@pytest.mark.parametrize("precision", [True, False, 2.0, "2", -1])
-def test_a_precision_that_is_no_count_of_digits_is_refused(precision: object) -> None:
-    with pytest.raises(ValueError, match="fraction digits are 0 or more"):
+@pytest.mark.parametrize(
+    "precision, error", [(True, TypeError), (False, TypeError), (2.0, TypeError), ("2", TypeError), (-1, ValueError)]
+)
+def test_a_precision_that_is_no_count_of_digits_is_refused(precision: object, error: type[Exception]) -> None:
+    with pytest.raises(error, match="precision"):
         qvjson.encode_record({"t": 1.25}, qvjson.FieldMap({"t": "time"}), precision=precision)  # type: ignore[arg-type]
 
 
