@@ -65,7 +65,17 @@ static const double real_exact_limit = QVJSON_REAL_EXACT_LIMIT;
  * (the longest name, and every unknown-value form, is far shorter). */
 enum { memo_text_max = 64 };
 
-static size_t fraction_digits(long microseconds);
+/* The fewest fraction digits that hold the microseconds, as the tool
+ * writes a time by default. */
+static size_t fraction_digits(long microseconds)
+{
+    size_t digits = 6;
+    if (microseconds == 0)
+        return 0;
+    for (; microseconds % 10 == 0; microseconds /= 10)
+        --digits;
+    return digits;
+}
 
 /* ---- Arguments ---------------------------------------------------------- */
 

@@ -3,7 +3,7 @@
 # architecture needs installed, as root or through sudo, after adding the
 # architecture to dpkg.
 #   install_foreign ARCH PACKAGE...
-# The run-time libraries both architectures share (libc6, libstdc++6, zlib1g) are
+# The libraries both architectures share (libc6, libstdc++6, zlib1g, libc6-dev) are
 # asked for at the build machine's version: Multi-Arch: same wants one.
 # Where no one can install, or the archive has no packages of ARCH, it says
 # so, takes the architecture back out if it added it, and exits the round
@@ -29,8 +29,8 @@ install_foreign() {
     fi
     need+=("$package${version:+=$version}")
   done
-  for package in libc6 libstdc++6 zlib1g; do
-    have_package "$package:$arch" ||
+  for package in libc6 libstdc++6 zlib1g libc6-dev; do
+    have_package "$package:$arch" || ! have_package "$package:$native" ||
       need+=("$package:$arch=$(dpkg-query -W -f='${Version}' "$package:$native")")
   done
   [ ${#need[@]} -gt 0 ] || return 0

@@ -127,4 +127,18 @@ std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
     return fields;
 }
 
+bool detail::array_index(const std::string &token, std::size_t &index) noexcept
+{
+    if (token.empty() || token.size() > 18 || (token.size() > 1 && token.front() == '0'))
+        return false;
+    std::size_t value = 0;
+    for (const char c : token) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    index = value;
+    return true;
+}
+
 }  // namespace qvcli

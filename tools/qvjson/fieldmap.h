@@ -57,4 +57,12 @@ std::vector<Field> read_field_map(const std::vector<std::string> &map_files,
                                   const std::vector<std::string> &field_options,
                                   const Command *command);
 
+namespace detail {
+
+// The decimal index of an array element as RFC 6901 writes it: digits
+// without a leading zero.  False for any other token.
+bool array_index(const std::string &token, std::size_t &index) noexcept;
+
+}  // namespace detail
+
 }  // namespace qvcli

@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 #include "values.h"
 
+#include "qvtimestamp.hpp"
+
 #include "qvbase.h"
 
 #include <algorithm>
@@ -287,29 +289,12 @@ Parsed<int> parse_code(std::string_view text)
 
 std::string refusal_of(std::string_view text)
 {
-    if constexpr (sizeof(std::time_t) < sizeof(std::int64_t)) {
-        // The same text with the year 2000: where that reads, only the time
-        // of this one kept it from reading, for any year of four characters
-        // reads where time_t has 64 bits.  The year is the reader's first
-        // field, white space and up to four characters of sign and digits.
-        const std::string whole(text);
-        int year = 0;
-        int end = -1;
-        // NOLINTNEXTLINE(cert-err34-c): the reader's own first field, bounded by its width
-        if (std::sscanf(whole.c_str(), "%4d%n", &year, &end) == 1 && end > 0) {
-            std::size_t start = 0;
-            while (start < whole.size() &&
-                   std::isspace(static_cast<unsigned char>(whole[start])) != 0)
-                ++start;
-            const std::string other =
-                whole.substr(0, start) + "2000" + whole.substr(static_cast<std::size_t>(end));
-            const qvjson::json_ptr json(json_stringn(other.data(), other.size()));
-            if (qvjson::timestamp_value(json)) {
-                return " is a time beyond this machine's time_t of 32 bits (1901-12-13 20:45:52 to "
-                       "2038-01-19 03:14:07 UTC)";
-            }
-        }
-    }
+    const auto reads = [](const char *other, std::size_t length) {
+        const qvjson::json_ptr json(json_stringn(other, length));
+        return qvjson::timestamp_value(json).has_value();
+    };
+    if (qvtimestamp::refused_for_time_t(text.data(), text.size(), reads))
+        return qvtimestamp::beyond_time_t;
     return not_a_timestamp;
 }
 

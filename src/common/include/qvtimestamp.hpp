@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace qvtimestamp {
 
@@ -150,6 +151,46 @@ struct Reading {
         hour * 3600 + minute * 60 + second;
     reading->microseconds = microseconds;
     return true;
+}
+
+// Why a text that the reader refused does not read, where time_t has 32
+// bits: the same text with the year 2000 reads there, so only its own time,
+// beyond time_t, kept it from reading; for any year of four characters reads
+// where time_t has 64 bits.  The year is the reader's first field, white
+// space and up to four characters of one sign and digits.  reads(text,
+// length) is the reader; the text is at most `limit` bytes long.
+constexpr char beyond_time_t[] =
+    " is a time beyond this machine's time_t of 32 bits (1901-12-13 20:45:52 to "
+    "2038-01-19 03:14:07 UTC)";
+
+template <typename Reads> bool refused_for_time_t(const char *text, std::size_t length, Reads reads)
+{
+    if constexpr (sizeof(std::time_t) >= sizeof(std::int64_t)) {
+        static_cast<void>(text);
+        static_cast<void>(length);
+        static_cast<void>(reads);
+        return false;
+    } else {
+        constexpr std::size_t limit = 256;
+        if (length > limit)
+            return false;
+        std::size_t start = 0;
+        while (start < length &&
+               (text[start] == ' ' || (text[start] >= '\t' && text[start] <= '\r')))
+            ++start;
+        std::size_t end = start;
+        if (end < length && (text[end] == '+' || text[end] == '-'))
+            ++end;
+        while (end < length && end - start < 4 && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end == start || (end == start + 1 && (text[start] == '+' || text[start] == '-')))
+            return false;
+        char other[limit + 4];
+        std::memcpy(other, text, start);
+        std::memcpy(other + start, "2000", 4);
+        std::memcpy(other + start + 4, text + end, length - end);
+        return reads(other, start + 4 + (length - end));
+    }
 }
 
 }  // namespace qvtimestamp

@@ -26,6 +26,7 @@
 #include "qvdigits.hpp"
 #include "qvhash.hpp"
 #include "qvjson_kinds.h"
+#include "qvlimits.h"
 #include "qvrecord.hpp"
 #include "qvtimestamp.hpp"
 
@@ -2232,7 +2233,7 @@ struct Options {
 // a microsecond, so the real nearest to a time's seconds and six fraction
 // digits reads back, to the nearest microsecond, as that time; beyond, two
 // microseconds may share one real.
-constexpr double real_exact_limit = 8589934592.0;
+constexpr double real_exact_limit = QVJSON_REAL_EXACT_LIMIT;
 
 constexpr char not_a_timestamp[] =
     " is not a timestamp text (YYYY-MM-DD HH:MM:SS[.FRACTION] UTC, such as "
@@ -2489,11 +2490,31 @@ bool read_timestamp(const char *text, std::size_t length, struct timeval &tv)
 {
     qvtimestamp::Reading usual;
     if (qvtimestamp::read_usual(text, length, &usual)) {
-        tv.tv_sec = usual.seconds;
+        if (!fits_time_t(usual.seconds))
+            return false;
+        tv.tv_sec = narrow<time_t>(usual.seconds);
         tv.tv_usec = usual.microseconds;
         return true;
     }
     return read_general(text, &tv) != nullptr;
+}
+
+// A timestamp text that does not read: not a timestamp text, or, where
+// time_t has 32 bits, a time beyond it.
+void not_a_time(Verdict &verdict, const Value &value)
+{
+    verdict.message.quoted(value.text, value.length);
+    const auto reads = [](const char *text, std::size_t length) {
+        struct timeval tv {};
+        return read_timestamp(text, length, tv);
+    };
+    if (qvtimestamp::refused_for_time_t(value.text, value.length, reads)) {
+        verdict.category = QVJSON_FINDING_OUT_OF_RANGE;
+        verdict.message.add(qvtimestamp::beyond_time_t);
+    } else {
+        verdict.category = QVJSON_FINDING_NOT_A_TIME;
+        verdict.message.add(not_a_timestamp);
+    }
 }
 
 // value as "%0<width>d" writes it.
@@ -2815,8 +2836,7 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
     }
     struct timeval tv {};
     if (!read_timestamp(value.text, value.length, tv)) {
-        verdict.category = QVJSON_FINDING_NOT_A_TIME;
-        verdict.message.quoted(value.text, value.length).add(not_a_timestamp);
+        not_a_time(verdict, value);
         return;
     }
     if (carry_note(value.text, value.length, tv.tv_sec, verdict.message)) {
@@ -2878,8 +2898,7 @@ void validate(const qvjson_record_map &map, const MapEntry &entry, const Value &
     if (entry.holds == Holds::time) {
         struct timeval tv {};
         if (!read_timestamp(value.text, value.length, tv)) {
-            verdict.category = QVJSON_FINDING_NOT_A_TIME;
-            verdict.message.quoted(value.text, value.length).add(not_a_timestamp);
+            not_a_time(verdict, value);
             return;
         }
         char stamp[timestamp_size];
