@@ -45,14 +45,14 @@ def _finding(path: str, number: int, finding: qvjson.Finding) -> dict[str, Any]:
     return {key: value for key, value in found.items() if value not in (None, "")}
 
 
-def _convert_file(paths: list[str], map_text: str, out_dir: str, decode: bool) -> list[dict[str, Any]]:
+def _convert_file(paths: list[str], map_text: str, out_dir: str, decode: bool, options: dict[str, Any]) -> list[dict[str, Any]]:
     fields = qvjson.FieldMap.load(io.StringIO(map_text))
     convert = qvjson.decode_lines if decode else qvjson.encode_lines
     found = []
     for path in paths:
         target = os.path.join(out_dir, os.path.basename(path))
         with open(target + ".part", "wb") as out:
-            for number, line in enumerate(convert(_lines(path), fields), 1):
+            for number, line in enumerate(convert(_lines(path), fields, **options), 1):
                 text = bytes(line.text)
                 # The tool ends every line it writes with a line feed.
                 out.write(text if text.endswith(b"\n") else text + b"\n")
@@ -61,11 +61,11 @@ def _convert_file(paths: list[str], map_text: str, out_dir: str, decode: bool) -
     return found
 
 
-def _validate_file(paths: list[str], map_text: str) -> list[dict[str, Any]]:
+def _validate_file(paths: list[str], map_text: str, require: bool) -> list[dict[str, Any]]:
     fields = qvjson.FieldMap.load(io.StringIO(map_text))
     found = []
     for path in paths:
-        for number, findings in enumerate(qvjson.validate_lines(_lines(path), fields), 1):
+        for number, findings in enumerate(qvjson.validate_lines(_lines(path), fields, require=require), 1):
             found += [_finding(path, number, f) for f in findings]
     return found
 
@@ -83,21 +83,24 @@ def _files(in_dir: str) -> list[str]:
     return sorted(os.path.join(in_dir, n) for n in os.listdir(in_dir) if n.endswith(".jsonl"))
 
 
-def convert(map_file: str, in_dir: str, out_dir: str, decode: bool = False) -> list[dict[str, Any]]:
-    """Converts each IN_DIR/*.jsonl into OUT_DIR on the current Dask client;
-    the findings in the order of the files and of their lines."""
+def convert(map_file: str, in_dir: str, out_dir: str, *, decode: bool = False, **options: Any) -> list[dict[str, Any]]:
+    """Converts each IN_DIR/*.jsonl into OUT_DIR on the current Dask client,
+    with the options of encode_lines or decode_lines (precision, require,
+    strict: record's); the findings in the order of the files and lines."""
     map_text = _map(map_file)
+    if os.path.exists(out_dir) and os.path.samefile(in_dir, out_dir):
+        raise ValueError(f"{out_dir}: the output would replace the input")
     files = _files(in_dir)
     bag = dask.bag.from_sequence(files, npartitions=max(len(files), 1))
-    return list(bag.map_partitions(_convert_file, map_text, out_dir, decode).compute())
+    return list(bag.map_partitions(_convert_file, map_text, out_dir, decode, options).compute())
 
 
-def validate(map_file: str, in_dir: str) -> list[dict[str, Any]]:
+def validate(map_file: str, in_dir: str, *, require: bool = False) -> list[dict[str, Any]]:
     """The findings of each IN_DIR/*.jsonl, as validate --json gives them."""
     map_text = _map(map_file)
     files = _files(in_dir)
     bag = dask.bag.from_sequence(files, npartitions=max(len(files), 1))
-    return list(bag.map_partitions(_validate_file, map_text).compute())
+    return list(bag.map_partitions(_validate_file, map_text, require).compute())
 
 
 def main(argv: list[str]) -> int:

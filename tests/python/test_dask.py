@@ -12,19 +12,20 @@ from __future__ import annotations
 import contextlib
 import io
 import json
+import random
 import os
 import subprocess
 import sys
 from collections import defaultdict
 from decimal import Decimal
 from pathlib import Path
-from typing import Any, Iterator
+from typing import Any, Callable, Iterator
 
 import pytest
 
 import qvjson
 from support import build_file, missing, require
-from test_doors import generator, map_text
+from test_doors import generator, map_text, options_of
 
 require("dask.bag", "python3-dask")
 require("distributed", "python3-distributed")
@@ -119,25 +120,39 @@ def as_data(finding: dict[str, Any]) -> dict[str, Any]:
     return read
 
 
-def check_directory(client: Client, folder: Path, paths: list[Path], map_file: Path, tmp_path: Path) -> None:
+def keywords(options: list[str]) -> dict[str, Any]:
+    """The recipe's keywords of the tool's options."""
+    given: dict[str, Any] = {"require": "--require" in options}
+    if "--strict" in options:
+        given["strict"] = True
+    if "--precision" in options:
+        given["precision"] = int(options[options.index("--precision") + 1])
+    return given
+
+
+def check_directory(client: Client, folder: Path, paths: list[Path], map_file: Path, tmp_path: Path,
+                    choose: Callable[[str], list[str]]) -> None:  # fmt: skip
     for mode in ("encode", "decode"):
+        options = choose(mode)
         out_dir = tmp_path / f"out-{mode}"
         out_dir.mkdir()
-        found = dask_records.convert(str(map_file), str(folder), str(out_dir), decode=mode == "decode")
+        found = dask_records.convert(str(map_file), str(folder), str(out_dir), decode=mode == "decode",
+                                     **keywords(options))  # fmt: skip
         assert sorted(os.listdir(out_dir)) == [p.name for p in paths]  # no file left half written
         expected: list[dict[str, Any]] = []
         for path in paths:
-            run = tool("record", f"--{mode}", "--map", map_file, path)
+            run = tool("record", f"--{mode}", *options, "--map", map_file, path)
             assert run.returncode in (0, 1), run.stderr
-            assert (out_dir / path.name).read_bytes() == run.stdout, (mode, path)
+            assert (out_dir / path.name).read_bytes() == run.stdout, (mode, options, path)
             assert message_lines([f for f in found if f["file"] == str(path)]) == tool_message_lines(run.stderr, map_file)
             expected += [f for f in found if f["file"] == str(path)]
         assert found == expected  # in the order of the files
 
-    found = dask_records.validate(str(map_file), str(folder))
+    options = choose("validate")
+    found = dask_records.validate(str(map_file), str(folder), **keywords(options))
     expected = []
     for path in paths:
-        run = tool("validate", "--json", "--map", map_file, path)
+        run = tool("validate", "--json", *options, "--map", map_file, path)
         assert run.returncode in (0, 1), run.stderr
         expected += [json.loads(line, parse_float=Decimal) for line in run.stdout.splitlines()]
     assert [as_data(f) for f in found] == expected
@@ -156,7 +171,8 @@ def test_the_recipe_gives_what_the_tool_gives(seed: int, client: Client, tmp_pat
         with pytest.raises(qvjson.Error):
             dask_records.validate(str(map_file), str(folder))
         return
-    check_directory(client, folder, paths, map_file, tmp_path)
+    r = random.Random(seed)
+    check_directory(client, folder, paths, map_file, tmp_path, lambda mode: options_of(r, mode))
 
 
 def test_the_edges_of_a_file(client: Client, tmp_path: Path) -> None:
@@ -167,7 +183,13 @@ def test_the_edges_of_a_file(client: Client, tmp_path: Path) -> None:
     (folder / "edges.jsonl").write_bytes(EDGES)
     (folder / "empty.jsonl").write_bytes(b"")
     paths = [folder / "edges.jsonl", folder / "empty.jsonl"]
-    check_directory(client, folder, paths, map_file, tmp_path)
+    chosen = {"encode": ["--strict", "--precision", "3"], "decode": ["--require"], "validate": ["--require"]}
+    check_directory(client, folder, paths, map_file, tmp_path, chosen.__getitem__)
+
+    # Never over the input.
+    with pytest.raises(ValueError, match="would replace the input"):
+        dask_records.convert(str(map_file), str(folder), str(folder))
+    assert (folder / "edges.jsonl").read_bytes() == EDGES
 
     # The command line, on this cluster: validate --json's lines, its exit status.
     run = tool("validate", "--json", "--map", map_file, *paths)
