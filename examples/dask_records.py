@@ -7,17 +7,19 @@ and qvjson validate give for each file.
 
 writes each IN_DIR/NAME.jsonl converted to OUT_DIR/NAME.jsonl and the
 findings to standard output, one JSON object a line, with the members of
-validate --json's (the value and the written text as JSON texts); exit status 1 when a member or a line did not convert or is
-not valid.  Without SCHEDULER (tcp://HOST:PORT) it starts a cluster of
-worker processes on this machine.  The workers need the qvjson package and,
-to write, OUT_DIR; the map file is read here and sent to them."""
+validate --json's (the value and the written text as JSON texts; a line's
+warnings after its findings); exit status 1 when a member or a line did not
+convert or is not valid.  Without SCHEDULER (tcp://HOST:PORT) it starts a
+cluster of worker processes on this machine.  The workers need the qvjson
+package, IN_DIR and OUT_DIR; the map file is read here and sent to them."""
 from __future__ import annotations
 
+import contextlib
 import io
 import json
 import os
 import sys
-from typing import Any
+from typing import Any, Iterator
 
 import dask.bag
 import qvjson
@@ -26,7 +28,7 @@ from distributed import Client, LocalCluster
 BOM = b"\xef\xbb\xbf"
 
 
-def _lines(path: str) -> Any:
+def _lines(path: str) -> Iterator[bytes]:
     # Bytes, split at line feeds only, so that every byte reaches the
     # engine as the tool reads it; a byte-order mark opening the file is
     # skipped, as the tool skips it.
@@ -45,7 +47,9 @@ def _finding(path: str, number: int, finding: qvjson.Finding) -> dict[str, Any]:
     return {key: value for key, value in found.items() if value not in (None, "")}
 
 
-def _convert_file(paths: list[str], map_text: str, out_dir: str, decode: bool, options: dict[str, Any]) -> list[dict[str, Any]]:
+def _convert_file(
+    paths: list[str], map_text: str, out_dir: str, decode: bool, options: dict[str, Any]
+) -> list[dict[str, Any]]:
     fields = qvjson.FieldMap.load(io.StringIO(map_text))
     convert = qvjson.decode_lines if decode else qvjson.encode_lines
     found = []
@@ -83,7 +87,9 @@ def _files(in_dir: str) -> list[str]:
     return sorted(os.path.join(in_dir, n) for n in os.listdir(in_dir) if n.endswith(".jsonl"))
 
 
-def convert(map_file: str, in_dir: str, out_dir: str, *, decode: bool = False, **options: Any) -> list[dict[str, Any]]:
+def convert(
+    map_file: str, in_dir: str, out_dir: str, *, decode: bool = False, **options: Any
+) -> list[dict[str, Any]]:
     """Converts each IN_DIR/*.jsonl into OUT_DIR on the current Dask client,
     with the options of encode_lines or decode_lines (precision, require,
     strict: record's); the findings in the order of the files and lines."""
@@ -108,14 +114,12 @@ def main(argv: list[str]) -> int:
     scheduler = rest.pop() if rest and rest[-1].startswith("tcp://") else None
     for warning in qvjson.FieldMap.load(map_file).warnings:
         print(f"{map_file}: warning: {warning}", file=sys.stderr)
-    cluster = None if scheduler else LocalCluster(processes=True, dashboard_address=None)
-    with Client(scheduler or cluster):
+    cluster = contextlib.nullcontext(scheduler) if scheduler else LocalCluster(dashboard_address=None)
+    with cluster as address, Client(address):
         if command == "validate":
             found = validate(map_file, in_dir)
         else:
             found = convert(map_file, in_dir, rest[0], decode=command == "decode")
-    if cluster is not None:
-        cluster.close()
     for finding in found:
         print(json.dumps(finding, ensure_ascii=False, separators=(",", ":")))
     return 1 if any(not f["message"].startswith("warning: ") for f in found) else 0
