@@ -88,8 +88,7 @@ TEST(Readme, EachCodeBlockIsTheFileItNames)
     for (const Block &block : readme_blocks()) {
         SCOPED_TRACE(block.file + ":" + std::to_string(block.line));
         if (block.language == "c" || block.language == "cpp" || block.language == "cmake" ||
-            block.language == "javascript" ||
-            block.language == "python") {
+            block.language == "javascript" || block.language == "python") {
             ASSERT_NE(block.include, "") << "code without the file it comes from";
             EXPECT_EQ(block.body, read_file(QVJSON_SOURCE_DIR "/" + block.include));
             ++included;

@@ -7,8 +7,8 @@
 // messages, of a run without failure: never a wrong or a broken result,
 // never another message.
 #include "run_program.h"
-#include "scratch.h"
 #include "sanitizer_new.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -110,6 +110,49 @@ std::vector<std::pair<std::string, std::size_t>> model_lines(std::string text, s
     return lines;
 }
 
+namespace {
+
+std::size_t below(std::mt19937 &chooser, std::size_t n)
+{
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(chooser);
+}
+
+// Lines of every length about max, blank ones, carriage returns, a mark.
+std::string generated_text(std::mt19937 &chooser, std::size_t max)
+{
+    std::string text = below(chooser, 8) == 0 ? "\xEF\xBB\xBF" : "";
+    const std::size_t count = below(chooser, 40);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t shape = below(chooser, 6);
+        const std::size_t length = shape == 0   ? 0
+                                   : shape == 1 ? max - 1 + below(chooser, 3)
+                                   : shape == 2 ? max * 2 + below(chooser, max)
+                                                : below(chooser, 200);
+        for (std::size_t j = 0; j < length; ++j)
+            text += static_cast<char>('a' + below(chooser, 26));
+        if (below(chooser, 5) == 0)
+            text += '\r';
+        if (i + 1 < count || below(chooser, 2) == 0)
+            text += '\n';
+    }
+    return text;
+}
+
+// text as it stands, or as gzip in one to three members cut anywhere.
+std::string stored(std::mt19937 &chooser, const std::string &text)
+{
+    if (below(chooser, 2) == 0)
+        return text;
+    const std::size_t cut = below(chooser, text.size() + 1);
+    const std::size_t again = cut + below(chooser, text.size() - cut + 1);
+    std::string bytes = gzipped(text.substr(0, cut));
+    if (below(chooser, 2) == 0)
+        return bytes + gzipped(text.substr(cut, again - cut)) + gzipped(text.substr(again));
+    return bytes + gzipped(text.substr(cut));
+}
+
+}  // namespace
+
 // Against the model, on generated inputs: lines of every length about the
 // buffer's, blank ones, carriage returns, a mark, as text and as gzip in
 // one to three members cut anywhere.
@@ -117,38 +160,11 @@ TEST(Input, GivesTheLinesOfTheTextPlainOrCompressed)
 {
     const ScratchDir dir;
     std::mt19937 chooser(20270104);
-    const auto below = [&chooser](std::size_t n) {
-        return std::uniform_int_distribution<std::size_t>(0, n - 1)(chooser);
-    };
     qvcli::Output nothing(-1);
     for (int round = 0; round < 300; ++round) {
-        const std::size_t max = std::vector<std::size_t>{320, 1000, 4096}[below(3)];
-        std::string text = below(8) == 0 ? "\xEF\xBB\xBF" : "";
-        const std::size_t count = below(40);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t shape = below(6);
-            const std::size_t length = shape == 0   ? 0
-                                       : shape == 1 ? max - 1 + below(3)
-                                       : shape == 2 ? max * 2 + below(max)
-                                                    : below(200);
-            for (std::size_t j = 0; j < length; ++j)
-                text += static_cast<char>('a' + below(26));
-            if (below(5) == 0)
-                text += '\r';
-            if (i + 1 < count || below(2) == 0)
-                text += '\n';
-        }
-        std::string bytes = text;
-        if (below(2) == 0) {
-            const std::size_t cut = below(text.size() + 1);
-            const std::size_t again = cut + below(text.size() - cut + 1);
-            bytes = gzipped(text.substr(0, cut));
-            if (below(2) == 0) {
-                bytes += gzipped(text.substr(cut, again - cut)) + gzipped(text.substr(again));
-            } else {
-                bytes += gzipped(text.substr(cut));
-            }
-        }
+        const std::size_t max = std::vector<std::size_t>{320, 1000, 4096}[below(chooser, 3)];
+        const std::string text = generated_text(chooser, max);
+        const std::string bytes = stored(chooser, text);
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string name = dir.file("input", bytes);
         const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);

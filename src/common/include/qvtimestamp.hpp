@@ -187,7 +187,8 @@ template <typename Reads> bool refused_for_time_t(const char *text, std::size_t 
             return false;
         char other[limit + 4];
         std::memcpy(other, text, start);
-        std::memcpy(other + start, "2000", 4);
+        for (std::size_t i = 0; i < 4; ++i)
+            other[start + i] = "2000"[i];
         std::memcpy(other + start + 4, text + end, length - end);
         return reads(other, start + 4 + (length - end));
     }
