@@ -144,6 +144,9 @@ setup(
         Extension(
             "qvjson._qvjson",
             sources=["python/_qvjson.c"],
+            # The source tree's internal headers: the limits the library and the
+            # module share (qvlimits.h), which are not installed.
+            include_dirs=["src/common/include"],
             define_macros=[("Py_LIMITED_API", limited_api)],
             extra_compile_args=["-fvisibility=hidden"],
             py_limited_api=True,

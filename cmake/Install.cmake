@@ -42,6 +42,11 @@ endforeach()
 # The include directory of qvjson_time.h where it is another, and the
 # definitions of the library's width of time_t.
 set(QVJSON_PC_CFLAGS "")
+# The maths library that libqvjson.a needs, where it is one of its own.
+set(QVJSON_PC_LIBS_PRIVATE "")
+if(UNIX AND NOT APPLE)
+  string(APPEND QVJSON_PC_LIBS_PRIVATE " -lm")
+endif()
 if(NOT QVJSON_ARCH_INCLUDEDIR STREQUAL CMAKE_INSTALL_INCLUDEDIR)
   string(APPEND QVJSON_PC_CFLAGS " -I${QVJSON_PC_ARCH_INCLUDEDIR}")
 endif()
