@@ -1326,7 +1326,7 @@ std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, con
         (length != 0 &&
          ((from.child_firsts >> (static_cast<unsigned char>(token[0]) % 64)) & 1U) == 0))
         return none;
-    std::size_t slot = hash_bytes(token, length, parent) & map.hash_mask;
+    std::size_t slot = narrow<std::size_t>(hash_bytes(token, length, parent) & map.hash_mask);
     for (;;) {
         const std::uint32_t id = map.hash[slot];
         if (id == none)
@@ -1942,17 +1942,17 @@ class MapBuilder {
         const std::uint32_t found = find_child(*map_, node, token, length);
         if (found != none)
             return found;
-        const auto child = static_cast<std::uint32_t>(map_->node_count++);
+        const auto child = narrow<std::uint32_t>(map_->node_count++);
         Node &added = map_->nodes[child];
         Node &parent = map_->nodes[node];
         added.token = keep(token, length);
-        added.token_length = static_cast<std::uint32_t>(length);
+        added.token_length = narrow<std::uint32_t>(length);
         added.parent = node;
         added.entry = none;
         added.star = none;
         added.depth = parent.depth + 1;
         added.index = qvrecord::array_index(token, length, added.index_value);
-        std::size_t slot = hash_bytes(token, length, node) & map_->hash_mask;
+        std::size_t slot = narrow<std::size_t>(hash_bytes(token, length, node) & map_->hash_mask);
         while (map_->hash[slot] != none)
             slot = (slot + 1) & map_->hash_mask;
         map_->hash[slot] = child;
@@ -2001,7 +2001,7 @@ class MapBuilder {
                 .add(name_warning_tail);
             entry.warning = keep(warning.data(), warning.size());
         }
-        map_->nodes[node].entry = static_cast<std::uint32_t>(map_->entry_count++);
+        map_->nodes[node].entry = narrow<std::uint32_t>(map_->entry_count++);
         return true;
     }
 
@@ -2035,8 +2035,7 @@ class MapBuilder {
         }
         for (std::size_t id = 1; id < count; ++id) {
             Node &parent = nodes[nodes[id].parent];
-            map_->children[parent.first_child + parent.child_count++] =
-                static_cast<std::uint32_t>(id);
+            map_->children[parent.first_child + parent.child_count++] = narrow<std::uint32_t>(id);
         }
         for (std::size_t id = count; id-- > 0;) {
             Node &node = nodes[id];
@@ -2086,7 +2085,7 @@ class MapBuilder {
             for (std::uint32_t n = entry.node; n != 0; n = map_->nodes[n].parent)
                 path[map_->nodes[n].depth - 1] = n;
             const std::uint32_t met =
-                meeting_entry(*map_, 0, path, 0, depth, static_cast<std::uint32_t>(i));
+                meeting_entry(*map_, 0, path, 0, depth, narrow<std::uint32_t>(i));
             if (met != none) {
                 const MapEntry &earlier = map_->entries[met];
                 why_.add("PATH ")
@@ -2122,16 +2121,17 @@ class MapBuilder {
             StatusText &added = map_->statuses[map_->status_count];
             added.text = keep(message, length);
             added.length = length;
-            std::size_t slot = hash_bytes(message, length, 0) & map_->status_mask;
+            std::size_t slot =
+                narrow<std::size_t>(hash_bytes(message, length, 0) & map_->status_mask);
             while (map_->status_hash[slot] != none)
                 slot = (slot + 1) & map_->status_mask;
-            map_->status_hash[slot] = static_cast<std::uint32_t>(map_->status_count++);
+            map_->status_hash[slot] = narrow<std::uint32_t>(map_->status_count++);
         }
     }
 
     bool is_status_text(const char *text, std::size_t length) const
     {
-        std::size_t slot = hash_bytes(text, length, 0) & map_->status_mask;
+        std::size_t slot = narrow<std::size_t>(hash_bytes(text, length, 0) & map_->status_mask);
         for (; map_->status_hash[slot] != none; slot = (slot + 1) & map_->status_mask) {
             const StatusText &other = map_->statuses[map_->status_hash[slot]];
             if (other.length == length && std::memcmp(other.text, text, length) == 0)
@@ -2637,7 +2637,7 @@ bool is_status_message(const qvjson_record_map &map, const char *text, std::size
 {
     if (map.status_count == 0)
         return false;
-    std::size_t slot = hash_bytes(text, length, 0) & map.status_mask;
+    std::size_t slot = narrow<std::size_t>(hash_bytes(text, length, 0) & map.status_mask);
     for (;;) {
         const std::uint32_t id = map.status_hash[slot];
         if (id == none)
@@ -3874,7 +3874,7 @@ int qvjson_record_value(const qvjson_record_map *map, size_t entry,
     walk.set_pointer(pointer == nullptr ? "" : pointer, pointer_length);
     const std::size_t start = out == nullptr ? 0 : out->size;
     if (text == nullptr) {
-        walk.absent_value(static_cast<std::uint32_t>(entry));
+        walk.absent_value(narrow<std::uint32_t>(entry));
         add_stats(stats, walk, false, false);
         return walk.findings != 0 ? QVJSON_RECORD_FINDINGS : QVJSON_RECORD_OK;
     }
@@ -3890,7 +3890,7 @@ int qvjson_record_value(const qvjson_record_map *map, size_t entry,
         add_stats(stats, walk, false, true);
         return QVJSON_RECORD_BAD;
     }
-    static_cast<void>(walk.one_value(static_cast<std::uint32_t>(entry), at));
+    static_cast<void>(walk.one_value(narrow<std::uint32_t>(entry), at));
     if (walk.nomem()) {
         out->size = start;
         return QVJSON_RECORD_ENOMEM;
