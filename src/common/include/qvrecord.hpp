@@ -12,6 +12,7 @@
 #ifndef QVRECORD_HPP
 #define QVRECORD_HPP
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -688,6 +689,20 @@ inline char *escape_token(const char *token, std::size_t length, char *out)
 
 /* ---- Numbers ------------------------------------------------------------- */
 
+// value rounded to a double.  Where the machine computes in a wider
+// format (the x87 unit of i386, FLT_EVAL_METHOD 2), a quotient is held in
+// 80 bits until it is stored: the store rounds it, as every other machine
+// rounds each operation.
+inline double as_double(double value)
+{
+#if FLT_EVAL_METHOD == 0
+    return value;
+#else
+    const volatile double stored = value;
+    return stored;
+#endif
+}
+
 // Powers of ten that a double holds exactly.
 constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -752,7 +767,9 @@ inline bool fast_real(const char *at, const char *end, double &value)
         value = negative ? -0.0 : 0.0;
         return true;
     }
-    if (decimal.exponent < -22 || decimal.exponent > 22)
+    // Where the machine rounds twice (to 80 bits, then to a double), one
+    // operation is not exact: the caller's reader decides.
+    if (decimal.exponent < -22 || decimal.exponent > 22 || FLT_EVAL_METHOD != 0)
         return false;
     const auto m = static_cast<double>(decimal.mantissa);
     value = decimal.exponent < 0 ? m / exact_powers[-decimal.exponent]
@@ -773,7 +790,7 @@ inline std::int64_t candidate_of(std::uint64_t magnitude, int places, double sig
     std::int64_t best = -1;
     std::uint64_t best_distance = 0;
     for (std::uint64_t candidate = low; candidate <= low + 1; ++candidate) {
-        if (sign * static_cast<double>(candidate) / exact_powers[places] != target)
+        if (as_double(sign * static_cast<double>(candidate) / exact_powers[places]) != target)
             continue;
         const std::uint64_t scaled = candidate * unit;
         const std::uint64_t distance = scaled > magnitude ? scaled - magnitude : magnitude - scaled;
@@ -857,7 +874,7 @@ inline std::size_t scientific_text(const char *fixed, std::size_t length, char *
 // least 32 bytes).
 inline std::size_t shortest_seconds(std::int64_t microseconds, char *out)
 {
-    const double target = static_cast<double>(microseconds) / 1e6;
+    const double target = as_double(static_cast<double>(microseconds) / 1e6);
     const bool negative = microseconds < 0;
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(microseconds)
                                              : static_cast<std::uint64_t>(microseconds);

@@ -2388,12 +2388,13 @@ bool real_value(const char *text, std::size_t length, double &value)
 }
 
 // The number of a text that begins with the prefix of the unknown-value
-// form, as strtol reads the rest in base 10.
+// form, as strtol reads the rest in base 10 with a 64-bit long, whatever
+// the width of long here (the rule of qvhash::read_unknown_form).
 struct UnknownForm {
     bool whole = false;
     bool beyond_int = false;
     bool clamped = false;
-    long number = 0;
+    std::int64_t number = 0;
 };
 
 UnknownForm unknown_form_number(const char *text)
@@ -2403,7 +2404,7 @@ UnknownForm unknown_form_number(const char *text)
         std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
         return form;
     // As strtol reads the rest in base 10, without errno: white space, one
-    // sign and digits, the number clamped to long; nothing read where no
+    // sign and digits, the number clamped to 64 bits; nothing read where no
     // digit follows, which is the whole rest only where it is empty.
     const char *const rest = text + unknown_prefix_length;
     char sign = '\0';
@@ -2413,12 +2414,12 @@ UnknownForm unknown_form_number(const char *text)
         return form;
     }
     const bool negative = sign == '-';
-    const unsigned long limit =
-        negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
-    unsigned long magnitude = 0;
+    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t limit = negative ? max + 1 : max;
+    std::uint64_t magnitude = 0;
     const char *end = digits;
     for (; is_digit(*end); ++end) {
-        const auto digit = static_cast<unsigned long>(*end - '0');
+        const auto digit = static_cast<std::uint64_t>(*end - '0');
         if (magnitude > (limit - digit) / 10) {
             form.clamped = true;
             magnitude = limit;
@@ -2427,7 +2428,8 @@ UnknownForm unknown_form_number(const char *text)
         }
     }
     form.whole = *end == '\0';
-    form.number = negative ? static_cast<long>(0 - magnitude) : static_cast<long>(magnitude);
+    form.number =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     form.beyond_int = form.clamped || form.number < INT_MIN || form.number > INT_MAX;
     return form;
 }
