@@ -592,9 +592,12 @@ TEST(RecordFinding, LowBitsAsStrtolReadsTheNumber)
         std::string rest = form;
         if (rest.rfind("\\t", 0) == 0)
             rest = "\t" + rest.substr(2);
+        // strtol with a 64-bit long, as the library reads the form on every
+        // machine: strtoll where long has 32 bits.
+        static_assert(sizeof(long long) * CHAR_BIT == 64);
         char *end = nullptr;
         errno = 0;
-        const long number = std::strtol(rest.c_str(), &end, 10);
+        const long long number = std::strtoll(rest.c_str(), &end, 10);
         const bool clamped = errno == ERANGE;
         const bool beyond = *end == '\0' && (clamped || number < INT_MIN || number > INT_MAX);
         SCOPED_TRACE(line);

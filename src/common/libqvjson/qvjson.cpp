@@ -2738,7 +2738,8 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
         if (fraction != 0 && std::fabs(seconds) >= real_exact_limit)
             return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, beyond_exact);
         tv.tv_sec = static_cast<std::time_t>(whole);
-        tv.tv_usec = static_cast<decltype(tv.tv_usec)>(std::llround(fraction * 1e6));
+        tv.tv_usec =
+            static_cast<decltype(tv.tv_usec)>(std::llround(qvrecord::as_double(fraction * 1e6)));
         if (tv.tv_usec == microseconds_per_second) {
             ++tv.tv_sec;
             tv.tv_usec = 0;
@@ -2746,7 +2747,7 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
         if (fraction != 0) {
             const std::int64_t microseconds =
                 std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
-            if (static_cast<double>(microseconds) / 1e6 != seconds) {
+            if (qvrecord::as_double(static_cast<double>(microseconds) / 1e6) != seconds) {
                 verdict.category = QVJSON_FINDING_INEXACT_REAL;
                 verdict.warning = true;
                 show(value, verdict.message);
@@ -2852,7 +2853,8 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
     }
     const std::int64_t microseconds =
         std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
-    if (std::fabs(static_cast<double>(microseconds) / 1e6) >= real_exact_limit) {
+    if (std::fabs(qvrecord::as_double(static_cast<double>(microseconds) / 1e6)) >=
+        real_exact_limit) {
         verdict.reset();
         verdict.category = QVJSON_FINDING_OUT_OF_RANGE;
         verdict.message.quoted(value.text, value.length).add(beyond_exact);
