@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,18 @@ TEST(RecordScanner, ShortestRealOfMicroseconds)
         char out[40];
         const std::size_t length = qvrecord::shortest_seconds(microseconds, out);
         const std::string text(out, length);
-        const double target = static_cast<double>(microseconds) / 1e6;
+        // The double nearest to the microseconds, as the C library reads
+        // their six-digit text: one rounding on every machine, the x87 unit
+        // of i386 included, where a quotient would be rounded twice.
+        const std::uint64_t magnitude = microseconds < 0
+                                            ? 0 - static_cast<std::uint64_t>(microseconds)
+                                            : static_cast<std::uint64_t>(microseconds);
+        char exact[40];
+        ASSERT_GT(std::snprintf(exact, sizeof exact, "%s%" PRIu64 ".%06" PRIu64,
+                                microseconds < 0 ? "-" : "", magnitude / 1000000,
+                                magnitude % 1000000),
+                  0);
+        const double target = std::strtod(exact, nullptr);
         ASSERT_EQ(std::strtod(text.c_str(), nullptr), target) << text;
         // No text with fewer significant digits reads back as the same double.
         int significant = 0;
