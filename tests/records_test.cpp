@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -500,11 +501,20 @@ TEST(RecordFinding, EachCategoryWithItsWords)
          "to 12; the "
          "reader carries it over into 2014-01-01 00:00:00 UTC (refused with --strict)",
          "", false},
-        {decode, "t=time", 0, "{\"t\":\"9999-12-31 23:59:59.5 UTC\"}", "out-of-range", false, "/t",
-         "\"9999-12-31 23:59:59.5 UTC\" has a fraction, and beyond 8589934592 s (2^33) a JSON real "
-         "cannot "
-         "tell one microsecond from the next",
-         "", false},
+        where_time_t_holds<FindingCase>(
+            253402300799,
+            {decode, "t=time", 0, "{\"t\":\"9999-12-31 23:59:59.5 UTC\"}", "out-of-range", false,
+             "/t",
+             "\"9999-12-31 23:59:59.5 UTC\" has a fraction, and beyond 8589934592 s (2^33) a JSON "
+             "real "
+             "cannot "
+             "tell one microsecond from the next",
+             "", false},
+            {decode, "t=time", 0, "{\"t\":\"9999-12-31 23:59:59.5 UTC\"}", "out-of-range", false,
+             "/t",
+             "\"9999-12-31 23:59:59.5 UTC\" is a time beyond this machine's time_t of 32 bits "
+             "(1901-12-13 20:45:52 to 2038-01-19 03:14:07 UTC)",
+             "", false}),
         {validate, "a=job_state", 0, "{\"a\":\"UnknownValue 1\"}", "not-canonical", false, "/a",
          "\"UnknownValue 1\" is not as the writers write it: they write job_state 1 as \"Active\"",
          "\"Active\"", false},
@@ -992,12 +1002,14 @@ TEST(RecordProperty, DecodeOfEncodeGivesTheLineBack)
         if (random() % 3 == 0)
             return std::to_string(seconds);
         char real[40] = {};
+        // The double of the six-digit text, one rounding on every machine.
+        std::snprintf(real, sizeof real, "%" PRId64 ".%06" PRId64, seconds, microseconds % 1000000);
+        const double exact = std::strtod(real, nullptr);
         // The shortest spelling: fewest digits that read back the same.
         for (int digits = 1; digits <= 17; ++digits) {
-            if (std::snprintf(real, sizeof real, "%.*g", digits,
-                              static_cast<double>(microseconds) / 1e6) <= 0)
+            if (std::snprintf(real, sizeof real, "%.*g", digits, exact) <= 0)
                 return std::string("?");
-            if (std::strtod(real, nullptr) == static_cast<double>(microseconds) / 1e6)
+            if (std::strtod(real, nullptr) == exact)
                 break;
         }
         text = real;
