@@ -1695,9 +1695,23 @@ struct Sizes {
     bool status = false;
 };
 
+// a + b and a * b, held at SIZE_MAX where they would pass it: a map too
+// large for this machine's size_t (32 bits on i386) is refused as memory
+// exhausted, never laid out in a block of a wrapped size.
+constexpr std::size_t size_sum(std::size_t a, std::size_t b)
+{
+    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
+constexpr std::size_t size_product(std::size_t a, std::size_t b)
+{
+    return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
+
 std::size_t align_up(std::size_t size)
 {
-    return (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    constexpr std::size_t align = alignof(std::max_align_t);
+    return size > SIZE_MAX - (align - 1) ? SIZE_MAX : (size + align - 1) & ~(align - 1);
 }
 
 // An entry other than `self`, before it in order, whose PATH meets that of
@@ -1834,6 +1848,13 @@ class MapBuilder {
         return false;
     }
 
+    bool exhausted()
+    {
+        why_.clear();
+        why_.add("memory exhausted");
+        return refuse(QVJSON_MAP_ENOMEM, 0);
+    }
+
     // First pass: each entry's KIND checked, and the sizes counted.
     bool count()
     {
@@ -1849,12 +1870,13 @@ class MapBuilder {
                 }
                 sizes_.status = sizes_.status || holds == Holds::status;
                 ++sizes_.entries;
-                sizes_.tokens += token_count(entry);
+                sizes_.tokens = size_sum(sizes_.tokens, token_count(entry));
                 longest_path_ =
                     entry.path_length > longest_path_ ? entry.path_length : longest_path_;
-                sizes_.text += 2 * entry.path_length + entry.kind_length + 3;
-                // The warning, as a Text<1024> holds it.
-                sizes_.text += warned_name(entry) ? std::size_t{1024} : std::size_t{0};
+                sizes_.text = size_sum(
+                    sizes_.text, size_sum(size_product(2, entry.path_length), entry.kind_length));
+                // The NULs, and the warning as a Text<1024> holds it.
+                sizes_.text = size_sum(sizes_.text, warned_name(entry) ? 3 + std::size_t{1024} : 3);
                 return true;
             });
         if (!counted)
@@ -1876,29 +1898,31 @@ class MapBuilder {
     // the two hash tables, the texts and the scratch of one PATH's token.
     bool allocate()
     {
-        const std::size_t nodes = sizes_.tokens + 1;
+        const std::size_t nodes = size_sum(sizes_.tokens, 1);
+        // The hash table has 2 to 4 slots of 4 bytes a node.
+        if (nodes > SIZE_MAX / 8 / sizeof(std::uint32_t))
+            return exhausted();
         hash_size_ = power_of_two_above(nodes);
         status_hash_size_ = sizes_.status ? power_of_two_above(status_count_) : 0;
         const std::size_t parts[] = {
             align_up(sizeof(qvjson_record_map)),
-            align_up(sizes_.entries * sizeof(MapEntry)),
-            align_up(nodes * sizeof(Node)),
+            align_up(size_product(sizes_.entries, sizeof(MapEntry))),
+            align_up(size_product(nodes, sizeof(Node))),
             align_up(status_count_ * sizeof(StatusText)),
             align_up(nodes * sizeof(std::uint32_t)),
             align_up(hash_size_ * sizeof(std::uint32_t)),
             align_up(status_hash_size_ * sizeof(std::uint32_t)),
-            align_up(sizes_.text + 1),
-            align_up(longest_path_ + 1),
+            align_up(size_sum(sizes_.text, 1)),
+            align_up(size_sum(longest_path_, 1)),
         };
         std::size_t total = 0;
         for (const std::size_t part : parts)
-            total += part;
+            total = size_sum(total, part);
+        if (total == SIZE_MAX)
+            return exhausted();
         block_ = static_cast<unsigned char *>(std::malloc(total));
-        if (block_ == nullptr) {
-            why_.clear();
-            why_.add("memory exhausted");
-            return refuse(QVJSON_MAP_ENOMEM, 0);
-        }
+        if (block_ == nullptr)
+            return exhausted();
         std::memset(block_, 0, total);
         unsigned char *place = block_;
         const auto next = [&place, &parts](std::size_t part) {
