@@ -2744,7 +2744,7 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
             return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
                            " is outside the range of time_t");
         }
-        tv.tv_sec = static_cast<std::time_t>(seconds);
+        tv.tv_sec = narrow<std::time_t>(seconds);
     } else if (value.type == Value::Type::real) {
         double seconds = 0;
         if (!real_value(value.raw, value.raw_length, seconds)) {
@@ -2763,7 +2763,7 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
             return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, beyond_exact);
         tv.tv_sec = static_cast<std::time_t>(whole);
         tv.tv_usec =
-            static_cast<decltype(tv.tv_usec)>(std::llround(qvrecord::as_double(fraction * 1e6)));
+            narrow<decltype(tv.tv_usec)>(std::llround(qvrecord::as_double(fraction * 1e6)));
         if (tv.tv_usec == microseconds_per_second) {
             ++tv.tv_sec;
             tv.tv_usec = 0;
@@ -2791,8 +2791,8 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
                        "(-2147481748 to 2147483647)");
     }
     char stamp[timestamp_size];
-    const std::size_t length =
-        timestamp_text(&tv, options.fixed ? options.precision : fraction_digits(tv.tv_usec), stamp);
+    const std::size_t length = timestamp_text(
+        &tv, options.fixed ? options.precision : fraction_digits(narrow<long>(tv.tv_usec)), stamp);
     if (year < -999 || year > 9999) {
         verdict.message.clear();
         verdict.category = QVJSON_FINDING_YEAR_UNREADABLE;
