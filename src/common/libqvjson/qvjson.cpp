@@ -2771,7 +2771,7 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
         if (fraction != 0) {
             const std::int64_t microseconds =
                 std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
-            if (qvrecord::as_double(static_cast<double>(microseconds) / 1e6) != seconds) {
+            if (qvrecord::seconds_of(microseconds) != seconds) {
                 verdict.category = QVJSON_FINDING_INEXACT_REAL;
                 verdict.warning = true;
                 show(value, verdict.message);
@@ -2877,8 +2877,7 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
     }
     const std::int64_t microseconds =
         std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
-    if (std::fabs(qvrecord::as_double(static_cast<double>(microseconds) / 1e6)) >=
-        real_exact_limit) {
+    if (std::fabs(qvrecord::seconds_of(microseconds)) >= real_exact_limit) {
         verdict.reset();
         verdict.category = QVJSON_FINDING_OUT_OF_RANGE;
         verdict.message.quoted(value.text, value.length).add(beyond_exact);
