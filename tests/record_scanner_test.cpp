@@ -108,17 +108,12 @@ TEST(RecordScanner, AgreesWithJansson)
 TEST(RecordScanner, ShortestRealOfMicroseconds)
 {
     std::mt19937_64 random(7);
-    const std::int64_t fixed[] = {1,
-                                  -1,
-                                  100000,
-                                  -500000,
-                                  1370088000100000,
-                                  1370088000250000,
-                                  8589934591999999,
-                                  -8589934591500000,
-                                  1234567,
-                                  10,
-                                  999999};
+    const std::int64_t fixed[] = {1, -1, 100000, -500000, 1370088000100000, 1370088000250000,
+                                  8589934591999999, -8589934591500000, 1234567, 10, 999999,
+                                  // Where a quotient rounded to 64 bits and then to
+                                  // a double (the x87 unit) misses the nearest.
+                                  -318254345142306, 197152183671232, -1345122192790151,
+                                  -2242271421338413, 17237250116316, -5368891884401896};
     for (int n = 0; n < 200000; ++n) {
         std::int64_t microseconds =
             n < static_cast<int>(std::size(fixed))
