@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,17 +108,12 @@ TEST(RecordScanner, AgreesWithJansson)
 TEST(RecordScanner, ShortestRealOfMicroseconds)
 {
     std::mt19937_64 random(7);
-    const std::int64_t fixed[] = {1,
-                                  -1,
-                                  100000,
-                                  -500000,
-                                  1370088000100000,
-                                  1370088000250000,
-                                  8589934591999999,
-                                  -8589934591500000,
-                                  1234567,
-                                  10,
-                                  999999};
+    const std::int64_t fixed[] = {1, -1, 100000, -500000, 1370088000100000, 1370088000250000,
+                                  8589934591999999, -8589934591500000, 1234567, 10, 999999,
+                                  // Where a quotient rounded to 64 bits and then to
+                                  // a double (the x87 unit) misses the nearest.
+                                  -318254345142306, 197152183671232, -1345122192790151,
+                                  -2242271421338413, 17237250116316, -5368891884401896};
     for (int n = 0; n < 200000; ++n) {
         std::int64_t microseconds =
             n < static_cast<int>(std::size(fixed))
@@ -128,7 +124,18 @@ TEST(RecordScanner, ShortestRealOfMicroseconds)
         char out[40];
         const std::size_t length = qvrecord::shortest_seconds(microseconds, out);
         const std::string text(out, length);
-        const double target = static_cast<double>(microseconds) / 1e6;
+        // The double nearest to the microseconds, as the C library reads
+        // their six-digit text: one rounding on every machine, the x87 unit
+        // of i386 included, where a quotient would be rounded twice.
+        const std::uint64_t magnitude = microseconds < 0
+                                            ? 0 - static_cast<std::uint64_t>(microseconds)
+                                            : static_cast<std::uint64_t>(microseconds);
+        char exact[40];
+        ASSERT_GT(std::snprintf(exact, sizeof exact, "%s%" PRIu64 ".%06" PRIu64,
+                                microseconds < 0 ? "-" : "", magnitude / 1000000,
+                                magnitude % 1000000),
+                  0);
+        const double target = std::strtod(exact, nullptr);
         ASSERT_EQ(std::strtod(text.c_str(), nullptr), target) << text;
         // No text with fewer significant digits reads back as the same double.
         int significant = 0;

@@ -5,10 +5,12 @@
 // paths, required and optional entries, precision and --strict; a round
 // trip over generated records; one map from many threads.
 #include "record_engine.h"
+#include "widths.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -245,6 +247,14 @@ TEST(RecordMap, ManyPathsAndTheirConflict)
 
 /* ---- Conversions ------------------------------------------------------------ */
 
+// The case as wide says where this build's time_t holds seconds; where it
+// has 32 bits and does not, as narrow says: the engine refuses the time.
+template <typename Case>
+Case where_time_t_holds(std::int64_t seconds, const Case &wide, const Case &narrow)
+{
+    return qvtest::time_t_holds(seconds) ? wide : narrow;
+}
+
 struct ConversionCase {
     int mode;
     std::vector<std::string> fields;
@@ -295,7 +305,12 @@ TEST(RecordConversion, NamedMembersOnlyAndEveryOtherByteKept)
         {decode, {"t=time"}, "{\"t\":\"2013-06-01 12:00:00 UTC\"}", "{\"t\":1370088000}"},
         {decode, {"t=time"}, "{\"t\":\"1970-01-01 00:00:00.000001 UTC\"}", "{\"t\":1e-06}"},
         {decode, {"t=time"}, "{\"t\":\"1969-12-31 23:59:59.5 UTC\"}", "{\"t\":-0.5}"},
-        {decode, {"t=time"}, "{\"t\":\"1697-10-17 11:03:28.5 UTC\"}", "{\"t\":-8589934591.5}"},
+        // Past -2^33 s where time_t holds it; a 32-bit one refuses that
+        // time, and its least second but one, with a fraction, is taken.
+        where_time_t_holds<ConversionCase>(
+            -8589934592,
+            {decode, {"t=time"}, "{\"t\":\"1697-10-17 11:03:28.5 UTC\"}", "{\"t\":-8589934591.5}"},
+            {decode, {"t=time"}, "{\"t\":\"1901-12-13 20:45:52.5 UTC\"}", "{\"t\":-2147483647.5}"}),
         // Status: one way.
         {encode, {"s=status"}, "{\"s\":0}", "{\"s\":\"the requested operation succeeded\"}"},
         {decode,
@@ -402,10 +417,15 @@ TEST(RecordFinding, EachCategoryWithItsWords)
          "99999999999999999999 is outside the range of time_t", "", false},
         {encode, "t=time", 0, "{\"t\":1e400}", "out-of-range", false, "/t",
          "1e400 is outside the range of time_t", "", false},
-        {encode, "t=time", 0, "{\"t\":8589934592.5}", "out-of-range", false, "/t",
-         "8589934592.5 has a fraction, and beyond 8589934592 s (2^33) a JSON real cannot tell one "
-         "microsecond from the next",
-         "", false},
+        where_time_t_holds<FindingCase>(
+            8589934592,
+            {encode, "t=time", 0, "{\"t\":8589934592.5}", "out-of-range", false, "/t",
+             "8589934592.5 has a fraction, and beyond 8589934592 s (2^33) a JSON "
+             "real cannot tell one "
+             "microsecond from the next",
+             "", false},
+            {encode, "t=time", 0, "{\"t\":8589934592.5}", "out-of-range", false, "/t",
+             "8589934592.5 is outside the range of time_t", "", false}),
         {encode, "t=time", 0, "{\"t\":1370088000.1234567}", "inexact-real", true, "/t",
          "1370088000.1234567 is not a whole number of microseconds; it is taken as "
          "1370088000.123457",
@@ -416,15 +436,24 @@ TEST(RecordFinding, EachCategoryWithItsWords)
          "1370088000.123457 "
          "(refused with --strict)",
          "", false},
-        {encode, "t=time", 0, "{\"t\":253402300800}", "year-unreadable", true, "/t",
-         "253402300800 gives 10000-01-01 00:00:00 UTC, which does not read back: the reader takes "
-         "the "
-         "years -999 to 9999",
-         "\"10000-01-01 00:00:00 UTC\"", true},
-        {encode, "t=time", 0, "{\"t\":67768036191676800}", "out-of-range", false, "/t",
-         "67768036191676800 has no timestamp text: its year lies outside the calendar's range "
-         "(-2147481748 to 2147483647)",
-         "", false},
+        where_time_t_holds<FindingCase>(
+            253402300800,
+            {encode, "t=time", 0, "{\"t\":253402300800}", "year-unreadable", true, "/t",
+             "253402300800 gives 10000-01-01 00:00:00 UTC, which does not read "
+             "back: the reader takes "
+             "the "
+             "years -999 to 9999",
+             "\"10000-01-01 00:00:00 UTC\"", true},
+            {encode, "t=time", 0, "{\"t\":253402300800}", "out-of-range", false, "/t",
+             "253402300800 is outside the range of time_t", "", false}),
+        where_time_t_holds<FindingCase>(
+            67768036191676800,
+            {encode, "t=time", 0, "{\"t\":67768036191676800}", "out-of-range", false, "/t",
+             "67768036191676800 has no timestamp text: its year lies outside the calendar's range "
+             "(-2147481748 to 2147483647)",
+             "", false},
+            {encode, "t=time", 0, "{\"t\":67768036191676800}", "out-of-range", false, "/t",
+             "67768036191676800 is outside the range of time_t", "", false}),
         {decode, "a=job_state", 0, "{\"a\":1}", "not-a-string", false, "/a", "1 is not a string",
          "", false},
         {decode, "a=job_state", 0, "{\"a\":\"Actve\"}", "not-a-name", false, "/a",
@@ -472,11 +501,20 @@ TEST(RecordFinding, EachCategoryWithItsWords)
          "to 12; the "
          "reader carries it over into 2014-01-01 00:00:00 UTC (refused with --strict)",
          "", false},
-        {decode, "t=time", 0, "{\"t\":\"9999-12-31 23:59:59.5 UTC\"}", "out-of-range", false, "/t",
-         "\"9999-12-31 23:59:59.5 UTC\" has a fraction, and beyond 8589934592 s (2^33) a JSON real "
-         "cannot "
-         "tell one microsecond from the next",
-         "", false},
+        where_time_t_holds<FindingCase>(
+            253402300799,
+            {decode, "t=time", 0, "{\"t\":\"9999-12-31 23:59:59.5 UTC\"}", "out-of-range", false,
+             "/t",
+             "\"9999-12-31 23:59:59.5 UTC\" has a fraction, and beyond 8589934592 s (2^33) a JSON "
+             "real "
+             "cannot "
+             "tell one microsecond from the next",
+             "", false},
+            {decode, "t=time", 0, "{\"t\":\"9999-12-31 23:59:59.5 UTC\"}", "out-of-range", false,
+             "/t",
+             "\"9999-12-31 23:59:59.5 UTC\" is a time beyond this machine's time_t of 32 bits "
+             "(1901-12-13 20:45:52 to 2038-01-19 03:14:07 UTC)",
+             "", false}),
         {validate, "a=job_state", 0, "{\"a\":\"UnknownValue 1\"}", "not-canonical", false, "/a",
          "\"UnknownValue 1\" is not as the writers write it: they write job_state 1 as \"Active\"",
          "\"Active\"", false},
@@ -592,9 +630,12 @@ TEST(RecordFinding, LowBitsAsStrtolReadsTheNumber)
         std::string rest = form;
         if (rest.rfind("\\t", 0) == 0)
             rest = "\t" + rest.substr(2);
+        // strtol with a 64-bit long, as the library reads the form on every
+        // machine: strtoll where long has 32 bits.
+        static_assert(sizeof(long long) * CHAR_BIT == 64);
         char *end = nullptr;
         errno = 0;
-        const long number = std::strtol(rest.c_str(), &end, 10);
+        const long long number = std::strtoll(rest.c_str(), &end, 10);
         const bool clamped = errno == ERANGE;
         const bool beyond = *end == '\0' && (clamped || number < INT_MIN || number > INT_MAX);
         SCOPED_TRACE(line);
@@ -951,20 +992,24 @@ TEST(RecordProperty, DecodeOfEncodeGivesTheLineBack)
     const auto filler = [&]() { return std::string(fillers[random() % std::size(fillers)]); };
     const auto code = [&]() { return std::to_string(static_cast<int>(random() % 40) - 5); };
     const auto time = [&]() {
-        const std::int64_t microseconds =
-            static_cast<std::int64_t>(random() % 8000000000ULL) * 1000000 +
-            static_cast<std::int64_t>(random() % 1000000);
+        // Times up to 8000000000 s, where this machine's time_t holds them;
+        // else up to its greatest (a 32-bit time_t refuses the rest).
+        const std::uint64_t span = qvtest::time_t_holds(7999999999) ? 8000000000ULL : 2147483648ULL;
+        const std::int64_t microseconds = static_cast<std::int64_t>(random() % span) * 1000000 +
+                                          static_cast<std::int64_t>(random() % 1000000);
         const std::int64_t seconds = microseconds / 1000000;
         std::string text;
         if (random() % 3 == 0)
             return std::to_string(seconds);
         char real[40] = {};
+        // The double of the six-digit text, one rounding on every machine.
+        std::snprintf(real, sizeof real, "%" PRId64 ".%06" PRId64, seconds, microseconds % 1000000);
+        const double exact = std::strtod(real, nullptr);
         // The shortest spelling: fewest digits that read back the same.
         for (int digits = 1; digits <= 17; ++digits) {
-            if (std::snprintf(real, sizeof real, "%.*g", digits,
-                              static_cast<double>(microseconds) / 1e6) <= 0)
+            if (std::snprintf(real, sizeof real, "%.*g", digits, exact) <= 0)
                 return std::string("?");
-            if (std::strtod(real, nullptr) == static_cast<double>(microseconds) / 1e6)
+            if (std::strtod(real, nullptr) == exact)
                 break;
         }
         text = real;

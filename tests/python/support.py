@@ -22,6 +22,16 @@ INT_MIN = -(2**31)
 INT_MAX = 2**31 - 1
 
 
+def time_t_holds(seconds: int) -> bool:
+    """Whether this build's time_t holds seconds: where it has 32 bits (i386,
+    and armhf unless built for 64) a time past 2038-01-19 03:14:07 UTC or
+    before 1901-12-13 20:45:52 UTC does not, and its text is refused."""
+    import qvjson
+
+    wide = qvjson.time_range()[1] > INT_MAX
+    return wide or INT_MIN <= seconds <= INT_MAX
+
+
 def build_file(variable: str) -> str:
     """A file of the build that CTest names; the test is skipped without it,
     and fails where CI is set, where every check must run."""

@@ -18,7 +18,7 @@ from typing import Any, Callable
 import pytest
 
 import qvjson
-from support import INT_MAX, INT_MIN, CoProcess, build_file
+from support import INT_MAX, INT_MIN, CoProcess, build_file, time_t_holds
 
 
 class Index:
@@ -66,8 +66,9 @@ CASES: list[tuple[str, Callable[[], object], object]] = [
      "2013-06-01 12:00:00.25 UTC"),
     ("format_time(float, up to 1 s)", lambda: qvjson.format_time(-1e-7, precision=None),
      "1970-01-01 00:00:00 UTC"),
+    # A 32-bit time_t does not hold 2^40 s: the writer refuses it.
     ("format_time(whole float beyond 2^33)", lambda: qvjson.format_time(2.0**40, precision=0),
-     "36812-02-20 00:36:16 UTC"),
+     "36812-02-20 00:36:16 UTC" if time_t_holds(2**40) else VALUE),
     ("format_time(fraction beyond 2^33)", lambda: qvjson.format_time(2.0**33 + 0.5), VALUE),
     ("format_time(nan)", lambda: qvjson.format_time(float("nan")), VALUE),
     ("format_time(inf)", lambda: qvjson.format_time(float("-inf")), VALUE),

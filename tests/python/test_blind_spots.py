@@ -19,7 +19,7 @@ from typing import Any
 import pytest
 
 import qvjson
-from support import INT_MAX, INT_MIN, build_file
+from support import INT_MAX, INT_MIN, build_file, time_t_holds
 
 
 def tool(options: list[str], record: dict[str, Any]) -> tuple[Any, list[str], int]:
@@ -114,6 +114,10 @@ def test_the_clamp_note_begins_past_the_ends_of_long(bound: int) -> None:
 
 def test_the_last_day_that_reads_back_and_the_first_that_does_not() -> None:
     parsed = qvjson.parse_time("9999-12-31 23:59:59 UTC")
+    if not time_t_holds(253402300799):
+        # A 32-bit time_t does not hold the year 9999: its text is refused.
+        assert parsed is None
+        return
     assert parsed is not None
     last = parsed[0]
     got = converted(True, {"a": last, "b": last + 1}, {"a": "time", "b": "time"})
@@ -123,16 +127,23 @@ def test_the_last_day_that_reads_back_and_the_first_that_does_not() -> None:
 
 
 @pytest.mark.parametrize(
-    "text, note",
+    "text, seconds, note",
     [
-        ("1900-02-29 00:00:00 UTC", "the day 29 lies outside February 1900 (1 to 28)"),
-        ("2000-02-30 00:00:00 UTC", "the day 30 lies outside February 2000 (1 to 29)"),
-        ("2100-02-29 00:00:00 UTC", "the day 29 lies outside February 2100 (1 to 28)"),
-        ("2000-02-29 00:00:00 UTC", None),
+        ("1900-02-29 00:00:00 UTC", -2203891200, "the day 29 lies outside February 1900 (1 to 28)"),
+        ("2000-02-30 00:00:00 UTC", 951868800, "the day 30 lies outside February 2000 (1 to 29)"),
+        ("2100-02-29 00:00:00 UTC", 4107542400, "the day 29 lies outside February 2100 (1 to 28)"),
+        ("2000-02-29 00:00:00 UTC", 951782400, None),
     ],
 )
-def test_leap_years_in_the_carry_note(text: str, note: str | None) -> None:
+def test_leap_years_in_the_carry_note(text: str, seconds: int, note: str | None) -> None:
     got = converted(False, {"t": text}, {"t": "time"})
+    if not time_t_holds(seconds):
+        # Where time_t has 32 bits the time it carries over to is refused.
+        assert got.warnings == [] and [f.category for f in got.findings] == ["out-of-range"]
+        assert "time_t of 32 bits" in got.findings[0].message
+        return
+    assert got.findings == []
+    assert got.record["t"] == seconds
     if note is None:
         assert got.warnings == []
     else:
@@ -146,6 +157,11 @@ def test_the_ends_of_time_t_for_a_real() -> None:
     got = converted(True, {"a": 2.0**63, "b": below, "c": -(2.0**63)}, {"a": "time", "b": "time", "c": "time"})
     by_path = {f.path: f.message for f in got.findings}
     assert by_path["/a"].endswith("is outside the range of time_t")
+    if not time_t_holds(2**62):
+        # A 32-bit time_t holds neither.
+        assert by_path["/b"].endswith("is outside the range of time_t")
+        assert by_path["/c"].endswith("is outside the range of time_t")
+        return
     assert "has no timestamp text" in by_path["/b"]
     assert "has no timestamp text" in by_path["/c"]
 

@@ -24,7 +24,7 @@ from hypothesis import given
 from hypothesis import strategies as st
 
 import qvjson
-from support import INT_MAX, INT_MIN, build_file
+from support import INT_MAX, INT_MIN, build_file, time_t_holds
 
 FIELDS = {
     "job_type": "job_type",
@@ -445,12 +445,15 @@ def test_decoded_times_do_not_follow_the_locale(tmp_path: Path) -> None:
                               capture_output=True)  # fmt: skip
         if made.returncode in (0, 1) and (tmp_path / "de_DE.UTF-8").exists():
             env["LOCPATH"] = str(tmp_path)
+    # Past -2^33 s where time_t holds it, else its least second but one.
+    early, seconds = ("1697-10-17 11:03:28.5 UTC", "-8589934591.5") if time_t_holds(-(2**33)) else (
+        "1901-12-13 20:45:52.5 UTC", "-2147483647.5")
     script = (
         "import locale, qvjson\n"
         "locale.setlocale(locale.LC_ALL, 'de_DE.UTF-8')\n"
         "assert locale.localeconv()['decimal_point'] == ','\n"
         "m = qvjson.FieldMap({'t': 'time'})\n"
-        "print(qvjson.decode_record({'t': '1697-10-17 11:03:28.5 UTC'}, m).record['t'])\n"
+        f"print(qvjson.decode_record({{'t': '{early}'}}, m).record['t'])\n"
         "print(qvjson.decode_text('{\"t\":\"2013-06-01 12:00:00.1 UTC\"}', m).text)\n"
         "print(qvjson.encode_text('{\"t\":1370088000.25}', m).text)\n"
     )
@@ -459,7 +462,7 @@ def test_decoded_times_do_not_follow_the_locale(tmp_path: Path) -> None:
         pytest.skip("no locale with a decimal comma (localedef and the de_DE source are missing)")
     assert run.returncode == 0, run.stderr
     assert run.stdout.splitlines() == [
-        "-8589934591.5", '{"t":1370088000.1}', '{"t":"2013-06-01 12:00:00.25 UTC"}'
+        seconds, '{"t":1370088000.1}', '{"t":"2013-06-01 12:00:00.25 UTC"}'
     ]
 
 

@@ -3,6 +3,8 @@
 // it; and a text compressed as gzip writes it, by zlib.
 #pragma once
 
+#include "widths.h"
+
 #include <stdlib.h>
 #include <zlib.h>
 
@@ -65,9 +67,9 @@ inline std::string gzipped(const std::string &text)
         throw std::runtime_error("deflateInit2 failed");
     std::string out(deflateBound(&stream, text.size()) + 64, '\0');
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
+    stream.avail_in = qvtest::narrow<uInt>(text.size());
     stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
+    stream.avail_out = qvtest::narrow<uInt>(out.size());
     const int status = deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
     deflateEnd(&stream);

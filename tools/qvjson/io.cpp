@@ -3,6 +3,8 @@
 
 #include "values.h"
 
+#include "qvhash.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -338,7 +340,7 @@ void Input::find_coding()
                 inflater_ = std::make_unique<Inflater>();
                 std::memcpy(inflater_->in, buffer_.get(), end_);
                 inflater_->stream.next_in = reinterpret_cast<Bytef *>(inflater_->in);
-                inflater_->stream.avail_in = static_cast<uInt>(end_);
+                inflater_->stream.avail_in = qvhash::narrow<uInt>(end_);
                 end_ = 0;
                 return;
             }

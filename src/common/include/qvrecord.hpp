@@ -12,6 +12,8 @@
 #ifndef QVRECORD_HPP
 #define QVRECORD_HPP
 
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -688,10 +690,79 @@ inline char *escape_token(const char *token, std::size_t length, char *out)
 
 /* ---- Numbers ------------------------------------------------------------- */
 
+// value rounded to a double.  Where the machine computes in a wider
+// format (the x87 unit of i386, FLT_EVAL_METHOD 2), a quotient is held in
+// 80 bits until it is stored: the store rounds it, as every other machine
+// rounds each operation.
+inline double as_double(double value)
+{
+#if FLT_EVAL_METHOD == 0
+    return value;
+#else
+    const volatile double stored = value;
+    return stored;
+#endif
+}
+
 // Powers of ten that a double holds exactly.
 constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+#if FLT_EVAL_METHOD != 0
+// Whether target (positive) is the double nearest to magnitude (below 2^53)
+// over 10^places (up to 10^6), decided exactly: the x87 unit rounds a
+// quotient twice, to 64 bits and then to 53, and may miss by one.  The
+// midpoints between target and its neighbours have 54 bits, a long double
+// exactly, and fmal gives the sign of midpoint * 10^places - magnitude with
+// one rounding; a tie goes to the even neighbour.
+inline bool nearest_is(std::uint64_t magnitude, int places, double target)
+{
+    const auto power = static_cast<long double>(exact_powers[places]);
+    const auto value = static_cast<long double>(magnitude);
+    const long double below = (static_cast<long double>(target) + std::nextafter(target, 0.0)) / 2;
+    const long double above =
+        (static_cast<long double>(target) + std::nextafter(target, HUGE_VAL)) / 2;
+    const long double low = std::fma(below, power, -value);
+    const long double high = std::fma(above, power, -value);
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof target, "a double has 64 bits");
+    std::memcpy(&bits, &target, sizeof bits);
+    const bool even = (bits & 1U) == 0;
+    return (low < 0 || (low == 0 && even)) && (high > 0 || (high == 0 && even));
+}
+#endif
+
+// The double nearest to magnitude (below 2^53) over 10^places (up to 10^6),
+// negated where negative: one division where each operation is rounded to
+// a double, and corrected by one where the machine rounds twice.
+inline double nearest_quotient(bool negative, std::uint64_t magnitude, int places)
+{
+#if FLT_EVAL_METHOD == 0
+    const double quotient = static_cast<double>(magnitude) / exact_powers[places];
+#else
+    double quotient = as_double(static_cast<double>(magnitude) / exact_powers[places]);
+    if (!nearest_is(magnitude, places, quotient)) {
+        const double up = std::nextafter(quotient, HUGE_VAL);
+        quotient = nearest_is(magnitude, places, up) ? up : std::nextafter(quotient, 0.0);
+    }
+#endif
+    return negative ? -quotient : quotient;
+}
+
+// The double nearest to microseconds / 10^6 (within 2^53 in magnitude).
+inline double seconds_of(std::int64_t microseconds)
+{
+#if FLT_EVAL_METHOD == 0
+    return static_cast<double>(microseconds) / 1e6;
+#else
+    const bool negative = microseconds < 0;
+    return nearest_quotient(negative,
+                            negative ? 0 - static_cast<std::uint64_t>(microseconds)
+                                     : static_cast<std::uint64_t>(microseconds),
+                            6);
+#endif
+}
 
 // The decimal digits of a number as a whole number: its significant
 // digits, at most 19 of them, and the power of ten they stand at.
@@ -752,7 +823,9 @@ inline bool fast_real(const char *at, const char *end, double &value)
         value = negative ? -0.0 : 0.0;
         return true;
     }
-    if (decimal.exponent < -22 || decimal.exponent > 22)
+    // Where the machine rounds twice (to 80 bits, then to a double), one
+    // operation is not exact: the caller's reader decides.
+    if (decimal.exponent < -22 || decimal.exponent > 22 || FLT_EVAL_METHOD != 0)
         return false;
     const auto m = static_cast<double>(decimal.mantissa);
     value = decimal.exponent < 0 ? m / exact_powers[-decimal.exponent]
@@ -773,7 +846,11 @@ inline std::int64_t candidate_of(std::uint64_t magnitude, int places, double sig
     std::int64_t best = -1;
     std::uint64_t best_distance = 0;
     for (std::uint64_t candidate = low; candidate <= low + 1; ++candidate) {
+#if FLT_EVAL_METHOD == 0
         if (sign * static_cast<double>(candidate) / exact_powers[places] != target)
+#else
+        if (!nearest_is(candidate, places, sign * target))
+#endif
             continue;
         const std::uint64_t scaled = candidate * unit;
         const std::uint64_t distance = scaled > magnitude ? scaled - magnitude : magnitude - scaled;
@@ -857,7 +934,7 @@ inline std::size_t scientific_text(const char *fixed, std::size_t length, char *
 // least 32 bytes).
 inline std::size_t shortest_seconds(std::int64_t microseconds, char *out)
 {
-    const double target = static_cast<double>(microseconds) / 1e6;
+    const double target = seconds_of(microseconds);
     const bool negative = microseconds < 0;
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(microseconds)
                                              : static_cast<std::uint64_t>(microseconds);

@@ -1326,7 +1326,7 @@ std::uint32_t find_child(const qvjson_record_map &map, std::uint32_t parent, con
         (length != 0 &&
          ((from.child_firsts >> (static_cast<unsigned char>(token[0]) % 64)) & 1U) == 0))
         return none;
-    std::size_t slot = hash_bytes(token, length, parent) & map.hash_mask;
+    std::size_t slot = narrow<std::size_t>(hash_bytes(token, length, parent) & map.hash_mask);
     for (;;) {
         const std::uint32_t id = map.hash[slot];
         if (id == none)
@@ -1695,9 +1695,23 @@ struct Sizes {
     bool status = false;
 };
 
+// a + b and a * b, held at SIZE_MAX where they would pass it: a map too
+// large for this machine's size_t (32 bits on i386) is refused as memory
+// exhausted, never laid out in a block of a wrapped size.
+constexpr std::size_t size_sum(std::size_t a, std::size_t b)
+{
+    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
+constexpr std::size_t size_product(std::size_t a, std::size_t b)
+{
+    return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
+
 std::size_t align_up(std::size_t size)
 {
-    return (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    constexpr std::size_t align = alignof(std::max_align_t);
+    return size > SIZE_MAX - (align - 1) ? SIZE_MAX : (size + align - 1) & ~(align - 1);
 }
 
 // An entry other than `self`, before it in order, whose PATH meets that of
@@ -1834,6 +1848,13 @@ class MapBuilder {
         return false;
     }
 
+    bool exhausted()
+    {
+        why_.clear();
+        why_.add("memory exhausted");
+        return refuse(QVJSON_MAP_ENOMEM, 0);
+    }
+
     // First pass: each entry's KIND checked, and the sizes counted.
     bool count()
     {
@@ -1849,12 +1870,13 @@ class MapBuilder {
                 }
                 sizes_.status = sizes_.status || holds == Holds::status;
                 ++sizes_.entries;
-                sizes_.tokens += token_count(entry);
+                sizes_.tokens = size_sum(sizes_.tokens, token_count(entry));
                 longest_path_ =
                     entry.path_length > longest_path_ ? entry.path_length : longest_path_;
-                sizes_.text += 2 * entry.path_length + entry.kind_length + 3;
-                // The warning, as a Text<1024> holds it.
-                sizes_.text += warned_name(entry) ? std::size_t{1024} : std::size_t{0};
+                sizes_.text = size_sum(
+                    sizes_.text, size_sum(size_product(2, entry.path_length), entry.kind_length));
+                // The NULs, and the warning as a Text<1024> holds it.
+                sizes_.text = size_sum(sizes_.text, warned_name(entry) ? 3 + std::size_t{1024} : 3);
                 return true;
             });
         if (!counted)
@@ -1876,29 +1898,31 @@ class MapBuilder {
     // the two hash tables, the texts and the scratch of one PATH's token.
     bool allocate()
     {
-        const std::size_t nodes = sizes_.tokens + 1;
+        const std::size_t nodes = size_sum(sizes_.tokens, 1);
+        // The hash table has 2 to 4 slots of 4 bytes a node.
+        if (nodes > SIZE_MAX / 8 / sizeof(std::uint32_t))
+            return exhausted();
         hash_size_ = power_of_two_above(nodes);
         status_hash_size_ = sizes_.status ? power_of_two_above(status_count_) : 0;
         const std::size_t parts[] = {
             align_up(sizeof(qvjson_record_map)),
-            align_up(sizes_.entries * sizeof(MapEntry)),
-            align_up(nodes * sizeof(Node)),
+            align_up(size_product(sizes_.entries, sizeof(MapEntry))),
+            align_up(size_product(nodes, sizeof(Node))),
             align_up(status_count_ * sizeof(StatusText)),
             align_up(nodes * sizeof(std::uint32_t)),
             align_up(hash_size_ * sizeof(std::uint32_t)),
             align_up(status_hash_size_ * sizeof(std::uint32_t)),
-            align_up(sizes_.text + 1),
-            align_up(longest_path_ + 1),
+            align_up(size_sum(sizes_.text, 1)),
+            align_up(size_sum(longest_path_, 1)),
         };
         std::size_t total = 0;
         for (const std::size_t part : parts)
-            total += part;
+            total = size_sum(total, part);
+        if (total == SIZE_MAX)
+            return exhausted();
         block_ = static_cast<unsigned char *>(std::malloc(total));
-        if (block_ == nullptr) {
-            why_.clear();
-            why_.add("memory exhausted");
-            return refuse(QVJSON_MAP_ENOMEM, 0);
-        }
+        if (block_ == nullptr)
+            return exhausted();
         std::memset(block_, 0, total);
         unsigned char *place = block_;
         const auto next = [&place, &parts](std::size_t part) {
@@ -1942,17 +1966,17 @@ class MapBuilder {
         const std::uint32_t found = find_child(*map_, node, token, length);
         if (found != none)
             return found;
-        const auto child = static_cast<std::uint32_t>(map_->node_count++);
+        const auto child = narrow<std::uint32_t>(map_->node_count++);
         Node &added = map_->nodes[child];
         Node &parent = map_->nodes[node];
         added.token = keep(token, length);
-        added.token_length = static_cast<std::uint32_t>(length);
+        added.token_length = narrow<std::uint32_t>(length);
         added.parent = node;
         added.entry = none;
         added.star = none;
         added.depth = parent.depth + 1;
         added.index = qvrecord::array_index(token, length, added.index_value);
-        std::size_t slot = hash_bytes(token, length, node) & map_->hash_mask;
+        std::size_t slot = narrow<std::size_t>(hash_bytes(token, length, node) & map_->hash_mask);
         while (map_->hash[slot] != none)
             slot = (slot + 1) & map_->hash_mask;
         map_->hash[slot] = child;
@@ -2001,7 +2025,7 @@ class MapBuilder {
                 .add(name_warning_tail);
             entry.warning = keep(warning.data(), warning.size());
         }
-        map_->nodes[node].entry = static_cast<std::uint32_t>(map_->entry_count++);
+        map_->nodes[node].entry = narrow<std::uint32_t>(map_->entry_count++);
         return true;
     }
 
@@ -2035,8 +2059,7 @@ class MapBuilder {
         }
         for (std::size_t id = 1; id < count; ++id) {
             Node &parent = nodes[nodes[id].parent];
-            map_->children[parent.first_child + parent.child_count++] =
-                static_cast<std::uint32_t>(id);
+            map_->children[parent.first_child + parent.child_count++] = narrow<std::uint32_t>(id);
         }
         for (std::size_t id = count; id-- > 0;) {
             Node &node = nodes[id];
@@ -2086,7 +2109,7 @@ class MapBuilder {
             for (std::uint32_t n = entry.node; n != 0; n = map_->nodes[n].parent)
                 path[map_->nodes[n].depth - 1] = n;
             const std::uint32_t met =
-                meeting_entry(*map_, 0, path, 0, depth, static_cast<std::uint32_t>(i));
+                meeting_entry(*map_, 0, path, 0, depth, narrow<std::uint32_t>(i));
             if (met != none) {
                 const MapEntry &earlier = map_->entries[met];
                 why_.add("PATH ")
@@ -2122,16 +2145,17 @@ class MapBuilder {
             StatusText &added = map_->statuses[map_->status_count];
             added.text = keep(message, length);
             added.length = length;
-            std::size_t slot = hash_bytes(message, length, 0) & map_->status_mask;
+            std::size_t slot =
+                narrow<std::size_t>(hash_bytes(message, length, 0) & map_->status_mask);
             while (map_->status_hash[slot] != none)
                 slot = (slot + 1) & map_->status_mask;
-            map_->status_hash[slot] = static_cast<std::uint32_t>(map_->status_count++);
+            map_->status_hash[slot] = narrow<std::uint32_t>(map_->status_count++);
         }
     }
 
     bool is_status_text(const char *text, std::size_t length) const
     {
-        std::size_t slot = hash_bytes(text, length, 0) & map_->status_mask;
+        std::size_t slot = narrow<std::size_t>(hash_bytes(text, length, 0) & map_->status_mask);
         for (; map_->status_hash[slot] != none; slot = (slot + 1) & map_->status_mask) {
             const StatusText &other = map_->statuses[map_->status_hash[slot]];
             if (other.length == length && std::memcmp(other.text, text, length) == 0)
@@ -2388,12 +2412,13 @@ bool real_value(const char *text, std::size_t length, double &value)
 }
 
 // The number of a text that begins with the prefix of the unknown-value
-// form, as strtol reads the rest in base 10.
+// form, as strtol reads the rest in base 10 with a 64-bit long, whatever
+// the width of long here (the rule of qvhash::read_unknown_form).
 struct UnknownForm {
     bool whole = false;
     bool beyond_int = false;
     bool clamped = false;
-    long number = 0;
+    std::int64_t number = 0;
 };
 
 UnknownForm unknown_form_number(const char *text)
@@ -2403,7 +2428,7 @@ UnknownForm unknown_form_number(const char *text)
         std::strncmp(text, unknown_prefix, unknown_prefix_length) != 0)
         return form;
     // As strtol reads the rest in base 10, without errno: white space, one
-    // sign and digits, the number clamped to long; nothing read where no
+    // sign and digits, the number clamped to 64 bits; nothing read where no
     // digit follows, which is the whole rest only where it is empty.
     const char *const rest = text + unknown_prefix_length;
     char sign = '\0';
@@ -2413,12 +2438,12 @@ UnknownForm unknown_form_number(const char *text)
         return form;
     }
     const bool negative = sign == '-';
-    const unsigned long limit =
-        negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
-    unsigned long magnitude = 0;
+    constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t limit = negative ? max + 1 : max;
+    std::uint64_t magnitude = 0;
     const char *end = digits;
     for (; is_digit(*end); ++end) {
-        const auto digit = static_cast<unsigned long>(*end - '0');
+        const auto digit = static_cast<std::uint64_t>(*end - '0');
         if (magnitude > (limit - digit) / 10) {
             form.clamped = true;
             magnitude = limit;
@@ -2427,7 +2452,8 @@ UnknownForm unknown_form_number(const char *text)
         }
     }
     form.whole = *end == '\0';
-    form.number = negative ? static_cast<long>(0 - magnitude) : static_cast<long>(magnitude);
+    form.number =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     form.beyond_int = form.clamped || form.number < INT_MIN || form.number > INT_MAX;
     return form;
 }
@@ -2637,7 +2663,7 @@ bool is_status_message(const qvjson_record_map &map, const char *text, std::size
 {
     if (map.status_count == 0)
         return false;
-    std::size_t slot = hash_bytes(text, length, 0) & map.status_mask;
+    std::size_t slot = narrow<std::size_t>(hash_bytes(text, length, 0) & map.status_mask);
     for (;;) {
         const std::uint32_t id = map.status_hash[slot];
         if (id == none)
@@ -2718,7 +2744,7 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
             return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value,
                            " is outside the range of time_t");
         }
-        tv.tv_sec = static_cast<std::time_t>(seconds);
+        tv.tv_sec = narrow<std::time_t>(seconds);
     } else if (value.type == Value::Type::real) {
         double seconds = 0;
         if (!real_value(value.raw, value.raw_length, seconds)) {
@@ -2736,7 +2762,8 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
         if (fraction != 0 && std::fabs(seconds) >= real_exact_limit)
             return finding(verdict, QVJSON_FINDING_OUT_OF_RANGE, value, beyond_exact);
         tv.tv_sec = static_cast<std::time_t>(whole);
-        tv.tv_usec = static_cast<decltype(tv.tv_usec)>(std::llround(fraction * 1e6));
+        tv.tv_usec =
+            narrow<decltype(tv.tv_usec)>(std::llround(qvrecord::as_double(fraction * 1e6)));
         if (tv.tv_usec == microseconds_per_second) {
             ++tv.tv_sec;
             tv.tv_usec = 0;
@@ -2744,7 +2771,7 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
         if (fraction != 0) {
             const std::int64_t microseconds =
                 std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
-            if (static_cast<double>(microseconds) / 1e6 != seconds) {
+            if (qvrecord::seconds_of(microseconds) != seconds) {
                 verdict.category = QVJSON_FINDING_INEXACT_REAL;
                 verdict.warning = true;
                 show(value, verdict.message);
@@ -2764,8 +2791,8 @@ void encode_time(const Value &value, const Options &options, Verdict &verdict)
                        "(-2147481748 to 2147483647)");
     }
     char stamp[timestamp_size];
-    const std::size_t length =
-        timestamp_text(&tv, options.fixed ? options.precision : fraction_digits(tv.tv_usec), stamp);
+    const std::size_t length = timestamp_text(
+        &tv, options.fixed ? options.precision : fraction_digits(narrow<long>(tv.tv_usec)), stamp);
     if (year < -999 || year > 9999) {
         verdict.message.clear();
         verdict.category = QVJSON_FINDING_YEAR_UNREADABLE;
@@ -2850,7 +2877,7 @@ void decode(const MapEntry &entry, const Value &value, Verdict &verdict)
     }
     const std::int64_t microseconds =
         std::int64_t{tv.tv_sec} * microseconds_per_second + tv.tv_usec;
-    if (std::fabs(static_cast<double>(microseconds) / 1e6) >= real_exact_limit) {
+    if (std::fabs(qvrecord::seconds_of(microseconds)) >= real_exact_limit) {
         verdict.reset();
         verdict.category = QVJSON_FINDING_OUT_OF_RANGE;
         verdict.message.quoted(value.text, value.length).add(beyond_exact);
@@ -3874,7 +3901,7 @@ int qvjson_record_value(const qvjson_record_map *map, size_t entry,
     walk.set_pointer(pointer == nullptr ? "" : pointer, pointer_length);
     const std::size_t start = out == nullptr ? 0 : out->size;
     if (text == nullptr) {
-        walk.absent_value(static_cast<std::uint32_t>(entry));
+        walk.absent_value(narrow<std::uint32_t>(entry));
         add_stats(stats, walk, false, false);
         return walk.findings != 0 ? QVJSON_RECORD_FINDINGS : QVJSON_RECORD_OK;
     }
@@ -3890,7 +3917,7 @@ int qvjson_record_value(const qvjson_record_map *map, size_t entry,
         add_stats(stats, walk, false, true);
         return QVJSON_RECORD_BAD;
     }
-    static_cast<void>(walk.one_value(static_cast<std::uint32_t>(entry), at));
+    static_cast<void>(walk.one_value(narrow<std::uint32_t>(entry), at));
     if (walk.nomem()) {
         out->size = start;
         return QVJSON_RECORD_ENOMEM;
