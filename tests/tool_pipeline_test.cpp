@@ -3,6 +3,7 @@
 // --progress; the schema of a record; and the options that exclude each
 // other or do not apply.
 #include "files.h"
+#include "sanitizer_new.h"
 #include "scratch.h"
 #include "tool_runs.h"
 
@@ -215,6 +216,11 @@ TEST(OutputFile, MayBeTheInput)
 // held, and no temporary file stays, though the tool ends by exit().
 TEST(OutputFile, StaysAsItWasWhereMemoryIsExhausted)
 {
+    if constexpr (QVTEST_RUNTIME_REPLACES_NEW != 0) {
+        GTEST_SKIP() << "this build's sanitizer runtime defines operator new, which the tool's "
+                        "copy for these tests then cannot replace: the default and asan builds "
+                        "fail the tool's allocations";
+    }
     const ScratchDir dir;
     const std::string out = dir.file("out", "old\n");
     const std::vector<std::string> argv = {QVJSON_TOOL_FAULTS, "record", "--encode", "--field",

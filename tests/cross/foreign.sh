@@ -10,6 +10,24 @@
 # with success.
 have_package() { [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == *"install ok installed"* ]]; }
 
+# The packages PACKAGE... of ARCH unpacked into DIR, not installed: for a
+# library whose -dev package of ARCH cannot be installed beside the build
+# machine's (zlib1g-dev of s390x wants libc6-dev of s390x, and that a
+# linux-libc-dev of s390x at the build machine's version, which the archive
+# may not have).  Fails where apt cannot download them.
+unpack_foreign() {
+  local arch=$1 dir=$2 package deb
+  shift 2
+  rm -rf "$dir"
+  mkdir -p "$dir/debs"
+  for package in "$@"; do
+    (cd "$dir/debs" && apt-get download -qq "$package:$arch" >/dev/null 2>&1) || return 1
+  done
+  for deb in "$dir"/debs/*.deb; do
+    dpkg-deb -x "$deb" "$dir"
+  done
+}
+
 install_foreign() {
   local arch=$1 package
   shift

@@ -21,10 +21,18 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 # Outputs are tested as words, not piped into grep -q: under pipefail the
 # writer could die of SIGPIPE when grep stops at its match.
 . tests/cross/foreign.sh
-install_foreign s390x g++-s390x-linux-gnu libjansson-dev:s390x zlib1g-dev:s390x libgtest-dev:s390x qemu-user
+install_foreign s390x g++-s390x-linux-gnu libjansson-dev:s390x libgtest-dev:s390x qemu-user
+# zlib of s390x unpacked into the build tree, found there by the build and,
+# by the run path of the build tree, by its programs under qemu.
+zlib=$PWD/build/s390x-zlib
+unpack_foreign s390x "$zlib" zlib1g zlib1g-dev || {
+  echo "s390x: skipped, apt cannot download zlib1g and zlib1g-dev of s390x"
+  exit 0
+}
 
 build=build/s390x
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/s390x-linux-gnu.cmake \
+  -DZLIB_INCLUDE_DIR="$zlib/usr/include" -DZLIB_LIBRARY="$zlib/usr/lib/s390x-linux-gnu/libz.so" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVJSON_WERROR=ON -DQVJSON_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --no-tests=error -LE child_process
@@ -34,7 +42,14 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 missing=$(dpkg-checkbuilddeps -as390x -Pcross,nocheck 2>&1) || {
   echo "s390x: installing the build dependencies: ${missing#*: }"
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get build-dep -y -qq -a s390x -P cross,nocheck "$PWD" >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 build-dep -y -qq \
+    -a s390x -P cross,nocheck "$PWD" >/dev/null || {
+    # zlib1g-dev of s390x needs a linux-libc-dev of s390x at this machine's
+    # version, which the archive may not have.
+    echo "s390x: the packages not cross-built: apt cannot install their build dependencies of s390x" \
+      "beside this machine's (${missing#*: })"
+    exit 0
+  }
 }
 binfmt=/proc/sys/fs/binfmt_misc/qemu-s390x
 if [ -e "$binfmt" ] && grep -qx enabled "$binfmt"; then
