@@ -47,7 +47,11 @@ install_foreign() {
     fi
     need+=("$package${version:+=$version}")
   done
-  for package in libc6 libstdc++6 zlib1g libc6-dev; do
+  # zlib1g-dev of ARCH brings zlib1g and libc6-dev of ARCH, which must be
+  # at the build machine's versions too.
+  local shared=(libc6 libstdc++6)
+  [[ " $* " != *" zlib1g-dev:$arch "* ]] || shared+=(zlib1g libc6-dev)
+  for package in "${shared[@]}"; do
     have_package "$package:$arch" || ! have_package "$package:$native" ||
       need+=("$package:$arch=$(dpkg-query -W -f='${Version}' "$package:$native")")
   done

@@ -22,7 +22,8 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 # writer could die of SIGPIPE when grep stops at its match.
 . tests/cross/foreign.sh
 install_foreign s390x g++-s390x-linux-gnu libjansson-dev:s390x libgtest-dev:s390x qemu-user
-# zlib of s390x unpacked into the build tree, found there by the build and,
+# zlib of s390x unpacked into the build tree, found there by the build (its
+# libz.so is a link to the root's, so the library by its soname) and,
 # by the run path of the build tree, by its programs under qemu.
 zlib=$PWD/build/s390x-zlib
 unpack_foreign s390x "$zlib" zlib1g zlib1g-dev || {
@@ -32,7 +33,7 @@ unpack_foreign s390x "$zlib" zlib1g zlib1g-dev || {
 
 build=build/s390x
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/s390x-linux-gnu.cmake \
-  -DZLIB_INCLUDE_DIR="$zlib/usr/include" -DZLIB_LIBRARY="$zlib/usr/lib/s390x-linux-gnu/libz.so" \
+  -DZLIB_INCLUDE_DIR="$zlib/usr/include" -DZLIB_LIBRARY="$zlib/lib/s390x-linux-gnu/libz.so.1" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVJSON_WERROR=ON -DQVJSON_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --no-tests=error -LE child_process
