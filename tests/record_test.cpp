@@ -48,10 +48,11 @@ void expect_runs(const std::vector<Case> &cases)
     qvtest::expect_tool_runs(QVJSON_TOOL, runs);
 }
 
-// record in one direction with a map of two members, one of them nested.
+// record in one direction with a map of two members, one of them nested
+// and optional, as many of the records here lack it.
 std::vector<std::string> job_map(const char *direction)
 {
-    return {"record", direction, "--field", "job_type=job_type", "--field", "/job/state=job_state"};
+    return {"record", direction, "--field", "job_type=job_type", "--field", "/job/state=job_state?"};
 }
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string> &more)
@@ -560,6 +561,66 @@ std::string dumped(json_t *record)
     return line + "\n";
 }
 
+// A PATH that reached no member of any record of the run fails it, at the
+// end, unless its KIND is marked optional; one that reached a member in
+// any record, a null one included, or in any FILE, is matched.
+TEST(Validate, APathThatMatchesNothingFailsTheRun)
+{
+    const std::string records =
+        "{\"policy\":{\"type\":\"Standard\"},\"jobs\":[{\"state\":\"Done\"}]}\n{\"end\":null}\n";
+    const std::string misspelt = "policy/type: matched no member in any record (--field "
+                                 "\"policy/type=policy_type\"; KIND? marks it optional)\n";
+    const ScratchFile other("{\"late\":\"Done\"}\n");
+    expect_runs({
+        // A PATH without its leading "/": a warning says how it is read,
+        // and the run fails where it matched nothing.
+        {{"validate", "--field", "policy/type=policy_type", "--field", "/jobs/*/state=job_state"},
+         records,
+         misspelt,
+         {"warning: PATH \"policy/type\" does not start with \"/\"",
+          "validate: 2 records: 0 findings in 0 records, 0 bad lines, 1 path never matched"},
+         1},
+        {{"validate", "--field", "/states/01=job_state", "--field", "/jobs/*/state=job_state",
+          "--field", "end=time"},
+         records,
+         "/states/01: matched no member in any record (--field \"/states/01=job_state\"; KIND? "
+         "marks it optional)\n",
+         {"1 path never matched"},
+         1},
+        {{"validate", "--json", "--field", "/states/01=job_state"},
+         records,
+         "{\"path\":\"/states/01\",\"category\":\"unmatched\",\"message\":\"matched no member in "
+         "any record (--field \\\"/states/01=job_state\\\"; KIND? marks it optional)\"}\n",
+         {"1 path never matched"},
+         1},
+        // Marked optional.
+        {{"validate", "--field", "/states/01=job_state?", "--field", "/jobs/*/state=job_state"},
+         records,
+         "",
+         {"validate: 2 records, every member valid (1 member checked)"},
+         0},
+        // Matched in the second FILE only; a null member is matched.
+        {{"validate", "--field", "late=job_state", "--field", "end=time", "-", other.path()},
+         records,
+         "",
+         {"every member valid (1 member checked)"},
+         0},
+        // No record at all: nothing was checked.
+        {{"validate", "--field", "a=job_state"},
+         "",
+         "a: matched no member in any record (--field \"a=job_state\"; KIND? marks it optional)\n",
+         {"validate: 0 records: 0 findings in 0 records, 0 bad lines, 1 path never matched"},
+         1},
+        // record converts what it can, and reports on standard error.
+        {{"record", "--encode", "--field", "/job/state=job_state", "--field", "n=job_type"},
+         "{\"n\":0}\n",
+         "{\"n\":\"Backup\"}\n",
+         {"qvjson: /job/state: matched no member in any record (--field \"/job/state=job_state\"; "
+          "KIND? marks it optional)"},
+         1},
+    });
+}
+
 // Random records of codes (named and not, every kind the map names) and
 // times (whole and with microseconds, before and after the epoch) go to
 // texts, are valid, and come back byte for byte; the texts of a set written
@@ -571,7 +632,7 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
     std::vector<std::string> map;
     for (const std::string &kind : kinds)
         map.insert(map.end(), {"--field", std::string("/").append(kind).append("=").append(kind)});
-    map.insert(map.end(), {"--field", "/times/*=time", "--field", "status=status"});
+    map.insert(map.end(), {"--field", "/times/*=time", "--field", "status=status?"});
 
     std::string records;
     // Within 2^33 s, as far as this build's time_t reaches.
@@ -651,8 +712,8 @@ TEST(Record, MemoryStaysBoundedOnAHugeLine)
     for (const bool validating : {false, true}) {
         SCOPED_TRACE(validating ? "validate" : "record");
         const std::vector<std::string> map =
-            validating ? std::vector<std::string>{"validate", "--field", "a=job_type"}
-                       : std::vector<std::string>{"record", "--encode", "--field", "a=job_type"};
+            validating ? std::vector<std::string>{"validate", "--field", "a=job_type?"}
+                       : std::vector<std::string>{"record", "--encode", "--field", "a=job_type?"};
         // The records out of the way; validate writes only its findings.
         qvtest::Where where;
         if (!validating)

@@ -55,7 +55,9 @@ def converted(encode: bool, record: dict[str, Any], fields: dict[str, str], requ
     else:
         got = qvjson.decode_record(record, field_map, require=require)
     options = ["--encode" if encode else "--decode"] + ["--require"] * require
-    options += [f"--field={path}={kind}" for path, kind in fields.items()]
+    # Optional for the tool: a PATH that matches nothing fails its run, a
+    # rule of the run that one record's call does not have.
+    options += [f"--field={path}={kind}?" for path, kind in fields.items()]
     out, messages, status = tool(options, record)
     said = [f"{f.path}: {f.message}" for f in [*got.findings, *got.warnings]]
     assert same(got.record, out), (got.record, out)

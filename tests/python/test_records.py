@@ -102,7 +102,9 @@ def expect_as_the_tool(
     options = ["--encode" if encode else "--decode"]
     options += [] if precision is None else ["--precision", str(precision)]
     options += ["--require"] * require + ["--strict"] * strict
-    field_options = [f"--field={path}={kind}" for path, kind in FIELDS.items()]
+    # Optional for the tool: a PATH that matches nothing fails its run, a
+    # rule of the run that one record's call does not have.
+    field_options = [f"--field={path}={kind}?" for path, kind in FIELDS.items()]
     before = json.dumps(record)
     if encode:
         got = qvjson.encode_record(record, fields, precision=precision, require=require, strict=strict)
@@ -191,7 +193,7 @@ def test_one_map_file_serves_both(tmp_path: Path) -> None:
         assert qvjson.FieldMap.load(open_file).items() == loaded.items()[:2]
     got = qvjson.decode_record(record, loaded)
     converted, findings, warnings, status = by_tool(
-        record, ["--decode", "--map", str(map_file)], ["--field", "end=time"]
+        record, ["--decode", "--map", str(map_file)], ["--field", "end=time?"]
     )
     assert same(got.record, converted) and got.findings == findings == [] and status == 0
     assert got.record == {"state": 3, "times": {"start": 1370088000.25}, "n": 1}
@@ -226,7 +228,10 @@ def test_usage_errors_as_the_tool(mapping: dict[str, str]) -> None:
     run = subprocess.run([tool(), "record", "--encode", *options], input="", capture_output=True,
                          text=True)  # fmt: skip
     if refused is None:
-        assert run.returncode == 0, run.stderr
+        # No record: each PATH is reported as matching none, and fails the run.
+        lines = run.stderr.splitlines()
+        assert len(lines) == len(mapping) and run.returncode == 1, run.stderr
+        assert all(": matched no member in any record (--field " in line for line in lines)
     else:
         # The library's words, after the tool's name for the source.
         assert run.returncode == 2

@@ -172,7 +172,8 @@ class Records {
   public:
     Records(const Invocation &invocation, Output &out, bool validating)
         : invocation_(invocation), out_(out), validating_(validating),
-          settings_(settings_of(invocation, !validating))
+          settings_(settings_of(invocation, !validating)),
+          matched_(qvjson_map_size(settings_.map.map.get()), 0)
     {
     }
 
@@ -198,6 +199,8 @@ class Records {
             }
             close(fd);
         }
+        if (!troubled_)
+            unmatched();
         if (validating_)
             summary();
         return troubled_ ? 2 : failed_ ? 1 : 0;
@@ -240,7 +243,7 @@ class Records {
         } else {
             verdict = qvjson_record(settings_.map.map.get(), &settings_.options, line.text.data(),
                                     line.text.size(), validating_ ? nullptr : output_.get(),
-                                    on_finding, this, nullptr, &stats_);
+                                    on_finding, this, matched_.data(), &stats_);
         }
         if (failure_)
             std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -328,6 +331,44 @@ class Records {
         out_.end_line();
     }
 
+    // After the last record: each entry of the map that reached no member
+    // of any record, unless it is marked optional, so that a misspelt PATH
+    // fails the run instead of checking nothing.  Not where an input could
+    // not be read, as the records it held are unknown.
+    void unmatched()
+    {
+        const qvjson_record_map *const map = settings_.map.map.get();
+        for (std::size_t i = 0; i < matched_.size(); ++i) {
+            qvjson_map_entry_info info{};
+            if (matched_[i] != 0 || qvjson_map_entry(map, i, &info) != 0 ||
+                (info.flags & QVJSON_FIELD_OPTIONAL) != 0)
+                continue;
+            ++unmatched_;
+            failed_ = true;
+            const std::string_view path(info.path, info.path_length);
+            const std::string source =
+                info.source < settings_.map.sources.size() ? settings_.map.sources[info.source] : "";
+            std::string message = "matched no member in any record";
+            message += " (" + source + "; KIND? marks it optional)";
+            if (!validating_) {
+                out_.flush();
+                write_message({escaped_text(path), ": ", message});
+            } else if (invocation_.json) {
+                std::string text = "{\"path\":" + json_string_text(path) +
+                                   ",\"category\":" +
+                                   json_string_text(qvjson_category_name(QVJSON_FINDING_UNMATCHED)) +
+                                   ",\"message\":" + json_string_text(message) + "}";
+                out_.append(text);
+                out_.end_line();
+            } else {
+                out_.append(escaped_text(path));
+                out_.append(": ");
+                out_.append(message);
+                out_.end_line();
+            }
+        }
+    }
+
     // "FILE:LINE: ", the start of a message about the line.
     std::string where() const { return file_ + ":" + std::to_string(line_number_) + ": "; }
 
@@ -335,11 +376,13 @@ class Records {
     void summary()
     {
         std::string text = "validate: " + count(stats_.records, "record");
-        if (stats_.findings == 0 && stats_.bad_lines == 0) {
+        if (stats_.findings == 0 && stats_.bad_lines == 0 && unmatched_ == 0) {
             text += ", every member valid (" + count(stats_.members, "member") + " checked)";
         } else {
             text += ": " + count(stats_.findings, "finding") + " in " +
                     count(stats_.failed, "record") + ", " + count(stats_.bad_lines, "bad line");
+            if (unmatched_ != 0)
+                text += ", " + count(unmatched_, "path") + " never matched";
         }
         out_.flush();
         write_message(text);
@@ -354,6 +397,8 @@ class Records {
     Output &out_;
     bool validating_;
     Settings settings_;
+    std::vector<unsigned char> matched_;  // an entry's byte is 1 once it reached a member
+    std::size_t unmatched_ = 0;           // entries that reached none, not optional
     Buffer output_;
     std::string dumped_;  // a finding's JSON text, its storage kept
     std::exception_ptr failure_;
