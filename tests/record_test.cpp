@@ -544,8 +544,12 @@ TEST(Validate, FindsTheMembersThatAreNotWhatTheWritersWrite)
          R"({"file":"-","line":1,"path":"/j/2/s","category":"absent","message":"absent"})"
          "\n"
          R"x({"file":"-","line":2,"category":"bad-line","message":"not a record: a JSON array, not an object (column 1)"})x"
+         "\n"
+         // The summary after the findings, where they go, and nothing on
+         // standard error.
+         R"({"summary":{"records":1,"members":2,"findings":2,"failed_records":1,"warnings":0,"bad_lines":1,"unmatched_paths":0}})"
          "\n",
-         {"qvjson: validate: 1 record: 2 findings in 1 record, 1 bad line\n"},
+         {},
          1},
     });
 }
@@ -590,8 +594,10 @@ TEST(Validate, APathThatMatchesNothingFailsTheRun)
         {{"validate", "--json", "--field", "/states/01=job_state"},
          records,
          "{\"path\":\"/states/01\",\"category\":\"unmatched\",\"message\":\"matched no member in "
-         "any record (--field \\\"/states/01=job_state\\\"; KIND? marks it optional)\"}\n",
-         {"1 path never matched"},
+         "any record (--field \\\"/states/01=job_state\\\"; KIND? marks it optional)\"}\n"
+         R"({"summary":{"records":2,"members":0,"findings":0,"failed_records":0,"warnings":0,"bad_lines":0,"unmatched_paths":1}})"
+         "\n",
+         {},
          1},
         // Marked optional.
         {{"validate", "--field", "/states/01=job_state?", "--field", "/jobs/*/state=job_state"},
@@ -618,6 +624,78 @@ TEST(Validate, APathThatMatchesNothingFailsTheRun)
          {"qvjson: /job/state: matched no member in any record (--field \"/job/state=job_state\"; "
           "KIND? marks it optional)"},
          1},
+    });
+}
+
+// One summary for both commands, the same counts in text and as JSON;
+// --max-findings and --quiet cut what is written, never what is counted
+// nor the exit status.
+TEST(Record, BothCommandsSumUpAndCutTheirFindingsWhenAsked)
+{
+    // A warning, a finding, a bad line, a finding: in the record's order.
+    const std::string input =
+        "{\"s\":\"UnknownValue 4294967297\",\"t\":1}\nx\n{\"s\":2}\n";
+    const std::vector<std::string> decode = {"record", "--decode", "--field", "s=job_state",
+                                             "--field", "t=job_type"};
+    const std::string out = "{\"s\":1,\"t\":1}\nx\n{\"s\":2}\n";
+    const std::string low_bits =
+        R"({"file":"-","line":1,"path":"/s","value":"UnknownValue 4294967297","category":"low-bits","written":1,"message":"\"UnknownValue 4294967297\": the number lies outside int; the library keeps the low 32 bits of 4294967297, and reads 1"})"
+        "\n";
+    const std::string not_a_string =
+        R"({"file":"-","line":1,"path":"/t","value":1,"category":"not-a-string","message":"1 is not a string"})"
+        "\n";
+    const std::string summary =
+        R"({"summary":{"records":2,"members":3,"findings":2,"failed_records":2,"warnings":1,"bad_lines":1,"unmatched_paths":0}})"
+        "\n";
+    const std::string text_summary =
+        "qvjson: record: 2 records: 2 findings in 2 records, 1 bad line, 1 warning\n";
+    for (const auto &[more, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--json", "--max-findings", "2"}, low_bits + not_a_string + summary},
+             {{"--json", "--quiet"}, summary},
+             {{"--max-findings", "0"}, text_summary},
+             {{"--quiet", "--max-findings", "99999999999999999999999"}, text_summary},
+             {{"--max-findings", "1"},
+              "qvjson: -:1: /s: warning: \"UnknownValue 4294967297\": the number lies outside int; "
+              "the library keeps the low 32 bits of 4294967297, and reads 1\n" +
+                  text_summary},
+         }) {
+        SCOPED_TRACE(more.front());
+        const qvtest::Run run = qvjson(with(decode, more), input);
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, err);
+        EXPECT_EQ(run.status, 1);
+    }
+    // validate: the JSON summary after the findings on standard output.
+    const std::vector<std::string> validate = {"validate", "--field", "s=job_state"};
+    expect_runs({
+        {with(validate, {"--json", "--max-findings", "1"}),
+         "{\"s\":\"Actve\"}\n{\"s\":\"Done\"}\n{\"s\":3}\n",
+         R"({"file":"-","line":1,"path":"/s","value":"Actve","category":"not-a-name","message":"\"Actve\" is not a name of job_state"})"
+         "\n"
+         R"({"summary":{"records":3,"members":3,"findings":2,"failed_records":2,"warnings":0,"bad_lines":0,"unmatched_paths":0}})"
+         "\n",
+         {},
+         1},
+        {with(validate, {"--quiet"}),
+         "{\"s\":\"Actve\"}\n",
+         "",
+         {"qvjson: validate: 1 record: 1 finding in 1 record, 0 bad lines\n"},
+         1},
+        // A path never matched is a finding that the limit cuts too.
+        {with(validate, {"--quiet", "--field", "u=job_state"}),
+         "{\"s\":\"Done\"}\n",
+         "",
+         {"qvjson: validate: 1 record: 0 findings in 0 records, 0 bad lines, 1 path never "
+          "matched\n"},
+         1},
+        {with(validate, {"--quiet"}),
+         "{\"s\":\"Done\"}\n",
+         "",
+         {"qvjson: validate: 1 record, every member valid (1 member checked)\n"},
+         0},
+        {with(validate, {"--max-findings", "x"}), "", "", {"--max-findings: \"x\" is not a number"}, 2},
+        {with(validate, {"--max-findings", "-1"}), "", "", {"--max-findings: \"-1\" is not a number"}, 2},
+        {with(validate, {"--max-findings", "+1"}), "", "", {"--max-findings: \"+1\" is not a number"}, 2},
     });
 }
 

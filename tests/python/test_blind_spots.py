@@ -31,7 +31,9 @@ def tool(options: list[str], record: dict[str, Any]) -> tuple[Any, list[str], in
         capture_output=True,
         text=True,
     )
-    messages = [line.removeprefix("qvjson: -:1: ") for line in run.stderr.splitlines()]
+    lines = run.stderr.splitlines()
+    assert lines and lines[-1].startswith("qvjson: record: "), run.stderr  # the run's summary
+    messages = [line.removeprefix("qvjson: -:1: ") for line in lines[:-1]]
     return json.loads(run.stdout), messages, run.returncode
 
 

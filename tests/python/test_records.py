@@ -73,7 +73,10 @@ def by_tool(
         text=True,
     )
     findings, warnings = [], []
-    for message in run.stderr.splitlines():
+    # The run's summary, its last line, is the tool's alone.
+    messages = run.stderr.splitlines()
+    assert messages and messages[-1].startswith("qvjson: record: "), run.stderr
+    for message in messages[:-1]:
         match = line.fullmatch(message)
         assert match, message
         path, warning, text = match.groups()
@@ -229,7 +232,7 @@ def test_usage_errors_as_the_tool(mapping: dict[str, str]) -> None:
                          text=True)  # fmt: skip
     if refused is None:
         # No record: each PATH is reported as matching none, and fails the run.
-        lines = run.stderr.splitlines()
+        lines = run.stderr.splitlines()[:-1]  # the last: the summary
         assert len(lines) == len(mapping) and run.returncode == 1, run.stderr
         assert all(": matched no member in any record (--field " in line for line in lines)
     else:

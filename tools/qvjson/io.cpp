@@ -575,16 +575,12 @@ std::string read_file_text(const std::string &name, std::size_t max)
 
 /* ---- Messages --------------------------------------------------------------- */
 
-void write_message(std::initializer_list<std::string_view> parts) noexcept
+namespace {
+
+// One line on standard error in one write, a progress line drawn on the
+// terminal covered first.
+void write_error_line(const char *message, std::size_t size) noexcept
 {
-    static constexpr std::string_view prefix = "qvjson: ";
-    // Longer than any message the tool makes: a quoted value is cut short.
-    char message[4096];
-    std::size_t size = prefix.copy(message, prefix.size());
-    for (const std::string_view part : parts)
-        size += part.copy(message + size, sizeof message - 1 - size);
-    message[size++] = '\n';
-    // A progress line drawn on the terminal is covered first.
     if (progress_shown != 0) {
         char blank[160];
         const std::size_t width =
@@ -598,6 +594,27 @@ void write_message(std::initializer_list<std::string_view> parts) noexcept
     }
     if (!write_error(message, size))
         message_failed = true;
+}
+
+}  // namespace
+
+void write_message(std::initializer_list<std::string_view> parts) noexcept
+{
+    static constexpr std::string_view prefix = "qvjson: ";
+    // Longer than any message the tool makes: a quoted value is cut short.
+    char message[4096];
+    std::size_t size = prefix.copy(message, prefix.size());
+    for (const std::string_view part : parts)
+        size += part.copy(message + size, sizeof message - 1 - size);
+    message[size++] = '\n';
+    write_error_line(message, size);
+}
+
+void write_error_text(std::string_view line)
+{
+    std::string message(line);
+    message += '\n';
+    write_error_line(message.data(), message.size());
 }
 
 }  // namespace qvcli

@@ -214,4 +214,8 @@ inline void write_message(std::string_view text) noexcept
     write_message({text});
 }
 
+// A line of standard error as it stands, without "qvjson: " (a JSON
+// finding), in one write as write_message writes; it allocates.
+void write_error_text(std::string_view line);
+
 }  // namespace qvcli

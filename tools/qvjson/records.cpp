@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,13 +34,30 @@ namespace {
 struct Settings {
     qvjson_record_options options{};
     CompiledMap map;
+    std::size_t max_findings = SIZE_MAX;  // findings written; the others only counted
 };
+
+// N of --max-findings: a decimal number of findings, one beyond size_t
+// taken as its greatest.
+std::size_t max_findings_of(const std::string &text, const Command *command)
+{
+    std::size_t number = 0;
+    const char *const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || text.front() < '0' || text.front() > '9' || stop != end ||
+        (error != std::errc() && error != std::errc::result_out_of_range)) {
+        throw UsageError("--max-findings: " + quoted(text) + " is not a number of findings (0 or more)",
+                         command);
+    }
+    return error == std::errc::result_out_of_range ? SIZE_MAX : number;
+}
 
 Settings settings_of(const Invocation &invocation, bool converting)
 {
     Settings settings;
     bool encode = false;
     bool decode = false;
+    bool quiet = false;
     std::vector<std::string> maps;
     std::vector<std::string> fields;
     for (const auto &[option, value] : invocation.options) {
@@ -55,8 +73,14 @@ Settings settings_of(const Invocation &invocation, bool converting)
             maps.push_back(value);
         } else if (option == &field_option) {
             fields.push_back(value);
+        } else if (option == &max_findings_option) {
+            settings.max_findings = max_findings_of(value, invocation.command);
+        } else if (option == &quiet_option) {
+            quiet = true;
         }
     }
+    if (quiet)
+        settings.max_findings = 0;
     if (converting && encode == decode)
         throw UsageError("one of --encode and --decode is needed", invocation.command);
     if (converting && decode && invocation.precision)
@@ -201,8 +225,7 @@ class Records {
         }
         if (!troubled_)
             unmatched();
-        if (validating_)
-            summary();
+        summary();
         return troubled_ ? 2 : failed_ ? 1 : 0;
     }
 
@@ -274,8 +297,31 @@ class Records {
         }
     }
 
+    // Whether the next finding is written: --max-findings and --quiet stop
+    // them, and the summary still counts every one.
+    bool reporting() noexcept
+    {
+        if (reported_ >= settings_.max_findings)
+            return false;
+        ++reported_;
+        return true;
+    }
+
     void finding(const qvjson_finding &finding)
     {
+        if (!reporting())
+            return;
+        if (invocation_.json) {
+            const std::string &text = json_finding(finding);
+            if (validating_) {
+                out_.append(text);
+                out_.end_line();
+            } else {
+                out_.flush();
+                write_error_text(text);
+            }
+            return;
+        }
         const std::string_view message(finding.message, finding.message_length);
         std::string text;
         if (finding.pointer != nullptr) {
@@ -288,8 +334,6 @@ class Records {
         if (!validating_) {
             out_.flush();
             write_message({where(), text});
-        } else if (invocation_.json) {
-            json_finding(finding);
         } else {
             out_.append(where());
             out_.append(text);
@@ -301,7 +345,7 @@ class Records {
     // about a member, its category, the text the writers write where there
     // is one, message.  The value and the written text are JSON texts,
     // spliced as they stand: a number keeps its spelling.
-    void json_finding(const qvjson_finding &finding)
+    const std::string &json_finding(const qvjson_finding &finding)
     {
         std::string &text = dumped_;
         text = "{\"file\":";
@@ -327,8 +371,24 @@ class Records {
         text += ",\"message\":";
         text += json_string_text({finding.message, finding.message_length});
         text += '}';
-        out_.append(text);
-        out_.end_line();
+        return text;
+    }
+
+    // A line of the run's own, a finding or the summary: where validate
+    // writes its findings, or on standard error.
+    void run_line(const std::string &text, bool json)
+    {
+        if (validating_) {
+            out_.append(text);
+            out_.end_line();
+            return;
+        }
+        out_.flush();
+        if (json) {
+            write_error_text(text);
+        } else {
+            write_message(text);
+        }
     }
 
     // After the last record: each entry of the map that reached no member
@@ -350,21 +410,15 @@ class Records {
                 info.source < settings_.map.sources.size() ? settings_.map.sources[info.source] : "";
             std::string message = "matched no member in any record";
             message += " (" + source + "; KIND? marks it optional)";
-            if (!validating_) {
-                out_.flush();
-                write_message({escaped_text(path), ": ", message});
-            } else if (invocation_.json) {
-                std::string text = "{\"path\":" + json_string_text(path) +
-                                   ",\"category\":" +
-                                   json_string_text(qvjson_category_name(QVJSON_FINDING_UNMATCHED)) +
-                                   ",\"message\":" + json_string_text(message) + "}";
-                out_.append(text);
-                out_.end_line();
+            if (!reporting())
+                continue;
+            if (invocation_.json) {
+                run_line("{\"path\":" + json_string_text(path) + ",\"category\":" +
+                             json_string_text(qvjson_category_name(QVJSON_FINDING_UNMATCHED)) +
+                             ",\"message\":" + json_string_text(message) + "}",
+                         true);
             } else {
-                out_.append(escaped_text(path));
-                out_.append(": ");
-                out_.append(message);
-                out_.end_line();
+                run_line(escaped_text(path) + ": " + message, false);
             }
         }
     }
@@ -372,18 +426,45 @@ class Records {
     // "FILE:LINE: ", the start of a message about the line.
     std::string where() const { return file_ + ":" + std::to_string(line_number_) + ": "; }
 
-    // On standard error, after the findings.
+    // After the findings: on standard error, or with --json as one JSON
+    // object where the findings go ({"summary": {...}}, which no finding
+    // holds).
     void summary()
     {
-        std::string text = "validate: " + count(stats_.records, "record");
+        if (invocation_.json) {
+            const std::pair<const char *, std::size_t> counts[] = {
+                {"records", stats_.records},     {"members", stats_.members},
+                {"findings", stats_.findings},   {"failed_records", stats_.failed},
+                {"warnings", stats_.warnings},   {"bad_lines", stats_.bad_lines},
+                {"unmatched_paths", unmatched_},
+            };
+            std::string text = "{\"summary\":{";
+            for (const auto &[name, number] : counts) {
+                if (text.back() != '{')
+                    text += ',';
+                text += '"';
+                text += name;
+                text += "\":" + std::to_string(number);
+            }
+            text += "}}";
+            run_line(text, true);
+            return;
+        }
+        std::string text = std::string(invocation_.command->name) + ": " +
+                           count(stats_.records, "record");
         if (stats_.findings == 0 && stats_.bad_lines == 0 && unmatched_ == 0) {
-            text += ", every member valid (" + count(stats_.members, "member") + " checked)";
+            text += validating_ ? ", every member valid (" + count(stats_.members, "member") +
+                                      " checked)"
+                                : ", every member converted (" + count(stats_.members, "member") +
+                                      ")";
         } else {
             text += ": " + count(stats_.findings, "finding") + " in " +
                     count(stats_.failed, "record") + ", " + count(stats_.bad_lines, "bad line");
             if (unmatched_ != 0)
                 text += ", " + count(unmatched_, "path") + " never matched";
         }
+        if (stats_.warnings != 0)
+            text += ", " + count(stats_.warnings, "warning");
         out_.flush();
         write_message(text);
     }
@@ -399,6 +480,7 @@ class Records {
     Settings settings_;
     std::vector<unsigned char> matched_;  // an entry's byte is 1 once it reached a member
     std::size_t unmatched_ = 0;           // entries that reached none, not optional
+    std::size_t reported_ = 0;            // findings written
     Buffer output_;
     std::string dumped_;  // a finding's JSON text, its storage kept
     std::exception_ptr failure_;
