@@ -52,7 +52,8 @@ void expect_runs(const std::vector<Case> &cases)
 // and optional, as many of the records here lack it.
 std::vector<std::string> job_map(const char *direction)
 {
-    return {"record", direction, "--field", "job_type=job_type", "--field", "/job/state=job_state?"};
+    return {
+        "record", direction, "--field", "job_type=job_type", "--field", "/job/state=job_state?"};
 }
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string> &more)
@@ -633,10 +634,9 @@ TEST(Validate, APathThatMatchesNothingFailsTheRun)
 TEST(Record, BothCommandsSumUpAndCutTheirFindingsWhenAsked)
 {
     // A warning, a finding, a bad line, a finding: in the record's order.
-    const std::string input =
-        "{\"s\":\"UnknownValue 4294967297\",\"t\":1}\nx\n{\"s\":2}\n";
-    const std::vector<std::string> decode = {"record", "--decode", "--field", "s=job_state",
-                                             "--field", "t=job_type"};
+    const std::string input = "{\"s\":\"UnknownValue 4294967297\",\"t\":1}\nx\n{\"s\":2}\n";
+    const std::vector<std::string> decode = {"record",      "--decode", "--field",
+                                             "s=job_state", "--field",  "t=job_type"};
     const std::string out = "{\"s\":1,\"t\":1}\nx\n{\"s\":2}\n";
     const std::string low_bits =
         R"({"file":"-","line":1,"path":"/s","value":"UnknownValue 4294967297","category":"low-bits","written":1,"message":"\"UnknownValue 4294967297\": the number lies outside int; the library keeps the low 32 bits of 4294967297, and reads 1"})"
@@ -693,9 +693,21 @@ TEST(Record, BothCommandsSumUpAndCutTheirFindingsWhenAsked)
          "",
          {"qvjson: validate: 1 record, every member valid (1 member checked)\n"},
          0},
-        {with(validate, {"--max-findings", "x"}), "", "", {"--max-findings: \"x\" is not a number"}, 2},
-        {with(validate, {"--max-findings", "-1"}), "", "", {"--max-findings: \"-1\" is not a number"}, 2},
-        {with(validate, {"--max-findings", "+1"}), "", "", {"--max-findings: \"+1\" is not a number"}, 2},
+        {with(validate, {"--max-findings", "x"}),
+         "",
+         "",
+         {"--max-findings: \"x\" is not a number"},
+         2},
+        {with(validate, {"--max-findings", "-1"}),
+         "",
+         "",
+         {"--max-findings: \"-1\" is not a number"},
+         2},
+        {with(validate, {"--max-findings", "+1"}),
+         "",
+         "",
+         {"--max-findings: \"+1\" is not a number"},
+         2},
     });
 }
 

@@ -59,8 +59,8 @@ inline std::string without_record_summary(const std::vector<std::string> &args, 
         last = feed == std::string::npos ? 0 : feed + 1;
     }
     const std::string line = run.err.substr(last);
-    const bool summary = line.rfind("qvjson: record: ", 0) == 0 ||
-                         line.rfind("{\"summary\":{\"records\":", 0) == 0;
+    const bool summary =
+        line.rfind("qvjson: record: ", 0) == 0 || line.rfind("{\"summary\":{\"records\":", 0) == 0;
     if (run.status == 0 || run.status == 1) {
         EXPECT_TRUE(summary) << "no summary at the end: " << run.err;
     }

@@ -181,8 +181,7 @@ const Option max_findings_option = {"--max-findings", "", "N",
                                     "the summary",
                                     set_listed};
 const Option quiet_option = {"--quiet", "", "",
-                             "write no finding: only the summary and the exit status",
-                             set_listed};
+                             "write no finding: only the summary and the exit status", set_listed};
 
 std::vector<const Option *> options_of(const Command &command)
 {

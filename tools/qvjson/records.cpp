@@ -46,7 +46,8 @@ std::size_t max_findings_of(const std::string &text, const Command *command)
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     if (text.empty() || text.front() < '0' || text.front() > '9' || stop != end ||
         (error != std::errc() && error != std::errc::result_out_of_range)) {
-        throw UsageError("--max-findings: " + quoted(text) + " is not a number of findings (0 or more)",
+        throw UsageError("--max-findings: " + quoted(text) +
+                             " is not a number of findings (0 or more)",
                          command);
     }
     return error == std::errc::result_out_of_range ? SIZE_MAX : number;
@@ -253,7 +254,11 @@ class Records {
             for (line_number_ = 1; input.next(line); ++line_number_)
                 one_line(line);
         } catch (const ReadError &error) {
-            trouble(input.name(), error.error());
+            // Its own reason: errno's, or what the bytes are ("the gzip
+            // data does not decompress").
+            out_.flush();
+            write_message(error.what());
+            troubled_ = true;
         }
     }
 
@@ -406,8 +411,9 @@ class Records {
             ++unmatched_;
             failed_ = true;
             const std::string_view path(info.path, info.path_length);
-            const std::string source =
-                info.source < settings_.map.sources.size() ? settings_.map.sources[info.source] : "";
+            const std::string source = info.source < settings_.map.sources.size()
+                                           ? settings_.map.sources[info.source]
+                                           : "";
             std::string message = "matched no member in any record";
             message += " (" + source + "; KIND? marks it optional)";
             if (!reporting())
@@ -450,13 +456,12 @@ class Records {
             run_line(text, true);
             return;
         }
-        std::string text = std::string(invocation_.command->name) + ": " +
-                           count(stats_.records, "record");
+        std::string text =
+            std::string(invocation_.command->name) + ": " + count(stats_.records, "record");
         if (stats_.findings == 0 && stats_.bad_lines == 0 && unmatched_ == 0) {
-            text += validating_ ? ", every member valid (" + count(stats_.members, "member") +
-                                      " checked)"
-                                : ", every member converted (" + count(stats_.members, "member") +
-                                      ")";
+            text += validating_
+                        ? ", every member valid (" + count(stats_.members, "member") + " checked)"
+                        : ", every member converted (" + count(stats_.members, "member") + ")";
         } else {
             text += ": " + count(stats_.findings, "finding") + " in " +
                     count(stats_.failed, "record") + ", " + count(stats_.bad_lines, "bad line");
