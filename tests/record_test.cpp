@@ -711,6 +711,77 @@ TEST(Record, BothCommandsSumUpAndCutTheirFindingsWhenAsked)
     });
 }
 
+// --jobs N writes what one job writes, byte for byte, standard output and
+// standard error apart and merged: records, findings, bad lines, blank
+// lines and lines too long to hold, over several files.
+TEST(Record, JobsWriteWhatOneJobWrites)
+{
+    std::mt19937 random(31);
+    std::string text;
+    for (int i = 0; i < 30000; ++i) {
+        const auto kind = random() % 1000;
+        if (kind < 2) {
+            text +=
+                "{\"s\":\"" + std::string((std::size_t{1} << 20U) + random() % 999, '7') + "\"}";
+        } else if (kind < 12) {
+            text += "not JSON \x1b";
+        } else if (kind < 25) {
+            text += kind % 2 == 0 ? "" : " \r";
+        } else if (kind < 100) {
+            text += "{\"s\":\"Actve\",\"t\":" + std::to_string(i) + "}";
+        } else {
+            text += "{\"s\":" + std::to_string(static_cast<long>(random() % 12) - 5) +
+                    ",\"t\":" + std::to_string(i) + ".5,\"u\":{\"v\":\"x\"}}";
+        }
+        text += '\n';
+    }
+    const ScratchFile first(text);
+    const ScratchFile second(text.substr(text.size() / 3));
+    const std::vector<std::string> map = {"--field", "s=job_state",   "--field", "t=time",
+                                          "--field", "/u/v=job_type", "--field", "w=time"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"record", "--encode"},
+        {"record", "--decode", "--json"},
+        {"validate"},
+        {"validate", "--json", "--max-findings", "5000"},
+    };
+    for (const std::vector<std::string> &command : commands) {
+        const std::vector<std::string> args =
+            with(with(command, map), {first.path(), second.path()});
+        const qvtest::Run one = qvjson(with(args, {"--jobs", "1"}));
+        ASSERT_EQ(one.status, 1) << one.err.substr(0, 500);
+        ASSERT_GT(one.out.size() + one.err.size(), std::size_t{100000});
+        for (const char *jobs : {"4", "3", "0"}) {
+            SCOPED_TRACE(command.back() + " --jobs " + jobs);
+            const qvtest::Run many = qvjson(with(args, {"--jobs", jobs}));
+            EXPECT_EQ(many.status, one.status);
+            EXPECT_TRUE(many.out == one.out) << "standard output differs";
+            EXPECT_TRUE(many.err == one.err) << "standard error differs";
+        }
+        qvtest::Where merged;
+        merged.merge_err = true;
+        const qvtest::Run one_merged = qvjson(args, {}, merged);
+        const qvtest::Run many_merged = qvjson(with(args, {"--jobs", "4"}), {}, merged);
+        EXPECT_TRUE(one_merged.out == many_merged.out) << "the merged streams differ";
+    }
+    // Standard input too, and the usage errors.
+    const qvtest::Run piped = qvjson({"validate", "--jobs", "2", "--field", "s=job_state?"}, text);
+    EXPECT_EQ(piped.out, qvjson({"validate", "--field", "s=job_state?"}, text).out);
+    expect_runs({
+        {{"validate", "--jobs", "x", "--field", "s=job_state"},
+         "",
+         "",
+         {"--jobs: \"x\" is not a number of jobs"},
+         2},
+        {{"validate", "--jobs", "1025", "--field", "s=job_state"},
+         "",
+         "",
+         {"--jobs: \"1025\" is not a number of jobs (0 for every core, at most 1024)"},
+         2},
+        {{"validate", "--jobs", "-1", "--field", "s=job_state"}, "", "", {"--jobs: \"-1\""}, 2},
+    });
+}
+
 // Random records of codes (named and not, every kind the map names) and
 // times (whole and with microseconds, before and after the epoch) go to
 // texts, are valid, and come back byte for byte; the texts of a set written

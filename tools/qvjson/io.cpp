@@ -497,6 +497,8 @@ void Input::make_room()
         long_ends_in_return_ = buffer_[end_ - 1] == '\r';
         end_ = 0;
         if (passing_through_) {
+            if (before_passing_)
+                before_passing_();
             long_length_ = 0;
             end_ = size_;
             pass_through(size_);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -148,7 +149,13 @@ class Input {
     // A line longer than max goes to the output as it is read, without a
     // carriage return at its end, and next() gives its prefix and length
     // as for any long line: the line is written whole, never held.
-    void pass_long_lines() noexcept { passing_through_ = true; }
+    // before_passing, where set, is called before the first byte of each
+    // such line goes to the output.
+    void pass_long_lines(std::function<void()> before_passing = {})
+    {
+        passing_through_ = true;
+        before_passing_ = std::move(before_passing);
+    }
 
   private:
     struct Inflater;
@@ -172,6 +179,7 @@ class Input {
     // whether the last of its bytes so far is a carriage return.
     bool passing_over_ = false;
     bool passing_through_ = false;
+    std::function<void()> before_passing_;
     std::size_t long_length_ = 0;
     bool long_ends_in_return_ = false;
     std::size_t prefix_size_ = 0;

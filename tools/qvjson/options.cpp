@@ -183,6 +183,11 @@ const Option max_findings_option = {"--max-findings", "", "N",
 const Option quiet_option = {"--quiet", "", "",
                              "write no finding: only the summary and the exit status", set_listed};
 
+const Option jobs_option = {"--jobs", "", "N",
+                            "convert the lines in N worker threads, 0 for every\n"
+                            "core; the output is as one job writes it",
+                            set_listed};
+
 std::vector<const Option *> options_of(const Command &command)
 {
     std::vector<const Option *> options = command.options;
