@@ -308,8 +308,11 @@ Input::~Input() = default;
 // Reads up to size bytes of the input itself into into; 0 at its end.
 std::size_t Input::read_some(char *into, std::size_t size)
 {
-    if (would_block(fd_))
+    if (would_block(fd_)) {
+        if (before_waiting_)
+            before_waiting_();
         output_.flush();
+    }
     for (;;) {
         const ssize_t count = read(fd_, into, size);
         if (count >= 0) {

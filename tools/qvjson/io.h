@@ -149,6 +149,14 @@ class Input {
     // A line longer than max goes to the output as it is read, without a
     // carriage return at its end, and next() gives its prefix and length
     // as for any long line: the line is written whole, never held.
+    // before_waiting, where set, is called before a read that would wait,
+    // before the output is flushed: a caller that holds lines back writes
+    // them, so that a co-process has every answer.
+    void wait_hook(std::function<void()> before_waiting)
+    {
+        before_waiting_ = std::move(before_waiting);
+    }
+
     // before_passing, where set, is called before the first byte of each
     // such line goes to the output.
     void pass_long_lines(std::function<void()> before_passing = {})
@@ -180,6 +188,7 @@ class Input {
     bool passing_over_ = false;
     bool passing_through_ = false;
     std::function<void()> before_passing_;
+    std::function<void()> before_waiting_;
     std::size_t long_length_ = 0;
     bool long_ends_in_return_ = false;
     std::size_t prefix_size_ = 0;

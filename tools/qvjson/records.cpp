@@ -12,6 +12,7 @@
 #include "values.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -549,6 +550,15 @@ class Records {
         Input input(fd, out_, name == "-" ? "standard input" : quoted(name), record_max);
         if (!validating_)
             input.pass_long_lines([this] { drain(); });
+        // A co-process waits for the answers to the lines it wrote: before
+        // the tool waits for more, every line taken is written.  While the
+        // chunks are written, more input may come, and is read first.
+        if (pool_)
+            input.wait_hook([this, fd] {
+                submit();
+                while (!pending_.empty() && !readable(fd))
+                    write_front();
+            });
         Line line;
         file_ = name;
         try {
@@ -583,7 +593,6 @@ class Records {
         if (!filling_) {
             filling_ = std::make_unique<Chunk>(settings_, validating_, invocation_.json, file_);
             filling_->first = line_number_;
-            filling_->text.reserve(chunk_bytes + record_max);
         }
         filling_->lines.emplace_back(filling_->text.size(), text.size());
         filling_->text.append(text);
@@ -593,6 +602,13 @@ class Records {
         while (!pending_.empty() &&
                (pending_.size() > 2 * pool_->jobs() || pool_->done(*pending_.front())))
             write_front();
+    }
+
+    // Whether fd has input now, or its end.
+    static bool readable(int fd) noexcept
+    {
+        pollfd waiting{fd, POLLIN, 0};
+        return poll(&waiting, 1, 0) > 0;
     }
 
     void submit()
