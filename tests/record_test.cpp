@@ -48,10 +48,12 @@ void expect_runs(const std::vector<Case> &cases)
     qvtest::expect_tool_runs(QVJSON_TOOL, runs);
 }
 
-// record in one direction with a map of two members, one of them nested.
+// record in one direction with a map of two members, one of them nested
+// and optional, as many of the records here lack it.
 std::vector<std::string> job_map(const char *direction)
 {
-    return {"record", direction, "--field", "job_type=job_type", "--field", "/job/state=job_state"};
+    return {
+        "record", direction, "--field", "job_type=job_type", "--field", "/job/state=job_state?"};
 }
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string> &more)
@@ -543,8 +545,12 @@ TEST(Validate, FindsTheMembersThatAreNotWhatTheWritersWrite)
          R"({"file":"-","line":1,"path":"/j/2/s","category":"absent","message":"absent"})"
          "\n"
          R"x({"file":"-","line":2,"category":"bad-line","message":"not a record: a JSON array, not an object (column 1)"})x"
+         "\n"
+         // The summary after the findings, where they go, and nothing on
+         // standard error.
+         R"({"summary":{"records":1,"members":2,"findings":2,"failed_records":1,"warnings":0,"bad_lines":1,"unmatched_paths":0}})"
          "\n",
-         {"qvjson: validate: 1 record: 2 findings in 1 record, 1 bad line\n"},
+         {},
          1},
     });
 }
@@ -560,6 +566,222 @@ std::string dumped(json_t *record)
     return line + "\n";
 }
 
+// A PATH that reached no member of any record of the run fails it, at the
+// end, unless its KIND is marked optional; one that reached a member in
+// any record, a null one included, or in any FILE, is matched.
+TEST(Validate, APathThatMatchesNothingFailsTheRun)
+{
+    const std::string records =
+        "{\"policy\":{\"type\":\"Standard\"},\"jobs\":[{\"state\":\"Done\"}]}\n{\"end\":null}\n";
+    const std::string misspelt = "policy/type: matched no member in any record (--field "
+                                 "\"policy/type=policy_type\"; KIND? marks it optional)\n";
+    const ScratchFile other("{\"late\":\"Done\"}\n");
+    expect_runs({
+        // A PATH without its leading "/": a warning says how it is read,
+        // and the run fails where it matched nothing.
+        {{"validate", "--field", "policy/type=policy_type", "--field", "/jobs/*/state=job_state"},
+         records,
+         misspelt,
+         {"warning: PATH \"policy/type\" does not start with \"/\"",
+          "validate: 2 records: 0 findings in 0 records, 0 bad lines, 1 path never matched"},
+         1},
+        {{"validate", "--field", "/states/01=job_state", "--field", "/jobs/*/state=job_state",
+          "--field", "end=time"},
+         records,
+         "/states/01: matched no member in any record (--field \"/states/01=job_state\"; KIND? "
+         "marks it optional)\n",
+         {"1 path never matched"},
+         1},
+        {{"validate", "--json", "--field", "/states/01=job_state"},
+         records,
+         "{\"path\":\"/states/01\",\"category\":\"unmatched\",\"message\":\"matched no member in "
+         "any record (--field \\\"/states/01=job_state\\\"; KIND? marks it optional)\"}\n"
+         R"({"summary":{"records":2,"members":0,"findings":0,"failed_records":0,"warnings":0,"bad_lines":0,"unmatched_paths":1}})"
+         "\n",
+         {},
+         1},
+        // Marked optional.
+        {{"validate", "--field", "/states/01=job_state?", "--field", "/jobs/*/state=job_state"},
+         records,
+         "",
+         {"validate: 2 records, every member valid (1 member checked)"},
+         0},
+        // Matched in the second FILE only; a null member is matched.
+        {{"validate", "--field", "late=job_state", "--field", "end=time", "-", other.path()},
+         records,
+         "",
+         {"every member valid (1 member checked)"},
+         0},
+        // No record at all: nothing was checked.
+        {{"validate", "--field", "a=job_state"},
+         "",
+         "a: matched no member in any record (--field \"a=job_state\"; KIND? marks it optional)\n",
+         {"validate: 0 records: 0 findings in 0 records, 0 bad lines, 1 path never matched"},
+         1},
+        // record converts what it can, and reports on standard error.
+        {{"record", "--encode", "--field", "/job/state=job_state", "--field", "n=job_type"},
+         "{\"n\":0}\n",
+         "{\"n\":\"Backup\"}\n",
+         {"qvjson: /job/state: matched no member in any record (--field \"/job/state=job_state\"; "
+          "KIND? marks it optional)"},
+         1},
+    });
+}
+
+// One summary for both commands, the same counts in text and as JSON;
+// --max-findings and --quiet cut what is written, never what is counted
+// nor the exit status.
+TEST(Record, BothCommandsSumUpAndCutTheirFindingsWhenAsked)
+{
+    // A warning, a finding, a bad line, a finding: in the record's order.
+    const std::string input = "{\"s\":\"UnknownValue 4294967297\",\"t\":1}\nx\n{\"s\":2}\n";
+    const std::vector<std::string> decode = {"record",      "--decode", "--field",
+                                             "s=job_state", "--field",  "t=job_type"};
+    const std::string out = "{\"s\":1,\"t\":1}\nx\n{\"s\":2}\n";
+    const std::string low_bits =
+        R"({"file":"-","line":1,"path":"/s","value":"UnknownValue 4294967297","category":"low-bits","written":1,"message":"\"UnknownValue 4294967297\": the number lies outside int; the library keeps the low 32 bits of 4294967297, and reads 1"})"
+        "\n";
+    const std::string not_a_string =
+        R"({"file":"-","line":1,"path":"/t","value":1,"category":"not-a-string","message":"1 is not a string"})"
+        "\n";
+    const std::string summary =
+        R"({"summary":{"records":2,"members":3,"findings":2,"failed_records":2,"warnings":1,"bad_lines":1,"unmatched_paths":0}})"
+        "\n";
+    const std::string text_summary =
+        "qvjson: record: 2 records: 2 findings in 2 records, 1 bad line, 1 warning\n";
+    for (const auto &[more, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--json", "--max-findings", "2"}, low_bits + not_a_string + summary},
+             {{"--json", "--quiet"}, summary},
+             {{"--max-findings", "0"}, text_summary},
+             {{"--quiet", "--max-findings", "99999999999999999999999"}, text_summary},
+             {{"--max-findings", "1"},
+              "qvjson: -:1: /s: warning: \"UnknownValue 4294967297\": the number lies outside int; "
+              "the library keeps the low 32 bits of 4294967297, and reads 1\n" +
+                  text_summary},
+         }) {
+        SCOPED_TRACE(more.front());
+        const qvtest::Run run = qvjson(with(decode, more), input);
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, err);
+        EXPECT_EQ(run.status, 1);
+    }
+    // validate: the JSON summary after the findings on standard output.
+    const std::vector<std::string> validate = {"validate", "--field", "s=job_state"};
+    expect_runs({
+        {with(validate, {"--json", "--max-findings", "1"}),
+         "{\"s\":\"Actve\"}\n{\"s\":\"Done\"}\n{\"s\":3}\n",
+         R"({"file":"-","line":1,"path":"/s","value":"Actve","category":"not-a-name","message":"\"Actve\" is not a name of job_state"})"
+         "\n"
+         R"({"summary":{"records":3,"members":3,"findings":2,"failed_records":2,"warnings":0,"bad_lines":0,"unmatched_paths":0}})"
+         "\n",
+         {},
+         1},
+        {with(validate, {"--quiet"}),
+         "{\"s\":\"Actve\"}\n",
+         "",
+         {"qvjson: validate: 1 record: 1 finding in 1 record, 0 bad lines\n"},
+         1},
+        // A path never matched is a finding that the limit cuts too.
+        {with(validate, {"--quiet", "--field", "u=job_state"}),
+         "{\"s\":\"Done\"}\n",
+         "",
+         {"qvjson: validate: 1 record: 0 findings in 0 records, 0 bad lines, 1 path never "
+          "matched\n"},
+         1},
+        {with(validate, {"--quiet"}),
+         "{\"s\":\"Done\"}\n",
+         "",
+         {"qvjson: validate: 1 record, every member valid (1 member checked)\n"},
+         0},
+        {with(validate, {"--max-findings", "x"}),
+         "",
+         "",
+         {"--max-findings: \"x\" is not a number"},
+         2},
+        {with(validate, {"--max-findings", "-1"}),
+         "",
+         "",
+         {"--max-findings: \"-1\" is not a number"},
+         2},
+        {with(validate, {"--max-findings", "+1"}),
+         "",
+         "",
+         {"--max-findings: \"+1\" is not a number"},
+         2},
+    });
+}
+
+// --jobs N writes what one job writes, byte for byte, standard output and
+// standard error apart and merged: records, findings, bad lines, blank
+// lines and lines too long to hold, over several files.
+TEST(Record, JobsWriteWhatOneJobWrites)
+{
+    std::mt19937 random(31);
+    std::string text;
+    for (int i = 0; i < 30000; ++i) {
+        const auto kind = random() % 1000;
+        if (kind < 2) {
+            text +=
+                "{\"s\":\"" + std::string((std::size_t{1} << 20U) + random() % 999, '7') + "\"}";
+        } else if (kind < 12) {
+            text += "not JSON \x1b";
+        } else if (kind < 25) {
+            text += kind % 2 == 0 ? "" : " \r";
+        } else if (kind < 100) {
+            text += "{\"s\":\"Actve\",\"t\":" + std::to_string(i) + "}";
+        } else {
+            text += "{\"s\":" + std::to_string(static_cast<long>(random() % 12) - 5) +
+                    ",\"t\":" + std::to_string(i) + ".5,\"u\":{\"v\":\"x\"}}";
+        }
+        text += '\n';
+    }
+    const ScratchFile first(text);
+    const ScratchFile second(text.substr(text.size() / 3));
+    const std::vector<std::string> map = {"--field", "s=job_state",   "--field", "t=time",
+                                          "--field", "/u/v=job_type", "--field", "w=time"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"record", "--encode"},
+        {"record", "--decode", "--json"},
+        {"validate"},
+        {"validate", "--json", "--max-findings", "5000"},
+    };
+    for (const std::vector<std::string> &command : commands) {
+        const std::vector<std::string> args =
+            with(with(command, map), {first.path(), second.path()});
+        const qvtest::Run one = qvjson(with(args, {"--jobs", "1"}));
+        ASSERT_EQ(one.status, 1) << one.err.substr(0, 500);
+        ASSERT_GT(one.out.size() + one.err.size(), std::size_t{100000});
+        for (const char *jobs : {"4", "3", "0"}) {
+            SCOPED_TRACE(command.back() + " --jobs " + jobs);
+            const qvtest::Run many = qvjson(with(args, {"--jobs", jobs}));
+            EXPECT_EQ(many.status, one.status);
+            EXPECT_TRUE(many.out == one.out) << "standard output differs";
+            EXPECT_TRUE(many.err == one.err) << "standard error differs";
+        }
+        qvtest::Where merged;
+        merged.merge_err = true;
+        const qvtest::Run one_merged = qvjson(args, {}, merged);
+        const qvtest::Run many_merged = qvjson(with(args, {"--jobs", "4"}), {}, merged);
+        EXPECT_TRUE(one_merged.out == many_merged.out) << "the merged streams differ";
+    }
+    // Standard input too, and the usage errors.
+    const qvtest::Run piped = qvjson({"validate", "--jobs", "2", "--field", "s=job_state?"}, text);
+    EXPECT_EQ(piped.out, qvjson({"validate", "--field", "s=job_state?"}, text).out);
+    expect_runs({
+        {{"validate", "--jobs", "x", "--field", "s=job_state"},
+         "",
+         "",
+         {"--jobs: \"x\" is not a number of jobs"},
+         2},
+        {{"validate", "--jobs", "1025", "--field", "s=job_state"},
+         "",
+         "",
+         {"--jobs: \"1025\" is not a number of jobs (0 for every core, at most 1024)"},
+         2},
+        {{"validate", "--jobs", "-1", "--field", "s=job_state"}, "", "", {"--jobs: \"-1\""}, 2},
+    });
+}
+
 // Random records of codes (named and not, every kind the map names) and
 // times (whole and with microseconds, before and after the epoch) go to
 // texts, are valid, and come back byte for byte; the texts of a set written
@@ -571,7 +793,7 @@ TEST(Record, ARecordSetComesBackFromItsTexts)
     std::vector<std::string> map;
     for (const std::string &kind : kinds)
         map.insert(map.end(), {"--field", std::string("/").append(kind).append("=").append(kind)});
-    map.insert(map.end(), {"--field", "/times/*=time", "--field", "status=status"});
+    map.insert(map.end(), {"--field", "/times/*=time", "--field", "status=status?"});
 
     std::string records;
     // Within 2^33 s, as far as this build's time_t reaches.
@@ -651,8 +873,8 @@ TEST(Record, MemoryStaysBoundedOnAHugeLine)
     for (const bool validating : {false, true}) {
         SCOPED_TRACE(validating ? "validate" : "record");
         const std::vector<std::string> map =
-            validating ? std::vector<std::string>{"validate", "--field", "a=job_type"}
-                       : std::vector<std::string>{"record", "--encode", "--field", "a=job_type"};
+            validating ? std::vector<std::string>{"validate", "--field", "a=job_type?"}
+                       : std::vector<std::string>{"record", "--encode", "--field", "a=job_type?"};
         // The records out of the way; validate writes only its findings.
         qvtest::Where where;
         if (!validating)

@@ -9,6 +9,7 @@
 // to its whole output, its exit status and the words of its messages
 // that the README documents; whichever code implements the rule.
 #include "run_program.h"
+#include "tool_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST_P(Edges, TheToolGivesTheRulesAnswer)
         from = at + words.size();
     }
     if (c.said.empty()) {
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(qvtest::without_record_summary(c.args, run), "");
     }
 }
 

@@ -116,27 +116,35 @@ TEST(CompressedInput, OneThatDoesNotDecompressIsTroubleAndTheNextFileIsRead)
     struct Case {
         std::string bytes;
         std::string out;  // of the bad file, before the good one's line
+        std::string why;  // the reason the message gives
     };
+    const std::string cut = "the gzip data is cut short";
+    const std::string corrupt = "not gzip data, or corrupt gzip data";
     const std::vector<Case> cases = {
         // Its trailer cut short: the records before the end are read.
-        {whole.substr(0, whole.size() - 6), "{\"s\":\"Active\"}\n{\"s\":\"Requeued\"}\n"},
-        {whole.substr(0, 10), ""},  // its header only
-        {whole + "trailing",
-         "{\"s\":\"Active\"}\n{\"s\":\"Requeued\"}\n"},  // not a member after it
-        {"\x1f\x8b\x07\x01 method 7", ""},
+        {whole.substr(0, whole.size() - 6), "{\"s\":\"Active\"}\n{\"s\":\"Requeued\"}\n", cut},
+        {whole.substr(0, 10), "", cut},  // its header only
+        {whole + "trailing", "{\"s\":\"Active\"}\n{\"s\":\"Requeued\"}\n",
+         corrupt},  // not a member after it
+        {"\x1f\x8b\x07\x01 method 7", "", corrupt},
         {std::string("\xfd"
                      "7zXZ\0\0\0",
                      8),
-         ""},
-        {"\x28\xb5\x2f\xfd\x20", ""},
-        {"BZh91AY&SY\x01\x02", ""},
+         "", "compressed with xz, which qvjson does not read: decompress it first (xz -dc)"},
+        {"\x28\xb5\x2f\xfd\x20", "", "compressed with zstd, which qvjson does not read"},
+        {"BZh91AY&SY\x01\x02", "", "compressed with bzip2, which qvjson does not read"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes);
         const std::string bad = dir.file("bad", c.bytes);
         const qvtest::Run run = qvjson({"record", "--encode", "--field", "s=job_state", bad, good});
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("cannot read \"" + bad + "\""), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("cannot read \"" + bad + "\": " + c.why), std::string::npos)
+            << run.err;
+        const qvtest::Run checked = qvjson({"validate", "--field", "s=job_state", bad, good});
+        EXPECT_EQ(checked.status, 2);
+        EXPECT_NE(checked.err.find("cannot read \"" + bad + "\": " + c.why), std::string::npos)
+            << checked.err;
         EXPECT_EQ(run.out.substr(run.out.size() - 15), "{\"s\":\"Active\"}\n");
         EXPECT_EQ(run.out.substr(0, run.out.size() - 15), c.out);
     }
@@ -369,6 +377,82 @@ TEST(Options, ThatExcludeEachOtherOrDoNotApplyAreUsageErrors)
     // --strict says what it does, not that it is for records it does not take.
     const std::string help = qvjson({"decode", "--help"}).out;
     EXPECT_EQ(help.find("validating records"), std::string::npos) << help;
+}
+
+// A map file is read as records are: a byte-order mark at its start and
+// carriage returns taken, gzip decompressed, its size bounded; one that
+// cannot be read is a usage error with its reason.
+TEST(MapFile, IsReadAsRecordsAreAndBounded)
+{
+    const ScratchDir dir;
+    const std::string marked = dir.file("marked.json", "\xEF\xBB\xBF{\"s\":\r\n\"job_state\"}\r\n");
+    const std::string packed = dir.file("packed.json.gz", gzipped("{\"s\": \"job_state\"}\n"));
+    // 16 MiB of blanks and a map: one byte more than a map file may hold.
+    const std::string map = "{\"s\":\"job_state\"}";
+    const std::string large =
+        dir.file("large.json", std::string((std::size_t{16} << 20U) - map.size() + 1, ' ') + map);
+    const std::string fits =
+        dir.file("fits.json", std::string((std::size_t{16} << 20U) - map.size(), ' ') + map);
+    const std::vector<std::string> encode = {"record", "--encode", "--map"};
+    for (const std::string &file : {marked, packed, fits}) {
+        SCOPED_TRACE(file);
+        const qvtest::Run run =
+            qvjson({"record", "--encode", "--quiet", "--map", file}, "{\"s\":1}\n");
+        EXPECT_EQ(run.out, "{\"s\":\"Active\"}\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    expect_runs({
+        {{"validate", "--map", large},
+         "",
+         {"--map: cannot read \"" + large + "\": it is larger than 16777216 bytes"},
+         2},
+        {{"validate", "--map", "/proc/self/mem"},
+         "",
+         {"--map: cannot read \"/proc/self/mem\": Input/output error"},
+         2},
+        {{"validate", "--map", dir.path()}, "", {"Is a directory"}, 2},
+        {{"validate", "--map", dir.path("none")}, "", {"No such file or directory"}, 2},
+        {{"validate", "--map", dir.file("cut.gz", gzipped("{}").substr(0, 12))},
+         "",
+         {"the gzip data is cut short"},
+         2},
+    });
+}
+
+// A bad line's message shows the line's bytes as quoted() shows them, never
+// as they stand: ESC, a bidirectional override, a byte-order mark past the
+// start, bytes that are not UTF-8, in both commands and as JSON.
+TEST(BadLine, ItsMessageCopiesNoRawByte)
+{
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"{\"a\":\x1b[2J}", "unexpected \"\\x1b\" (column 6)"},
+        {"{\"a\":\xE2\x80\xAE"
+         "1}",
+         "unexpected \"\\u{202e}\" (column 6)"},
+        {"{\"a\":1,\xEF\xBB\xBF}", "unexpected \"\\u{feff}\" (column 8)"},
+        {"{\"a\":\xFF}", "\\xff"},
+    };
+    for (const auto &[line, shown] : lines) {
+        SCOPED_TRACE(shown);
+        const qvtest::Run converted =
+            qvjson({"record", "--encode", "--field", "a=job_state?"}, line + "\n");
+        const qvtest::Run checked = qvjson({"validate", "--field", "a=job_state?"}, line + "\n");
+        const qvtest::Run json =
+            qvjson({"validate", "--json", "--field", "a=job_state?"}, line + "\n");
+        EXPECT_EQ(converted.out, line + "\n");  // the line itself goes through as it was
+        std::string in_json;                    // shown as a JSON string holds it
+        for (const char c : shown) {
+            if (c == '"' || c == '\\')
+                in_json += '\\';
+            in_json += c;
+        }
+        for (const std::string *messages : {&converted.err, &checked.out, &json.out}) {
+            EXPECT_NE(messages->find(messages == &json.out ? in_json : shown), std::string::npos)
+                << *messages;
+            for (const char *raw : {"\x1b", "\xE2\x80\xAE", "\xEF\xBB\xBF", "\xFF"})
+                EXPECT_EQ(messages->find(raw), std::string::npos) << *messages;
+        }
+    }
 }
 
 // A message that cannot be written is trouble, whatever became of the

@@ -401,6 +401,15 @@ TEST(ToolCoProcess, AnswersEachLineBeforeWaitingForTheNext)
         {{"decode", "retry_reason"},
          {{"UnknownValue 4294967297", "1", "qvjson: decode retry_reason: line 1: warning: "}},
          0},
+        // Lines held back for the jobs are written before the tool waits.
+        {{"record", "--encode", "--field", "s=job_state", "--jobs", "2"},
+         {{"{\"s\":1}", "{\"s\":\"Active\"}"},
+          {"{\"s\":\"x\"}", "{\"s\":\"x\"}", "qvjson: -:2: /s: \"x\" is not a code"},
+          {"{\"s\":3}", "{\"s\":\"Done\"}"}},
+         1},
+        {{"validate", "--field", "s=job_state", "--jobs", "3"},
+         {{"{\"s\":\"Actve\"}", "-:1: /s: \"Actve\" is not a name of job_state"}},
+         1},
     };
     for (const bool line_buffered : {false, true}) {
         for (const Session &session : sessions) {

@@ -31,7 +31,9 @@ def tool(options: list[str], record: dict[str, Any]) -> tuple[Any, list[str], in
         capture_output=True,
         text=True,
     )
-    messages = [line.removeprefix("qvjson: -:1: ") for line in run.stderr.splitlines()]
+    lines = run.stderr.splitlines()
+    assert lines and lines[-1].startswith("qvjson: record: "), run.stderr  # the run's summary
+    messages = [line.removeprefix("qvjson: -:1: ") for line in lines[:-1]]
     return json.loads(run.stdout), messages, run.returncode
 
 
@@ -55,7 +57,9 @@ def converted(encode: bool, record: dict[str, Any], fields: dict[str, str], requ
     else:
         got = qvjson.decode_record(record, field_map, require=require)
     options = ["--encode" if encode else "--decode"] + ["--require"] * require
-    options += [f"--field={path}={kind}" for path, kind in fields.items()]
+    # Optional for the tool: a PATH that matches nothing fails its run, a
+    # rule of the run that one record's call does not have.
+    options += [f"--field={path}={kind}?" for path, kind in fields.items()]
     out, messages, status = tool(options, record)
     said = [f"{f.path}: {f.message}" for f in [*got.findings, *got.warnings]]
     assert same(got.record, out), (got.record, out)

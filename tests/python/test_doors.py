@@ -205,14 +205,26 @@ def test_the_doors_agree(seed: int, tmp_path: Path) -> None:
         reference = driver(mode, map_file, options, data)
         assert reference.status in (0, 1), reference
         run = tool(mode, map_file, options, data)
-        assert run.returncode == reference.status, (mode, options, run.stderr)
+        # The tool reports at the end each PATH that matched nothing in any
+        # line, a rule of the run that the doors of one record do not have:
+        # it is set apart here, and fails the run.
         if mode == "validate":
             shown = [json.loads(line) for line in run.stdout.splitlines()]
+            assert shown and "summary" in shown[-1], run.stdout  # the run's summary, last
+            shown = shown[:-1]
+            unmatched = [f for f in shown if f.get("category") == "unmatched"]
+            shown = [f for f in shown if f.get("category") != "unmatched"]
             assert shown == [as_json(f) for f in reference.findings]
         else:
             assert run.stdout == reference.out
             messages = [m for m in run.stderr.decode().splitlines() if not m.startswith("qvjson: --map ")]
+            assert messages and messages[-1].startswith("qvjson: record: "), messages  # the summary
+            messages = messages[:-1]
+            unmatched = [m for m in messages if ": matched no member in any record (" in m]
+            messages = [m for m in messages if m not in unmatched]
             assert messages == [as_message(f) for f in reference.findings]
+        expected = max(reference.status, 1) if unmatched else reference.status
+        assert run.returncode == expected, (mode, options, run.stderr)
 
         # Python's text door, on bytes and on the same lines as str.
         precision = int(options[options.index("--precision") + 1]) if "--precision" in options else None

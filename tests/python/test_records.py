@@ -73,7 +73,10 @@ def by_tool(
         text=True,
     )
     findings, warnings = [], []
-    for message in run.stderr.splitlines():
+    # The run's summary, its last line, is the tool's alone.
+    messages = run.stderr.splitlines()
+    assert messages and messages[-1].startswith("qvjson: record: "), run.stderr
+    for message in messages[:-1]:
         match = line.fullmatch(message)
         assert match, message
         path, warning, text = match.groups()
@@ -102,7 +105,9 @@ def expect_as_the_tool(
     options = ["--encode" if encode else "--decode"]
     options += [] if precision is None else ["--precision", str(precision)]
     options += ["--require"] * require + ["--strict"] * strict
-    field_options = [f"--field={path}={kind}" for path, kind in FIELDS.items()]
+    # Optional for the tool: a PATH that matches nothing fails its run, a
+    # rule of the run that one record's call does not have.
+    field_options = [f"--field={path}={kind}?" for path, kind in FIELDS.items()]
     before = json.dumps(record)
     if encode:
         got = qvjson.encode_record(record, fields, precision=precision, require=require, strict=strict)
@@ -191,7 +196,7 @@ def test_one_map_file_serves_both(tmp_path: Path) -> None:
         assert qvjson.FieldMap.load(open_file).items() == loaded.items()[:2]
     got = qvjson.decode_record(record, loaded)
     converted, findings, warnings, status = by_tool(
-        record, ["--decode", "--map", str(map_file)], ["--field", "end=time"]
+        record, ["--decode", "--map", str(map_file)], ["--field", "end=time?"]
     )
     assert same(got.record, converted) and got.findings == findings == [] and status == 0
     assert got.record == {"state": 3, "times": {"start": 1370088000.25}, "n": 1}
@@ -226,7 +231,10 @@ def test_usage_errors_as_the_tool(mapping: dict[str, str]) -> None:
     run = subprocess.run([tool(), "record", "--encode", *options], input="", capture_output=True,
                          text=True)  # fmt: skip
     if refused is None:
-        assert run.returncode == 0, run.stderr
+        # No record: each PATH is reported as matching none, and fails the run.
+        lines = run.stderr.splitlines()[:-1]  # the last: the summary
+        assert len(lines) == len(mapping) and run.returncode == 1, run.stderr
+        assert all(": matched no member in any record (--field " in line for line in lines)
     else:
         # The library's words, after the tool's name for the source.
         assert run.returncode == 2

@@ -40,6 +40,33 @@ inline Run run_tool(const char *tool, const std::vector<std::string> &args,
     return run_program(argv, input, where);
 }
 
+// record ends every run that gets past its command line with a summary on
+// standard error, its last line: where args are record's, the summary is
+// checked to be there and set apart, and err without it is returned.
+inline std::string without_record_summary(const std::vector<std::string> &args, const Run &run)
+{
+    bool record = false;
+    for (const std::string &arg : args) {
+        if (arg == "--")
+            break;
+        record = record || arg == "record";
+    }
+    if (!record)
+        return run.err;
+    std::string::size_type last = 0;  // where the last line starts
+    if (run.err.size() >= 2) {
+        const std::string::size_type feed = run.err.rfind('\n', run.err.size() - 2);
+        last = feed == std::string::npos ? 0 : feed + 1;
+    }
+    const std::string line = run.err.substr(last);
+    const bool summary =
+        line.rfind("qvjson: record: ", 0) == 0 || line.rfind("{\"summary\":{\"records\":", 0) == 0;
+    if (run.status == 0 || run.status == 1) {
+        EXPECT_TRUE(summary) << "no summary at the end: " << run.err;
+    }
+    return summary ? run.err.substr(0, last) : run.err;
+}
+
 inline void expect_tool_runs(const char *tool, const std::vector<ToolCase> &cases)
 {
     for (const ToolCase &c : cases) {
@@ -53,7 +80,7 @@ inline void expect_tool_runs(const char *tool, const std::vector<ToolCase> &case
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.status, c.status);
         if (c.err.empty()) {
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(without_record_summary(c.args, run), "");
         }
         for (const std::string &part : c.err)
             EXPECT_NE(run.err.find(part), std::string::npos) << "stderr: " << run.err;

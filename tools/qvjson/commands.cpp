@@ -657,9 +657,10 @@ const std::vector<Command> &commands()
          "--precision applies to --encode; a warning (a number beyond int, carried\n"
          "calendar fields, a real that is no whole number of microseconds, a year that\n"
          "does not read back) refuses the member with --strict.\n",
-         false,
+         true,
          {&encode_option, &decode_option, &field_option, &map_option, &precision_option,
-          &progress_option, &require_option, &strict_option, &compact_option},
+          &progress_option, &require_option, &strict_option, &compact_option, &max_findings_option,
+          &quiet_option, &jobs_option},
          run_record},
         {"validate",
          "",
@@ -674,7 +675,8 @@ const std::vector<Command> &commands()
          "on a line of its own.  Exit status 0 when every member is valid, 1 when one\n"
          "is not.\n",
          true,
-         {&field_option, &map_option, &progress_option, &require_option},
+         {&field_option, &map_option, &progress_option, &require_option, &max_findings_option,
+          &quiet_option, &jobs_option},
          run_validate},
         {"schema",
          "",

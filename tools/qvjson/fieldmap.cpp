@@ -6,11 +6,6 @@
 #include "kinds.h"
 #include "values.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -18,33 +13,19 @@ namespace qvcli {
 
 namespace {
 
-// The whole of a map file; UsageError where it cannot be read.
+// The text of a map file, read as records are read (a byte-order mark at
+// its start skipped, gzip decompressed) and bounded as they are: a map
+// file may hold map_max bytes.  UsageError where it cannot be read, with
+// its reason.
+constexpr std::size_t map_max = std::size_t{16} << 20U;
+
 std::string map_file_text(const std::string &name, const Command *command)
 {
-    const auto refuse = [&](int error) {
-        return UsageError("--map: cannot read " + quoted(name) + ": " + std::strerror(error),
-                          command);
-    };
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw refuse(errno);
-    std::string text;
-    char block[1U << 16U];
-    for (;;) {
-        const ssize_t count = read(fd, block, sizeof block);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            const int error = errno;
-            close(fd);
-            throw refuse(error);
-        }
-        if (count == 0)
-            break;
-        text.append(block, static_cast<std::size_t>(count));
+    try {
+        return read_file_text(name, map_max);
+    } catch (const ReadError &error) {
+        throw UsageError(std::string("--map: ") + error.what(), command);
     }
-    close(fd);
-    return text;
 }
 
 }  // namespace

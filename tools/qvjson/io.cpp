@@ -310,8 +310,11 @@ Input::~Input() = default;
 // Reads up to size bytes of the input itself into into; 0 at its end.
 std::size_t Input::read_some(char *into, std::size_t size)
 {
-    if (would_block(fd_))
+    if (would_block(fd_)) {
+        if (before_waiting_)
+            before_waiting_();
         output_.flush();
+    }
     for (;;) {
         const ssize_t count = read(fd_, into, size);
         if (count >= 0) {
@@ -499,6 +502,8 @@ void Input::make_room()
         long_ends_in_return_ = buffer_[end_ - 1] == '\r';
         end_ = 0;
         if (passing_through_) {
+            if (before_passing_)
+                before_passing_();
             long_length_ = 0;
             end_ = size_;
             pass_through(size_);
@@ -577,16 +582,12 @@ std::string read_file_text(const std::string &name, std::size_t max)
 
 /* ---- Messages --------------------------------------------------------------- */
 
-void write_message(std::initializer_list<std::string_view> parts) noexcept
+namespace {
+
+// One line on standard error in one write, a progress line drawn on the
+// terminal covered first.
+void write_error_line(const char *message, std::size_t size) noexcept
 {
-    static constexpr std::string_view prefix = "qvjson: ";
-    // Longer than any message the tool makes: a quoted value is cut short.
-    char message[4096];
-    std::size_t size = prefix.copy(message, prefix.size());
-    for (const std::string_view part : parts)
-        size += part.copy(message + size, sizeof message - 1 - size);
-    message[size++] = '\n';
-    // A progress line drawn on the terminal is covered first.
     if (progress_shown != 0) {
         char blank[160];
         const std::size_t width =
@@ -600,6 +601,27 @@ void write_message(std::initializer_list<std::string_view> parts) noexcept
     }
     if (!write_error(message, size))
         message_failed = true;
+}
+
+}  // namespace
+
+void write_message(std::initializer_list<std::string_view> parts) noexcept
+{
+    static constexpr std::string_view prefix = "qvjson: ";
+    // Longer than any message the tool makes: a quoted value is cut short.
+    char message[4096];
+    std::size_t size = prefix.copy(message, prefix.size());
+    for (const std::string_view part : parts)
+        size += part.copy(message + size, sizeof message - 1 - size);
+    message[size++] = '\n';
+    write_error_line(message, size);
+}
+
+void write_error_text(std::string_view line)
+{
+    std::string message(line);
+    message += '\n';
+    write_error_line(message.data(), message.size());
 }
 
 }  // namespace qvcli

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -148,7 +149,21 @@ class Input {
     // A line longer than max goes to the output as it is read, without a
     // carriage return at its end, and next() gives its prefix and length
     // as for any long line: the line is written whole, never held.
-    void pass_long_lines() noexcept { passing_through_ = true; }
+    // before_waiting, where set, is called before a read that would wait,
+    // before the output is flushed: a caller that holds lines back writes
+    // them, so that a co-process has every answer.
+    void wait_hook(std::function<void()> before_waiting)
+    {
+        before_waiting_ = std::move(before_waiting);
+    }
+
+    // before_passing, where set, is called before the first byte of each
+    // such line goes to the output.
+    void pass_long_lines(std::function<void()> before_passing = {})
+    {
+        passing_through_ = true;
+        before_passing_ = std::move(before_passing);
+    }
 
   private:
     struct Inflater;
@@ -172,6 +187,8 @@ class Input {
     // whether the last of its bytes so far is a carriage return.
     bool passing_over_ = false;
     bool passing_through_ = false;
+    std::function<void()> before_passing_;
+    std::function<void()> before_waiting_;
     std::size_t long_length_ = 0;
     bool long_ends_in_return_ = false;
     std::size_t prefix_size_ = 0;
@@ -213,5 +230,9 @@ inline void write_message(std::string_view text) noexcept
 {
     write_message({text});
 }
+
+// A line of standard error as it stands, without "qvjson: " (a JSON
+// finding), in one write as write_message writes; it allocates.
+void write_error_text(std::string_view line);
 
 }  // namespace qvcli

@@ -176,6 +176,18 @@ const Option compact_option = {"--compact", "", "",
                                "every number respelled and every blank dropped",
                                set_listed};
 
+const Option max_findings_option = {"--max-findings", "", "N",
+                                    "write the first N findings, count the others in\n"
+                                    "the summary",
+                                    set_listed};
+const Option quiet_option = {"--quiet", "", "",
+                             "write no finding: only the summary and the exit status", set_listed};
+
+const Option jobs_option = {"--jobs", "", "N",
+                            "convert the lines in N worker threads, 0 for every\n"
+                            "core; the output is as one job writes it",
+                            set_listed};
+
 std::vector<const Option *> options_of(const Command &command)
 {
     std::vector<const Option *> options = command.options;

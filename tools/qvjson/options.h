@@ -24,6 +24,9 @@ extern const Option field_option;
 extern const Option map_option;
 extern const Option require_option;
 extern const Option compact_option;
+extern const Option max_findings_option;
+extern const Option quiet_option;
+extern const Option jobs_option;
 
 // Every option a command takes: its own, then --json where it takes it,
 // -o, --line-buffered and --help.
