@@ -162,7 +162,9 @@ with tempfile.TemporaryDirectory() as scratch:
             if checked.returncode not in (0, 1):
                 failures.append("validate: %s" % checked.stderr)
                 continue
-            by_validate = {json.loads(line)["line"] for line in checked.stdout.splitlines()}
+            # The findings of lines; the summary and PATHs never matched have no line.
+            found = [json.loads(line) for line in checked.stdout.splitlines()]
+            by_validate = {f["line"] for f in found if "line" in f}
 
             resolver = jsonschema.RefResolver("", schema, store={"qvjson.schema.json": texts_schema})
             checker = jsonschema.Draft202012Validator(schema, resolver=resolver)

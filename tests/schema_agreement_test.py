@@ -196,7 +196,9 @@ def validate(kind, texts):
     done = run(["validate", "--json", "--field", field], records)
     if done.returncode not in (0, 1):
         failures.append("validate %s failed: %s" % (kind, done.stderr[:300]))
-    bad = {json.loads(line)["line"] for line in done.stdout.splitlines()}
+    # The findings of lines; the summary and PATHs never matched have no line.
+    found = [json.loads(line) for line in done.stdout.splitlines()]
+    bad = {f["line"] for f in found if "line" in f}
     return [i + 1 not in bad for i in range(len(texts))]
 
 

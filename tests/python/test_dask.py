@@ -97,6 +97,13 @@ def message_lines(findings: list[dict[str, Any]]) -> dict[tuple[str, int], tuple
     return lines
 
 
+def per_line(found: list[dict[str, Any]]) -> list[dict[str, Any]]:
+    """validate --json's findings of lines: without its summary and the PATHs
+    that matched nothing in a run, which the tool reports at the end of one
+    run and the recipe, record by record, does not."""
+    return [f for f in found if "summary" not in f and f.get("category") != "unmatched"]
+
+
 def tool_message_lines(err: bytes, map_file: Path) -> dict[tuple[str, int], tuple[list[str], list[str]]]:
     """record's messages of each line; those of the map, before them, are
     the map's warnings."""
@@ -107,6 +114,8 @@ def tool_message_lines(err: bytes, map_file: Path) -> dict[tuple[str, int], tupl
     for text in texts[len(warnings) :]:
         place = text.split(": ", 2)
         file, _, line = place[1].rpartition(":")
+        if text.startswith("qvjson: record: ") or not line.isdigit():
+            continue  # the run's summary, a PATH that matched nothing in the run
         lines[file, int(line)][place[2].startswith("warning: ") or ": warning: " in place[2]].append(text)
     return lines
 
@@ -154,7 +163,7 @@ def check_directory(client: Client, folder: Path, paths: list[Path], map_file: P
     for path in paths:
         run = tool("validate", "--json", *options, "--map", map_file, path)
         assert run.returncode in (0, 1), run.stderr
-        expected += [json.loads(line, parse_float=Decimal) for line in run.stdout.splitlines()]
+        expected += per_line([json.loads(line, parse_float=Decimal) for line in run.stdout.splitlines()])
     assert [as_data(f) for f in found] == expected
 
 
@@ -198,4 +207,4 @@ def test_the_edges_of_a_file(client: Client, tmp_path: Path) -> None:
         status = dask_records.main(["validate", str(map_file), str(folder), client.scheduler.address])
     assert status == run.returncode == 1
     got = [as_data(json.loads(line)) for line in out.getvalue().splitlines()]
-    assert got == [json.loads(line, parse_float=Decimal) for line in run.stdout.splitlines()]
+    assert got == per_line([json.loads(line, parse_float=Decimal) for line in run.stdout.splitlines()])
