@@ -149,7 +149,8 @@ if [ -n "$python_files" ]; then
     { echo "install: importlib.metadata gives no version or another for the installed package" >&2; exit 1; }
   # The wheel of the same source, built against this prefix with pip and
   # tested in a virtual environment.
-  "$here/python_wheel.sh" "$prefix" "$python"
+  # The record doors' C driver of the build serves the differential test there.
+  "$here/python_wheel.sh" "$prefix" "$python" "$build/tests/python/qvjson_record_driver"
 fi
 
 # needed PROGRAM: the libraries it needs from the loader, one line.

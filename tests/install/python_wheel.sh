@@ -12,11 +12,13 @@
 # library by its run path and passes the package's
 # tests and mypy's stubtest there, with PREFIX's tool as the oracle.  An
 # older Python is told so by setup.py.
-#   tests/install/python_wheel.sh PREFIX PYTHON
-# PYTHON: the interpreter the build took.
+#   tests/install/python_wheel.sh PREFIX PYTHON [RECORD_DRIVER]
+# PYTHON: the interpreter the build took; RECORD_DRIVER: the build's C
+# driver of the record engine, which the doors' differential test runs.
 set -euo pipefail
 prefix=$(cd "$1" && pwd)
 python=$2
+driver=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 fail() {
@@ -115,7 +117,8 @@ echo "installed into a virtual environment: $shown"
 # The package's tests there, with the prefix's tool; all but the status
 # catalogue's, which preloads a library of the build tree.
 export QVJSON_TOOL=$prefix/bin/qvjson QVJSON_SCHEMA=$prefix/share/qvjson/qvjson.schema.json
-export QVJSON_TEST_DATA=$root/tests/data HYPOTHESIS_STORAGE_DIRECTORY=$work/hypothesis
+export QVJSON_TEST_DATA=$root/tests/data QVJSON_EXAMPLES=$root/examples HYPOTHESIS_STORAGE_DIRECTORY=$work/hypothesis
+[ -z "$driver" ] || export QVJSON_RECORD_DRIVER=$driver
 suites=$(find "$root/tests/python" -name 'test_*.py' ! -name test_status_catalogue.py | sort)
 # shellcheck disable=SC2086 # the suites are words
 "$venv_python" -m pytest -q -p no:cacheprovider --capture=sys $suites >"$work/pytest.log" 2>&1 ||
