@@ -63,7 +63,11 @@ build=build/i386
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQVJSON_WERROR=ON -DQVJSON_BUILD_TOOLS=ON "${python_flags[@]}" >/dev/null
 cmake --build "$build" --parallel "$jobs"
-ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --no-tests=error
+# The Dask recipe's test is left out: the unpacked interpreter has no Dask
+# and distributed of i386 (psutil among them is compiled), and the recipe is
+# the same Python code on every machine, tested by the other builds.
+echo "i386: skipped python_dask: no Dask for the unpacked i386 interpreter"
+ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --no-tests=error -E '^python_dask$'
 
 echo "== i386: a 64-bit time_t"
 time64=build/i386-time64
