@@ -649,8 +649,11 @@ TEST(Record, BothCommandsSumUpAndCutTheirFindingsWhenAsked)
         "\n";
     const std::string text_summary =
         "qvjson: record: 2 records: 2 findings in 2 records, 1 bad line, 1 warning\n";
+    std::string first_two = low_bits;
+    first_two += not_a_string;
+    first_two += summary;
     for (const auto &[more, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{"--json", "--max-findings", "2"}, low_bits + not_a_string + summary},
+             {{"--json", "--max-findings", "2"}, first_two},
              {{"--json", "--quiet"}, summary},
              {{"--max-findings", "0"}, text_summary},
              {{"--quiet", "--max-findings", "99999999999999999999999"}, text_summary},

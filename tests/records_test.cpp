@@ -1003,7 +1003,8 @@ TEST(RecordProperty, DecodeOfEncodeGivesTheLineBack)
             return std::to_string(seconds);
         char real[40] = {};
         // The double of the six-digit text, one rounding on every machine.
-        std::snprintf(real, sizeof real, "%" PRId64 ".%06" PRId64, seconds, microseconds % 1000000);
+        static_cast<void>(std::snprintf(real, sizeof real, "%" PRId64 ".%06" PRId64, seconds,
+                                        microseconds % 1000000));
         const double exact = std::strtod(real, nullptr);
         // The shortest spelling: fewest digits that read back the same.
         for (int digits = 1; digits <= 17; ++digits) {

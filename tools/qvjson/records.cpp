@@ -553,12 +553,13 @@ class Records {
         // A co-process waits for the answers to the lines it wrote: before
         // the tool waits for more, every line taken is written.  While the
         // chunks are written, more input may come, and is read first.
-        if (pool_)
+        if (pool_) {
             input.wait_hook([this, fd] {
                 submit();
                 while (!pending_.empty() && !readable(fd))
                     write_front();
             });
+        }
         Line line;
         file_ = name;
         try {

@@ -847,10 +847,12 @@ inline std::int64_t candidate_of(std::uint64_t magnitude, int places, double sig
     std::uint64_t best_distance = 0;
     for (std::uint64_t candidate = low; candidate <= low + 1; ++candidate) {
 #if FLT_EVAL_METHOD == 0
-        if (sign * static_cast<double>(candidate) / exact_powers[places] != target)
+        const bool reads_back =
+            sign * static_cast<double>(candidate) / exact_powers[places] == target;
 #else
-        if (!nearest_is(candidate, places, sign * target))
+        const bool reads_back = nearest_is(candidate, places, sign * target);
 #endif
+        if (!reads_back)
             continue;
         const std::uint64_t scaled = candidate * unit;
         const std::uint64_t distance = scaled > magnitude ? scaled - magnitude : magnitude - scaled;
