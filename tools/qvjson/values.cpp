@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 #include "values.h"
 
+#include "qvrecord.hpp"
 #include "qvtimestamp.hpp"
 
 #include "qvbase.h"
@@ -70,41 +71,7 @@ template <typename T> std::errc whole_number(std::string_view text, T &value)
 // than needed, no surrogate, nothing above U+10FFFF.
 std::size_t utf8_sequence(std::string_view text, char32_t &code_point)
 {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(0);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead < 0x80U) {
-        code_point = lead;
-        return 1;
-    }
-    if (lead >= 0xC2U && lead <= 0xDFU) {
-        length = 2;
-        value = lead & 0x1FU;
-        least = 0x80;
-    } else if (lead >= 0xE0U && lead <= 0xEFU) {
-        length = 3;
-        value = lead & 0x0FU;
-        least = 0x800;
-    } else if (lead >= 0xF0U && lead <= 0xF4U) {
-        length = 4;
-        value = lead & 0x07U;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0U) != 0x80U)
-            return 0;
-        value = (value << 6U) | (byte(i) & 0x3FU);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    code_point = value;
-    return length;
+    return qvrecord::utf8_sequence(text.data(), text.data() + text.size(), code_point);
 }
 
 // Characters that show as nothing, or change how the text around them
