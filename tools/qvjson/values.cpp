@@ -74,36 +74,6 @@ std::size_t utf8_sequence(std::string_view text, char32_t &code_point)
     return qvrecord::utf8_sequence(text.data(), text.data() + text.size(), code_point);
 }
 
-// Characters that show as nothing, or change how the text around them
-// shows, and so are written as \u{...} in a message: format characters
-// (Cf, bidirectional controls among them), the line and paragraph
-// separators, private use (Co), and the other default-ignorable code
-// points (fillers, variation selectors, the tag block); noncharacters
-// are tested apart.  After Unicode 15.
-constexpr struct {
-    char32_t first;
-    char32_t last;
-} invisible[] = {
-    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
-    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
-    {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},
-    {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},   {0xE000, 0xF8FF},
-    {0xFDD0, 0xFDEF},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
-    {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
-    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
-};
-
-bool is_invisible(char32_t code_point)
-{
-    if ((code_point & 0xFFFEU) == 0xFFFEU)
-        return true;
-    for (const auto &range : invisible) {
-        if (code_point >= range.first && code_point <= range.last)
-            return true;
-    }
-    return false;
-}
-
 // How a message shows the character at the start of text.
 enum class Shown {
     as_is,       // printable UTF-8
@@ -121,7 +91,8 @@ Shown shown_as(std::string_view text, std::size_t &length, char32_t &code_point)
     }
     if (code_point == '"' || code_point == '\\')
         return Shown::backslash;
-    return is_invisible(code_point) ? Shown::code_point : Shown::as_is;
+    // Written as \u{...}: what shows as nothing or changes the text around it.
+    return qvrecord::is_invisible(code_point) ? Shown::code_point : Shown::as_is;
 }
 
 // A JSON string literal without escapes, as jansson reads it: a quote, text
