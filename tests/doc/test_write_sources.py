@@ -6,7 +6,7 @@ reStructuredText that Sphinx takes without a warning."""
 
 from __future__ import annotations
 
-import importlib.util
+import importlib
 import pathlib
 import re
 import subprocess
@@ -20,12 +20,12 @@ MAP = (ROOT / "src/common/libqvjson/qvjson.map").read_text()
 
 
 def load(name: str):
-    spec = importlib.util.spec_from_file_location(name, ROOT / "doc" / f"{name}.py")
-    assert spec is not None and spec.loader is not None
-    module = importlib.util.module_from_spec(spec)
-    sys.modules[name] = module
-    spec.loader.exec_module(module)
-    return module
+    """A module of doc/, imported from there."""
+    sys.path.insert(0, str(ROOT / "doc"))
+    try:
+        return importlib.import_module(name)
+    finally:
+        sys.path.pop(0)
 
 
 ws = load("write_sources")
@@ -132,7 +132,15 @@ def test_a_new_section_appears_with_its_node():
     assert page.startswith(ws.c_api(HEADER, MAP).rstrip("\n").rsplit("\n", 1)[0])
 
 
-needs_sphinx = pytest.mark.skipif(importlib.util.find_spec("sphinx") is None, reason="no Sphinx (python3-sphinx)")
+def importable(module: str) -> bool:
+    try:
+        importlib.import_module(module)
+    except ImportError:
+        return False
+    return True
+
+
+needs_sphinx = pytest.mark.skipif(not importable("sphinx"), reason="no Sphinx (python3-sphinx)")
 
 
 def build(tmp_path: pathlib.Path, header: str, version_script: str) -> subprocess.CompletedProcess[str]:
