@@ -77,6 +77,18 @@ static size_t fraction_digits(long microseconds)
     return digits;
 }
 
+/* A new instance of type, by its own tp_alloc as the limited API gives it
+ * (a slot is a void pointer there, cast to its function type); NULL with
+ * an exception where it cannot. */
+static PyObject *new_instance(PyTypeObject *type)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    const allocfunc alloc = (allocfunc)PyType_GetSlot(type, Py_tp_alloc);
+#pragma GCC diagnostic pop
+    return alloc(type, 0);
+}
+
 /* ---- Arguments ---------------------------------------------------------- */
 
 /* An integer argument: a Python int, or an object with __index__; TypeError
@@ -315,11 +327,7 @@ static PyObject *kind_new(PyTypeObject *type, PyObject *args, PyObject *kwargs)
         Py_DECREF(error);
         return NULL;
     }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-    const allocfunc alloc = (allocfunc)PyType_GetSlot(type, Py_tp_alloc);
-#pragma GCC diagnostic pop
-    KindObject *const kind = (KindObject *)alloc(type, 0);
+    KindObject *const kind = (KindObject *)new_instance(type);
     if (kind == NULL) {
         Py_DECREF(error);
         return NULL;
@@ -1070,11 +1078,7 @@ static PyObject *record_map_new(PyTypeObject *type, PyObject *args, PyObject *kw
         }
         goto done;
     }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-    const allocfunc alloc = (allocfunc)PyType_GetSlot(type, Py_tp_alloc);
-#pragma GCC diagnostic pop
-    RecordMapObject *const self = (RecordMapObject *)alloc(type, 0);
+    RecordMapObject *const self = (RecordMapObject *)new_instance(type);
     if (self == NULL) {
         qvjson_map_free(map);
         goto done;
@@ -1405,11 +1409,7 @@ static PyObject *record_map_lines(PyObject *self, PyObject *const *args, Py_ssiz
         return NULL;
     }
     PyTypeObject *const type = (PyTypeObject *)state->lines_type;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-    const allocfunc alloc = (allocfunc)PyType_GetSlot(type, Py_tp_alloc);
-#pragma GCC diagnostic pop
-    LinesObject *const made = (LinesObject *)alloc(type, 0);
+    LinesObject *const made = (LinesObject *)new_instance(type);
     if (made == NULL) {
         Py_DECREF(lines);
         return NULL;
